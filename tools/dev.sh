@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for this tree (installing only what is missing), builds it and then
+# runs the main job (`main`), every test (`test`), the test suite under ASan+UBSan (`sanitize`)
+# or the benchmarks (`bench`).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          qt6-base-dev fonts-noto-cjk)
+
+setup() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {  # build <dir> [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+run_tests() {  # run_tests <dir>
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" -j "$(nproc)" --output-on-failure --timeout 300
+}
+
+case "${1:-}" in
+  main)
+    setup
+    build build
+    exec tools/main-job.sh build
+    ;;
+  test)
+    setup
+    build build
+    run_tests build
+    ;;
+  sanitize)
+    setup
+    build build-asan -DVEXA_SANITIZE=ON -DVEXA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    ;;
+  bench)
+    setup
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_TESTS=OFF
+    for b in build-bench/bin/*_bench; do "$b"; done
+    ;;
+  *)
+    echo "usage: tools/dev.sh main|test|sanitize|bench" >&2
+    exit 2
+    ;;
+esac
