@@ -1,0 +1,206 @@
+#include "support/logfile.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "support/platform/clock.h"
+#include "support/platform/path.h"
+
+namespace {
+
+std::atomic_ref<int32_t> Cell(void* view, int32_t index) {
+  return std::atomic_ref<int32_t>(static_cast<int32_t*>(view)[index]);
+}
+
+const char* Prefix(uint32_t type) {
+  const uint32_t kind = type & 0xFFu;
+  if (kind & 0x01) return "@@   ";
+  if (kind & 0x02) return "**   ";
+  if (kind & 0x04) return "##    ";
+  if (kind & 0x08) return "++     ";
+  if (kind & 0x10) return "--      ";
+  if (kind & 0x20) return "==       ";
+  return "";  // kinds 0x40 and 0x80 are used by no caller: no prefix
+}
+
+}  // namespace
+
+bool ProcMapFile::Open(const char* name) {
+  if (!MapFile::Open(name, kTableSize)) return false;
+  if (Size() < kTableSize) {  // someone else's smaller object of that name
+    MapFile::Close();
+    return false;
+  }
+  void* view = View();
+  for (int32_t i = 0; i < kSlots; ++i) {
+    int32_t expected = 0;
+    if (Cell(view, 1 + i).compare_exchange_strong(expected, 1)) {
+      Cell(view, 0).fetch_add(1);
+      m_slot = i;
+      return true;
+    }
+  }
+  MapFile::Close();
+  return false;
+}
+
+void ProcMapFile::Close() {
+  if (m_slot >= 0 && View() != nullptr) {
+    Cell(View(), 0).fetch_sub(1);
+    Cell(View(), 1 + m_slot).store(0);
+  }
+  m_slot = -1;
+  MapFile::Close();
+}
+
+int32_t ProcMapFile::Count() const {
+  if (View() == nullptr) return 0;
+  return Cell(View(), 0).load();
+}
+
+bool LogFile::OpenFile(StdFile::Disposition disposition) {
+  char name[sizeof m_basePath + 32];
+  const int n = std::snprintf(name, sizeof name, "%s_%02d%02d.log", m_basePath, m_procMap->Slot(), m_fileNo);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof name) return false;
+  return m_file->Open(name, disposition);
+}
+
+bool LogFile::Open(const char* baseName, const char* iniName, const char* mapName, uint32_t defaultLevel) {
+  if (baseName == nullptr || iniName == nullptr || mapName == nullptr) return false;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_procMap != nullptr) return false;
+  if (!platform::GetFullPathName(baseName, m_basePath, sizeof m_basePath)) {
+    if (std::strlen(baseName) >= sizeof m_basePath) return false;
+    std::strcpy(m_basePath, baseName);
+  }
+  m_file = new (std::nothrow) StdFile;
+  m_ini = new (std::nothrow) IniFile;
+  m_procMap = new (std::nothrow) ProcMapFile;
+  bool ok = m_file != nullptr && m_ini != nullptr && m_procMap != nullptr;
+  if (ok) {
+    m_ini->SetFile(iniName);
+    ok = m_procMap->Open(mapName);
+  }
+  if (ok) {
+    char key[32];
+    const int32_t slot = m_procMap->Slot();
+    m_level.store(m_ini->GetHex("LOG", "LOGLEVEL", defaultLevel), std::memory_order_relaxed);
+    m_maxLine = m_ini->GetInt("LOG", "LOGMAXLINE", 4000);
+    m_tickCount = m_ini->GetInt("LOG", "LOGTICKCOUNT", 0);
+    std::snprintf(key, sizeof key, "FILENO_%02d", slot);
+    m_fileNo = m_ini->GetInt("LOG", key, 0);
+    std::snprintf(key, sizeof key, "LOGLINE_%02d", slot);
+    m_fileLines = m_ini->GetInt("LOG", key, 0);
+    ok = OpenFile(StdFile::kOpenAlways);
+  }
+  if (!ok) {
+    m_level.store(0, std::memory_order_relaxed);
+    delete m_procMap;
+    delete m_ini;
+    delete m_file;
+    m_procMap = nullptr;
+    m_ini = nullptr;
+    m_file = nullptr;
+    m_fileNo = m_fileLines = 0;
+  }
+  return ok;
+}
+
+bool LogFile::NextFile() {
+  if (m_file == nullptr) return false;
+  m_file->Close();
+  m_fileLines = 0;
+  m_fileNo = (m_fileNo + 1) % 2;
+  return OpenFile(StdFile::kCreateAlways);
+}
+
+void LogFile::WriteLine(uint32_t type, const char* text) {
+  if (text == nullptr) text = "";
+  char line[kLineSize];
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_file == nullptr) return;
+  const int64_t second = platform::WallSeconds();
+  if (second != m_stampSecond) {
+    const platform::LocalTime t = platform::LocalTimeOf(second);
+    std::snprintf(m_stamp, sizeof m_stamp, "%02d/%02d/%02d %02d:%02d:%02d ", t.month % 100, t.day % 100,
+                  t.year % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    m_stampSecond = second;
+  }
+  // Room for the text: everything but CR LF and the NUL.
+  constexpr size_t kRoom = kLineSize - 3;
+  size_t n = std::strlen(m_stamp);
+  std::memcpy(line, m_stamp, n);
+  if (m_tickCount != 0) {
+    const int k = std::snprintf(line + n, kRoom - n, "[%u] ", platform::TimeGetTime());
+    if (k > 0) n += static_cast<size_t>(k);
+  }
+  const char* prefix = Prefix(type);
+  const size_t p = std::strlen(prefix);
+  std::memcpy(line + n, prefix, p);
+  n += p;
+  const size_t t = strnlen(text, kRoom - n);
+  std::memcpy(line + n, text, t);
+  n += t;
+  line[n++] = '\r';
+  line[n++] = '\n';
+  line[n] = '\0';
+
+  if (m_fileLines >= m_maxLine && !NextFile()) return;
+  m_file->Write(line, static_cast<int32_t>(n));
+  ++m_fileLines;
+}
+
+void LogFile::Writef(uint32_t type, const char* format, ...) {
+  if (!Passes(type) || format == nullptr) return;
+  char text[kLineSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  WriteLine(type, text);
+}
+
+void LogFile::Close() {
+  m_level.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_procMap != nullptr) {
+    const int32_t slot = m_procMap->Slot();
+    if (slot >= 0 && m_ini != nullptr) {
+      char key[32];
+      std::snprintf(key, sizeof key, "FILENO_%02d", slot);
+      m_ini->PutInt("LOG", key, m_fileNo);
+      std::snprintf(key, sizeof key, "LOGLINE_%02d", slot);
+      m_ini->PutInt("LOG", key, m_fileLines);
+    }
+    delete m_procMap;
+    m_procMap = nullptr;
+  }
+  if (m_ini != nullptr) {
+    m_ini->Close();
+    delete m_ini;
+    m_ini = nullptr;
+  }
+  if (m_file != nullptr) {
+    m_file->Close();
+    delete m_file;
+    m_file = nullptr;
+  }
+}
+
+int LogFile::IsFirstProcess() const {
+  const ProcMapFile* map = m_procMap;
+  return map != nullptr && map->IsCreator() ? 1 : 0;
+}
+
+int LogFile::ProcessCount() const {
+  const ProcMapFile* map = m_procMap;
+  return map != nullptr ? map->Count() : 0;
+}
+
+int32_t LogFile::Slot() const {
+  const ProcMapFile* map = m_procMap;
+  return map != nullptr ? map->Slot() : -1;
+}

@@ -1,0 +1,100 @@
+// The library log: filters each message by its type word, stamps it and appends it to this
+// process's rotating file pair; a shared table of 256 process slots keeps concurrent processes
+// on different files and tells how many processes use the library.
+//
+// A LogFile may be a static object of a shared library and be used from the library's ELF
+// constructor and destructor: its constructor is constexpr (so the object is constant-
+// initialised before any code of the library runs), and Close, which the destructor runs
+// too, sets the level to 0, so a Write after Close or after destruction returns at the filter
+// without touching anything else.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "support/inifile.h"
+#include "support/mapfile.h"
+#include "support/stdfile.h"
+
+// The process-slot table: int32 slots in use at offset 0, then 256 int32 in-use flags.
+class ProcMapFile : public MapFile {
+ public:
+  static constexpr int32_t kSlots = 256;
+  static constexpr int32_t kTableSize = 4 + 4 * kSlots;
+
+  ProcMapFile() = default;
+  ~ProcMapFile() override { Close(); }
+
+  // Opens (or creates) the table and claims the lowest free slot. False when the mapping
+  // cannot be had, is smaller than the table, or all slots are taken.
+  bool Open(const char* name);
+  // Releases the slot, then the mapping.
+  void Close();
+  int32_t Slot() const { return m_slot; }
+  // Slots in use over all processes (0 while closed).
+  int32_t Count() const;
+
+ private:
+  int32_t m_slot = -1;
+};
+
+class LogFile {
+ public:
+  // Log kinds (bits 0..7 of a type word); bits 8..31 are the category.
+  static constexpr uint32_t kFail = 0x01;
+  static constexpr uint32_t kEntry = 0x02;
+  static constexpr uint32_t kEnd = 0x04;
+  static constexpr uint32_t kUnit = 0x08;
+  static constexpr uint32_t kProtocol = 0x10;
+  static constexpr uint32_t kThread = 0x20;
+  // Bytes of one line including CR LF and the terminating NUL.
+  static constexpr int kLineSize = 256;
+
+  constexpr LogFile() noexcept {}
+  virtual ~LogFile() { Close(); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Resolves baseName against the current directory, binds the INI, claims a process slot in
+  // the table mapName, reads the settings and opens the slot's current file for appending.
+  // False on any failure (everything opened so far is closed again).
+  bool Open(const char* baseName, const char* iniName, const char* mapName, uint32_t defaultLevel);
+  // Appends one line when the type passes the level; otherwise costs two ANDs.
+  void Write(uint32_t type, const char* text) {
+    if (Passes(type)) WriteLine(type, text);
+  }
+  // printf-style Write; nothing is formatted when the type is filtered out.
+  void Writef(uint32_t type, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Saves the slot's counters to the INI, releases the slot and closes everything; a second
+  // Close does nothing.
+  void Close();
+  int IsFirstProcess() const;
+  int ProcessCount() const;
+
+  bool Passes(uint32_t type) const {
+    const uint32_t mask = type & m_level.load(std::memory_order_relaxed);
+    return (mask & 0xFFFFFF00u) != 0 && (mask & 0xFFu) != 0;
+  }
+  uint32_t Level() const { return m_level.load(std::memory_order_relaxed); }
+  int32_t Slot() const;
+  const char* BasePath() const { return m_basePath; }
+
+ private:
+  void WriteLine(uint32_t type, const char* text);
+  bool NextFile();
+  bool OpenFile(StdFile::Disposition disposition);
+
+  char m_basePath[260] = {};
+  int32_t m_fileNo = 0;
+  int32_t m_fileLines = 0;
+  int32_t m_maxLine = 0;
+  int32_t m_tickCount = 0;
+  std::atomic<uint32_t> m_level{0};
+  StdFile* m_file = nullptr;
+  IniFile* m_ini = nullptr;
+  ProcMapFile* m_procMap = nullptr;
+  std::mutex m_lock;  // guards the file, the counters and the time stamp cache
+  int64_t m_stampSecond = -1;
+  char m_stamp[48] = {};
+};

@@ -1,0 +1,40 @@
+#include "support/platform/clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace platform {
+
+uint32_t TimeGetTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void SleepMs(uint32_t ms) {
+  timespec left{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+uint32_t TimeBeginPeriod(uint32_t) { return 0; }
+uint32_t TimeEndPeriod(uint32_t) { return 0; }
+
+LocalTime Now() { return LocalTimeOf(WallSeconds()); }
+
+LocalTime LocalTimeOf(int64_t seconds) {
+  const time_t now = static_cast<time_t>(seconds);
+  tm parts{};
+  localtime_r(&now, &parts);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+int64_t WallSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec);
+}
+
+}  // namespace platform

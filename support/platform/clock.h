@@ -1,0 +1,34 @@
+// Millisecond clock, sleeping and local date/time.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Monotonic milliseconds as a wrapping 32-bit count: compare two readings by unsigned difference.
+uint32_t TimeGetTime();
+
+// Sleeps at least `ms` milliseconds; signals do not shorten it.
+void SleepMs(uint32_t ms);
+
+// The timer resolution is already 1 ms here; both return 0 (success).
+uint32_t TimeBeginPeriod(uint32_t periodMs);
+uint32_t TimeEndPeriod(uint32_t periodMs);
+
+struct LocalTime {
+  int year;    // e.g. 2026
+  int month;   // 1..12
+  int day;     // 1..31
+  int hour;    // 0..23
+  int minute;  // 0..59
+  int second;  // 0..60
+};
+
+LocalTime Now();
+
+// Seconds of the wall clock since the epoch, and the local time of such a value: a caller can
+// cache what it formats from LocalTimeOf(s) for as long as WallSeconds() stays s.
+int64_t WallSeconds();
+LocalTime LocalTimeOf(int64_t seconds);
+
+}  // namespace platform
