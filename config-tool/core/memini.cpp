@@ -1,0 +1,233 @@
+#include "config-tool/core/memini.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "config-tool/core/textcodec.h"
+#include "config-tool/core/textfile.h"
+#include "support/ini_syntax.h"
+
+namespace vexacfg {
+
+namespace fs = std::filesystem;
+
+std::string MemIniFile::Fold(std::string_view name) {
+  std::string out(ini::TrimBlanks(name));
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+void MemIniFile::Clear() {
+  sections_.clear();
+  sectionIndex_.clear();
+}
+
+bool MemIniFile::Load(std::string* error) {
+  Clear();
+  std::error_code ec;
+  if (!fs::exists(path_, ec)) return true;
+  std::string bytes;
+  if (!ReadFileBytes(path_, bytes, error)) return false;
+  LoadFromBytes(bytes);
+  return true;
+}
+
+void MemIniFile::LoadFromBytes(std::string_view bytes) {
+  Clear();
+  const std::string text = FileBytesToUtf8(bytes);
+  // Index, not pointer: the vector grows while lines are read.
+  size_t current = SIZE_MAX;
+  ini::ForEachLine(text, [&](std::string_view raw) {
+    const ini::Line line = ini::ClassifyLine(raw);
+    if (line.kind == ini::LineKind::Blank) return;
+    if (line.kind == ini::LineKind::Section) {
+      sections_.push_back(Section{});
+      current = sections_.size() - 1;
+      sections_[current].name = std::string(line.name);
+      sectionIndex_.emplace(Fold(line.name), current);
+      return;
+    }
+    if (current == SIZE_MAX) {
+      sections_.push_back(Section{});
+      current = sections_.size() - 1;
+      sections_[current].preamble = true;
+    }
+    Section& sec = sections_[current];
+    Entry e;
+    if (line.kind == ini::LineKind::Key) {
+      e.isKey = true;
+      e.name = std::string(line.name);
+      e.value = std::string(line.value);
+      sec.keyIndex.emplace(Fold(line.name), sec.entries.size());
+    } else {
+      e.name = std::string(raw);  // comment or other text, kept as it was
+    }
+    sec.entries.push_back(std::move(e));
+  });
+}
+
+const MemIniFile::Section* MemIniFile::FindSection(std::string_view name) const {
+  const auto it = sectionIndex_.find(Fold(name));
+  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+const MemIniFile::Entry* MemIniFile::FindEntry(std::string_view section, std::string_view key) const {
+  const Section* s = FindSection(section);
+  if (!s) return nullptr;
+  const auto it = s->keyIndex.find(Fold(key));
+  return it == s->keyIndex.end() ? nullptr : &s->entries[it->second];
+}
+
+MemIniFile::Section& MemIniFile::SectionForWrite(std::string_view name) {
+  std::string folded = Fold(name);
+  const auto it = sectionIndex_.find(folded);
+  if (it != sectionIndex_.end()) return sections_[it->second];
+  sections_.push_back(Section{});
+  sections_.back().name = std::string(ini::TrimBlanks(name));
+  sectionIndex_.emplace(std::move(folded), sections_.size() - 1);
+  return sections_.back();
+}
+
+std::string MemIniFile::ReadString(std::string_view section, std::string_view key,
+                                   std::string_view def) const {
+  const Entry* e = FindEntry(section, key);
+  return e ? e->value : std::string(def);
+}
+
+int MemIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+  const Entry* e = FindEntry(section, key);
+  return e ? ToIntDef(e->value, def) : def;
+}
+
+void MemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  Section& s = SectionForWrite(section);
+  std::string folded = Fold(key);
+  const auto it = s.keyIndex.find(folded);
+  if (it != s.keyIndex.end()) {
+    s.entries[it->second].value = std::string(value);
+    return;
+  }
+  Entry e;
+  e.isKey = true;
+  e.name = std::string(ini::TrimBlanks(key));
+  e.value = std::string(value);
+  s.keyIndex.emplace(std::move(folded), s.entries.size());
+  s.entries.push_back(std::move(e));
+}
+
+void MemIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+bool MemIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
+
+bool MemIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return FindEntry(section, key) != nullptr;
+}
+
+std::vector<std::string> MemIniFile::SectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& s : sections_)
+    if (!s.preamble) names.push_back(s.name);
+  return names;
+}
+
+std::string MemIniFile::ToText() const {
+  std::string out;
+  size_t estimate = 0;
+  for (const auto& s : sections_) {
+    estimate += s.name.size() + 6;
+    for (const auto& e : s.entries) estimate += e.name.size() + e.value.size() + 3;
+  }
+  out.reserve(estimate);
+  for (const auto& s : sections_) {
+    if (!s.preamble) {
+      out += '[';
+      out += s.name;
+      out += "]\r\n";
+    }
+    for (const auto& e : s.entries) {
+      out += e.name;
+      if (e.isKey) {
+        out += '=';
+        out += e.value;
+      }
+      out += "\r\n";
+    }
+    if (!s.preamble) out += "\r\n";
+  }
+  return out;
+}
+
+std::string MemIniFile::ToBytes(bool* lossy) const { return Utf8ToCp932(ToText(), lossy); }
+
+bool MemIniFile::UpdateFile(std::string* error) const { return WriteFileBytes(path_, ToBytes(), error); }
+
+static void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    SetError(error, path + ": is a folder");
+    return false;
+  }
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SetError(error, path + ": cannot open (" + std::string(std::strerror(errno ? errno : EIO)) + ")");
+    return false;
+  }
+  bytes.clear();
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    bytes.append(buf, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > maxBytes) {
+      SetError(error, path + ": larger than " + std::to_string(maxBytes) + " bytes");
+      return false;
+    }
+  }
+  if (in.bad()) {
+    SetError(error, path + ": read error");
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes, std::string* error) {
+  const std::string temp = path + ".new~";
+  {
+    errno = 0;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      SetError(error, path + ": cannot create (" + std::string(std::strerror(errno ? errno : EIO)) + ")");
+      return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      fs::remove(temp, ec);
+      SetError(error, path + ": write error");
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    SetError(error, path + ": cannot replace (" + ec.message() + ")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vexacfg
