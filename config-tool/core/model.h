@@ -35,6 +35,7 @@ struct TStlInfoRec {
   std::string TypeName;        // "NEW", "DIO", ... also the `Type` of the unit model table
   std::string ChannelChoices;  // comma list of allowed channel counts, first = default
   int IdsPerChannel = 0;       // link IDs one channel occupies
+  bool operator==(const TStlInfoRec&) const = default;
 };
 const std::array<TStlInfoRec, kUnitTypeCount>& UnitTypes();
 

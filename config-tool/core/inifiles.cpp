@@ -1,0 +1,399 @@
+#include "config-tool/core/inifiles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "config-tool/core/textfile.h"
+
+namespace vexacfg {
+
+namespace fs = std::filesystem;
+
+static std::string Key(const char* base, int n) { return std::string(base) + std::to_string(n); }
+static std::string BoardSection(int n) { return Key("BOARD_", n); }
+static std::string CtrSection(int b, int l, int s) {
+  return "CTR_" + std::to_string(b) + "_" + std::to_string(l) + "_" + std::to_string(s);
+}
+static void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+static void Note(std::vector<std::string>* notes, std::string text) {
+  if (notes) notes->push_back(std::move(text));
+}
+
+// ---- TVexaIniClass -------------------------------------------------------------------------
+
+int TVexaIniClass::ReadConfigTool() const { return ReadInteger("VEXA", "ConfigTool", 0); }
+void TVexaIniClass::WriteConfigTool(int value) { WriteInteger("VEXA", "ConfigTool", value); }
+int TVexaIniClass::ReadBoardCount() const { return ReadInteger("VEXA", "Board", 1); }
+void TVexaIniClass::WriteBoardCount(int value) { WriteInteger("VEXA", "Board", value); }
+
+TVXIniBoardRec TVexaIniClass::ReadBoard(int boardNo) const {
+  const std::string sec = BoardSection(boardNo);
+  TVXIniBoardRec r;
+  r.Kind = ReadString(sec, "Kind", "VXMST01");
+  r.Code = ReadInteger(sec, "Code", 0);
+  r.LineMax = ReadInteger(sec, "LineMax", 1);
+  for (int l = 1; l <= r.LineMax && l <= 4; ++l) {
+    r.ID_Add[l - 1] = ReadInteger(sec, Key("ID_Add_", l), 0);
+    r.StlMax[l - 1] = ReadInteger(sec, Key("StlMax_", l), 63);
+    r.Baudrate[l - 1] = ReadInteger(sec, Key("Baudrate_", l), -1);
+    r.LongFrame[l - 1] = ReadInteger(sec, Key("LongFrame_", l), -1);
+    r.RetryCnt[l - 1] = 0;
+  }
+  return r;
+}
+
+void TVexaIniClass::WriteBoard(int boardNo, const TVXIniBoardRec& r) {
+  const std::string sec = BoardSection(boardNo);
+  WriteString(sec, "Kind", r.Kind);
+  WriteInteger(sec, "Code", r.Code);
+  WriteInteger(sec, "LineMax", r.LineMax);
+  for (int l = 1; l <= r.LineMax && l <= 4; ++l) {
+    WriteInteger(sec, Key("ID_Add_", l), r.ID_Add[l - 1]);
+    WriteInteger(sec, Key("StlMax_", l), r.StlMax[l - 1]);
+    if (r.Baudrate[l - 1] != -1) WriteInteger(sec, Key("Baudrate_", l), r.Baudrate[l - 1]);
+    if (r.LongFrame[l - 1] != -1) WriteInteger(sec, Key("LongFrame_", l), r.LongFrame[l - 1]);
+  }
+}
+
+TVXIniStlRec TVexaIniClass::ReadUnit(std::string_view sec) const {
+  TVXIniStlRec r;
+  r.Board = ReadInteger(sec, "Board", -1);
+  r.Line = ReadInteger(sec, "Line", 0);
+  r.Id = ReadString(sec, "Id", "");
+  r.Kind = ReadString(sec, "Kind", "");
+  r.Model = ReadString(sec, "Model", "");
+  r.Type = ReadInteger(sec, "Type", 0);
+  return r;
+}
+
+void TVexaIniClass::WriteUnit(std::string_view sec, const TVXIniStlRec& r) {
+  if (!r.Kind.empty()) WriteString(sec, "Kind", r.Kind);
+  WriteInteger(sec, "Board", r.Board);
+  WriteInteger(sec, "Line", r.Line);
+  WriteString(sec, "Id", r.Id);
+  WriteString(sec, "Model", r.Model);
+  WriteInteger(sec, "Type", r.Type);
+}
+
+TVXSIniCtrRec TVexaIniClass::ReadCtr(int b, int l, int s) const {
+  const std::string sec = CtrSection(b, l, s);
+  TVXSIniCtrRec r;
+  r.MstFlg = ReadInteger(sec, "MstFlg", 3);
+  for (int i = 0; i < 4; ++i) r.Unit[i] = ReadString(sec, Key("Unit_", i), "");
+  return r;
+}
+
+void TVexaIniClass::WriteCtr(int b, int l, int s, const TVXSIniCtrRec& r) {
+  const std::string sec = CtrSection(b, l, s);
+  WriteInteger(sec, "MstFlg", r.MstFlg);
+  for (int i = 0; i < 4; ++i) WriteString(sec, Key("Unit_", i), r.Unit[i]);
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+static int LinesOf(const TBoardConfig& b) { return b.LineCount < 0 ? 0 : (b.LineCount > 4 ? 4 : b.LineCount); }
+static const TBoardRec& KindRow(int kind) {
+  return BoardKinds[(kind >= 0 && kind < kBoardKindCount) ? kind : 0];
+}
+
+bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error) {
+  const std::string path = m.OutputFolder + kVexaIniName;
+  std::error_code ec;
+  fs::remove(path, ec);
+  TVexaIniClass ini(path);
+  if (progress) {
+    progress->SetRange(m.PageCount * kSlotsPerLine);
+    progress->SetPosition(0);
+  }
+  ini.WriteConfigTool(1);
+  ini.WriteBoardCount(m.BoardCount);
+
+  std::vector<TVXDllIniInfo> dlls;
+  for (const auto& b : m.DocBoards) {
+    if (!b.Used()) continue;
+    const TBoardRec& kind = KindRow(b.Kind);
+    TVXIniBoardRec rec;
+    rec.Kind = kind.LibName;
+    rec.Code = b.Kind;
+    rec.LineMax = b.LineCount;
+    for (int l = 0; l < 4; ++l) {
+      const TLineConfig& line = b.Lines[l];
+      rec.ID_Add[l] = line.IdAdd;
+      rec.StlMax[l] = line.StlMax;
+      rec.Baudrate[l] = kind.HasBaudrate ? line.Baudrate : -1;
+      rec.LongFrame[l] = kind.HasLongFrame ? line.LongFrame : -1;
+      rec.RetryCnt[l] = kind.HasRetryCnt ? line.RetryCnt : -1;
+    }
+    if (kind.HasBaudrate) {
+      TVXDllIniInfo d;
+      d.LibName = kind.LibName;
+      d.BoardIdx = 0;
+      for (auto it = dlls.rbegin(); it != dlls.rend(); ++it)
+        if (it->LibName == d.LibName) {
+          d.BoardIdx = it->BoardIdx + 1;
+          break;
+        }
+      d.LineMax = rec.LineMax;
+      for (int l = 0; l < 4; ++l) {
+        d.FullHalf[l] = b.Lines[l].IdAdd == 2 ? 1 : 0;
+        d.Baudrate[l] = rec.Baudrate[l];
+        d.LongFrame[l] = rec.LongFrame[l];
+      }
+      dlls.push_back(d);
+    }
+    ini.WriteBoard(b.BoardNo, rec);
+  }
+
+  for (const auto& d : dlls) {
+    MemIniFile lib(m.OutputFolder + d.LibName + ".ini");
+    if (!lib.Load(error)) return false;
+    const std::string sec = BoardSection(d.BoardIdx);
+    for (int k = 0; k < d.LineMax && k < 4; ++k) {
+      lib.WriteInteger(sec, Key("FullHalf_", k), d.FullHalf[k]);
+      if (d.Baudrate[k] != -1) lib.WriteInteger(sec, Key("Baudrate_", k), d.Baudrate[k]);
+      if (d.LongFrame[k] != -1) lib.WriteInteger(sec, Key("LongFrame_", k), d.LongFrame[k]);
+    }
+    if (!lib.UpdateFile(error)) return false;
+  }
+
+  int position = 0;
+  for (int b = 0; b < kBoardSlots; ++b) {
+    const TBoardConfig& board = m.DocBoards[b];
+    if (!board.Used()) continue;
+    for (int l = 0; l < LinesOf(board); ++l)
+      for (int s = 0; s < kSlotsPerLine; ++s) {
+        if (progress) progress->SetPosition(++position);
+        const TStlRec& slot = m.Layout[b][l][s];
+        if (!slot.IsUnitHead()) continue;
+        TVXIniStlRec u;
+        if (slot.TypeIdx == kDio || slot.TypeIdx == kDio4 || slot.TypeIdx == kDio8 ||
+            slot.TypeIdx == kEnc || slot.TypeIdx == kEnca)
+          u.Kind = slot.Info.TypeName;
+        u.Board = board.BoardNo;
+        u.Line = l + 1;
+        u.Id = slot.IdList;
+        u.Model = slot.UnitType.Model;
+        u.Type = slot.UnitType.Code;
+        ini.WriteUnit(FamilyName(slot.TypeIdx) + "_" + std::to_string(slot.UnitNo), u);
+      }
+  }
+
+  for (int b = 0; b < kBoardSlots; ++b) {
+    const TBoardConfig& board = m.DocBoards[b];
+    if (!board.Used()) continue;
+    for (int l = 0; l < LinesOf(board); ++l)
+      for (int s = 0; s < kSlotsPerLine; ++s) {
+        const TStlRec& slot = m.Layout[b][l][s];
+        TVXSIniCtrRec c;
+        c.MstFlg = slot.TypeIdx == 0 ? 3 : slot.MstFlg;
+        for (int i = 0; i < 4; ++i) c.Unit[i] = m.UnitModules[b][l][s][i];
+        ini.WriteCtr(board.BoardNo, l + 1, s, c);
+      }
+  }
+
+  if (progress) progress->SetPosition(0);
+  return ini.UpdateFile(error);
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* notes) {
+  const std::string path = m.OutputFolder + kVexaIniName;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    SetError(error, path + ": no such file");
+    return false;
+  }
+  TVexaIniClass ini(path);
+  if (!ini.Load(error)) return false;
+
+  if (ini.ReadConfigTool() == 0) {
+    SetError(error, path + ": [VEXA] ConfigTool is 0 or missing (not written by the tool)");
+    return false;
+  }
+  const int count = ini.ReadBoardCount();
+  if (count <= 0 || count > kBoardSlots) {
+    SetError(error, path + ": [VEXA] Board=" + std::to_string(count) + " is not 1..4");
+    return false;
+  }
+  m.Boards = BoardSet{};
+  m.BoardCount = count;
+
+  for (int n = 1; n <= count; ++n) {
+    const TVXIniBoardRec rec = ini.ReadBoard(n);
+    TBoardConfig& b = m.Boards[n - 1];
+    b.BoardNo = n;
+    if (rec.LineMax < 0 || rec.LineMax > kLinesPerBoard) {
+      SetError(error, path + ": [BOARD_" + std::to_string(n) + "] LineMax=" + std::to_string(rec.LineMax) +
+                          " is not 0..4");
+      return false;
+    }
+    if (rec.Code >= 1) {
+      if (rec.Code < kBoardKindCount) {
+        b.Kind = rec.Code;
+        b.LineCount = rec.LineMax;
+      }
+    } else {
+      for (int k = 1; k < kBoardKindCount; ++k)
+        if (rec.Kind == BoardKinds[k].LibName && BoardKinds[k].LineCount == rec.LineMax) {
+          b.Kind = k;
+          b.LineCount = rec.LineMax;
+          break;
+        }
+    }
+    if (b.Kind == 0) Note(notes, "BOARD_" + std::to_string(n) + ": no board kind matches Kind=" + rec.Kind +
+                                     " Code=" + std::to_string(rec.Code) + " LineMax=" + std::to_string(rec.LineMax));
+    for (int l = 0; l < rec.LineMax; ++l) {
+      const std::string where = "[BOARD_" + std::to_string(n) + "] ";
+      if (rec.ID_Add[l] != 1 && rec.ID_Add[l] != 2) {
+        SetError(error, path + ": " + where + "ID_Add_" + std::to_string(l + 1) + "=" +
+                            std::to_string(rec.ID_Add[l]) + " is neither 1 nor 2");
+        return false;
+      }
+      if (rec.StlMax[l] < 1 || rec.StlMax[l] > kSlotsPerLine) {
+        SetError(error, path + ": " + where + "StlMax_" + std::to_string(l + 1) + "=" +
+                            std::to_string(rec.StlMax[l]) + " is not 1..63");
+        return false;
+      }
+      b.Lines[l].IdAdd = rec.ID_Add[l];
+      b.Lines[l].StlMax = rec.StlMax[l];
+      b.Lines[l].Baudrate = rec.Baudrate[l];
+      b.Lines[l].LongFrame = rec.LongFrame[l];
+      b.Lines[l].RetryCnt = 0;
+    }
+  }
+
+  m.ClearLayout();
+  // Which unit section last claimed each slot, to report overlaps.
+  std::array<std::array<std::array<std::string, kSlotsPerLine>, kLinesPerBoard>, kBoardSlots> owner;
+
+  for (int t = 0; t < kUnitTypeCount; ++t) {
+    if (t == kDio4 || t == kDio8 || t == kEnca) continue;
+    // NEW and SUB occupy no IDs: the tool never writes their sections and ignores them.
+    if (UnitTypes()[t].IdsPerChannel == 0) continue;
+    for (int n = 1; n <= 500; ++n) {
+      const std::string sec = UnitTypes()[t].TypeName + "_" + std::to_string(n);
+      const TVXIniStlRec u = ini.ReadUnit(sec);
+      if (u.Board == -1) break;
+      if (u.Board < 1 || u.Board > count || u.Line < 1 || u.Line > m.Boards[u.Board - 1].LineCount ||
+          u.Line > kLinesPerBoard || u.Id.empty()) {
+        Note(notes, sec + ": skipped (Board=" + std::to_string(u.Board) + " Line=" + std::to_string(u.Line) +
+                        " Id=" + u.Id + ")");
+        continue;
+      }
+      int type = t;
+      if (u.Kind == "DIO4") type = kDio4;
+      else if (u.Kind == "DIO8") type = kDio8;
+      else if (u.Kind == "ENCA") type = kEnca;
+      StringList ids;
+      TTextFileClass::SplitText(u.Id, ids);
+      const int b = u.Board - 1;
+      const int l = u.Line - 1;
+      const int stlMax = m.Boards[b].Lines[l].StlMax;
+      const TUnitTypeInfoRec* model = m.FindModel(type, u.Model);
+      if (!model) {
+        Note(notes, sec + ": model \"" + u.Model + "\" is not in the " + UnitTypes()[type].TypeName +
+                        " model list");
+        model = &m.ModelLists[kNew].front();
+      }
+      const int per = UnitTypes()[type].IdsPerChannel;
+      bool first = true;
+      for (const auto& entry : ids) {
+        const int e = ToIntDef(entry, 0);
+        if (e < 1 || e > stlMax) {
+          Note(notes, sec + ": ID \"" + entry + "\" is not in 1.." + std::to_string(stlMax) + ", skipped");
+          continue;
+        }
+        std::string& who = owner[b][l][e - 1];
+        if (!who.empty())
+          Note(notes, sec + ": ID " + std::to_string(e) + " of board " + std::to_string(u.Board) + " line " +
+                          std::to_string(u.Line) + " already used by " + who);
+        who = sec;
+        TStlRec& slot = m.Layout[b][l][e - 1];
+        slot.Head = first;
+        first = false;
+        slot.TypeIdx = type;
+        slot.Info = UnitTypes()[type];
+        slot.UnitType = *model;
+        slot.UnitNo = n;
+        slot.IdList = u.Id;
+        slot.ChannelCount = static_cast<int>(ids.size()) / per;
+        slot.MstFlg = 0;
+      }
+    }
+  }
+
+  for (int i = 0; i < kBoardSlots; ++i) {
+    const TBoardConfig& b = m.Boards[i];
+    if (!b.Used()) continue;
+    for (int j = 0; j < b.LineCount && j < kLinesPerBoard; ++j)
+      for (int s = 0; s < kSlotsPerLine; ++s) {
+        const TVXSIniCtrRec c = ini.ReadCtr(i + 1, j + 1, s);
+        for (int k = 0; k < 4; ++k) m.UnitModules[i][j][s][k] = c.Unit[k];
+        if (c.MstFlg >= 0 && c.MstFlg <= 2) {
+          m.Layout[i][j][s].MstFlg = c.MstFlg;
+        } else {
+          if (c.MstFlg != 3) Note(notes, CtrSection(i + 1, j + 1, s) + ": MstFlg=" + std::to_string(c.MstFlg) + " read as 0");
+          m.Layout[i][j][s].MstFlg = 0;
+        }
+      }
+  }
+  return true;
+}
+
+// ---- VexaConfig.dat ------------------------------------------------------------------------
+
+static void Put16(std::string& out, size_t at, int v) {
+  const uint16_t u = static_cast<uint16_t>(v);
+  out[at] = static_cast<char>(u & 0xFF);
+  out[at + 1] = static_cast<char>(u >> 8);
+}
+
+std::string BuildConfigDat(const ConfigModel& m) {
+  std::string out(4, '\0');
+  Put16(out, 0, 1);
+  Put16(out, 2, m.BoardCount);
+  for (int b = 0; b < kBoardSlots; ++b) {
+    const TBoardConfig& board = m.DocBoards[b];
+    if (!board.Used()) continue;
+    std::string rec(290, '\0');
+    Put16(rec, 0, board.BoardNo - 1);
+    for (int j = 0; j < 2 && j < LinesOf(board); ++j) {
+      const size_t base = 2 + 144 * static_cast<size_t>(j);
+      const TLineConfig& line = board.Lines[j];
+      Put16(rec, base, line.StlMax);
+      rec[base + 2] = static_cast<char>(line.Baudrate == 3 ? 1 : line.Baudrate == 6 ? 2 : line.Baudrate == 12 ? 3 : 0);
+      rec[base + 3] = static_cast<char>(line.LongFrame & 0xFF);
+      Put16(rec, base + 4, line.IdAdd == 2 ? 1 : 0);
+      Put16(rec, base + 6, line.RetryCnt);
+      for (int s = 0; s < kSlotsPerLine; ++s) {
+        const TStlRec& slot = m.Layout[b][j][s];
+        if (!slot.IsUnitHead()) continue;
+        const TUnitTypeInfoRec& model = slot.UnitType;
+        Put16(rec, base + 16 + 2 * static_cast<size_t>(s), model.Code);
+        if (model.Board > 1) {
+          const long long stride = static_cast<long long>(model.Id) * line.IdAdd;
+          for (int k = 1; k < model.Board && stride > 0; ++k) {
+            const long long q = s + k * stride;
+            if (q >= kSlotsPerLine) break;
+            Put16(rec, base + 16 + 2 * static_cast<size_t>(q), model.Code);
+          }
+        }
+      }
+    }
+    out += rec;
+  }
+  return out;
+}
+
+bool SaveConfigDat(const ConfigModel& m, std::string* error) {
+  const std::string path = m.OutputFolder + kConfigDatName;
+  std::error_code ec;
+  fs::remove(path, ec);
+  return WriteFileBytes(path, BuildConfigDat(m), error);
+}
+
+}  // namespace vexacfg
