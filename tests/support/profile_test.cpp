@@ -1,0 +1,216 @@
+#include "support/platform/profile.h"
+
+#include <random>
+#include <string>
+
+#include "support/inifile.h"
+#include "test_util.h"
+
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+class ProfileTest : public testutil::TempDirTest {
+ protected:
+  std::string Get(const std::string& text, const char* section, const char* key, const char* def = "DEF",
+                  uint32_t size = 256) {
+    WriteFile(Work("t.ini"), text);
+    std::string buf(size + 1, '\x7f');
+    const uint32_t n = platform::GetPrivateProfileString(section, key, def, buf.data(), size, Work("t.ini").c_str());
+    EXPECT_EQ(std::string(buf.c_str()).size(), n);
+    return buf.substr(0, n);
+  }
+};
+
+struct ReadCase {
+  const char* text;
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+TEST_F(ProfileTest, ReadsValuesLikeTheProfileFunctions) {
+  const ReadCase cases[] = {
+      {"[App]\r\nKey=Value\r\n", "app", "KEY", "Value"},
+      {"[App]\nk=v\n", "App", "k", "v"},
+      {"[App]\rk=v\r", "App", "k", "v"},
+      {"[App]\r\n\t key \t=\t value \t\r\n", "App", "key", "value"},
+      {"[App]\r\nk=a b  c\r\n", "App", "k", "a b  c"},
+      {"[ x ]\r\nk=v\r\n", "x", "k", "v"},
+      {"[App]\r\nk=v\r\n", "  App  ", "  k ", "v"},
+      {"[App]\r\nk=  \"  v  \"\r\n", "App", "k", "  v  "},
+      {"[App]\r\nk='v'\r\n", "App", "k", "v"},
+      {"[App]\r\nk=\"v'\r\n", "App", "k", "\"v'"},
+      {"[App]\r\nk=1\r\nk=2\r\n", "App", "k", "1"},
+      {"[App]\r\na=1\r\n[Other]\r\n[App]\r\nk=2\r\n", "App", "k", "DEF"},
+      {"[App]\r\njust text\r\n", "App", "just text", "DEF"},
+      {"[App]\r\n;k=1\r\nk=2\r\n", "App", "k", "2"},
+      {"[App]\r\n#k=1\r\n", "App", "#k", "1"},
+      {"[App]\r\nk=a;b\r\n", "App", "k", "a;b"},
+      {"[App] trailing\r\nk=v\r\n", "App", "k", "v"},
+      {"[App\r\nk=v\r\n", "App", "k", "v"},
+      {"k=v\r\n[App]\r\n", "App", "k", "DEF"},
+      {"\xEF\xBB\xBF[App]\r\nk=v\r\n", "App", "k", "v"},
+      {"[App]\r\nk=\r\n", "App", "k", ""},
+      {"[App]\r\nk=v\r\n", "Missing", "k", "DEF"},
+      {"[App]\r\nk=v\r\n", "App", "missing", "DEF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Get(c.text, c.section, c.key), c.expected) << c.text;
+}
+
+TEST_F(ProfileTest, TruncatesToTheBufferAndTrimsTheDefault) {
+  EXPECT_EQ(Get("[A]\r\nk=abcdef\r\n", "A", "k", "", 4), "abc");
+  EXPECT_EQ(Get("[A]\r\n", "A", "k", "dflt  \t", 256), "dflt");
+  EXPECT_EQ(Get("[A]\r\n", "A", "k", nullptr, 256), "");
+  char buf[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "d", buf, 0, Work("t.ini").c_str()), 0u);
+  EXPECT_EQ(buf[0], 'x');
+  EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "dflt", buf, 4, Work("none.ini").c_str()), 3u);
+  EXPECT_STREQ(buf, "dfl");
+}
+
+struct IntCase {
+  const char* value;
+  int32_t expected;
+};
+
+TEST_F(ProfileTest, ParsesIntegers) {
+  const IntCase cases[] = {
+      {"102abc", 102}, {"0x1A", 26},  {"+1", 1},     {"-1", -1},           {"abc", 0},
+      {"0o17", 15},    {"0b101", 5},  {"010", 10},   {"4294967297", 1},    {"0X1A", 0},
+      {"\" 7 \"", 7},  {"-0x10", -16}, {"0x", 0},    {"2147483648", INT32_MIN},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Work("i.ini"), std::string("[A]\r\nk=") + c.value + "\r\n");
+    EXPECT_EQ(platform::GetPrivateProfileInt("A", "k", 99, Work("i.ini").c_str()), c.expected) << c.value;
+  }
+  WriteFile(Work("i.ini"), "[A]\r\nempty=\r\n");
+  EXPECT_EQ(platform::GetPrivateProfileInt("A", "empty", 99, Work("i.ini").c_str()), 99);
+  EXPECT_EQ(platform::GetPrivateProfileInt("A", "missing", 99, Work("i.ini").c_str()), 99);
+  EXPECT_EQ(platform::GetPrivateProfileInt("A", "k", 99, Work("no.ini").c_str()), 99);
+}
+
+struct WriteCase {
+  const char* before;  // nullptr: no file
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;
+};
+
+TEST_F(ProfileTest, WritesChangeOnlyWhatTheyMust) {
+  const WriteCase cases[] = {
+      {nullptr, "App", "key", "value", "[App]\r\nkey=value\r\n"},
+      {"", "App", "k", "v", "[App]\r\nk=v\r\n"},
+      {"[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+      {"[A]\r\nx=1", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+      {"[A]\r\nx=1\r\n\r\n; c\r\n[B]\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n\r\n; c\r\n[B]\r\n"},
+      {"[A]\r\n; only comment\r\n", "A", "y", "2", "[A]\r\ny=2\r\n; only comment\r\n"},
+      {"[A]", "A", "y", "2", "[A]\r\ny=2\r\n"},
+      {"[A]\nx=1", "A", "y", "2", "[A]\nx=1\r\ny=2\r\n"},
+      {"[a]\r\n  KEY = old ; c\r\nz=9\r\n", "A", "key", " new ", "[a]\r\nKEY= new \r\nz=9\r\n"},
+      {"[A]\nk=1\n", "A", "k", "22", "[A]\nk=22\n"},
+      {"top=1\r\n[A]\r\n[A]\r\nk=1\r\n", "A", "k", "2", "top=1\r\n[A]\r\nk=2\r\n[A]\r\nk=1\r\n"},
+      {"\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2", "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Work("w.ini");
+    unlink(path.c_str());
+    if (c.before != nullptr) WriteFile(path, c.before);
+    EXPECT_TRUE(platform::WritePrivateProfileString(c.section, c.key, c.value, path.c_str()));
+    EXPECT_EQ(ReadFile(path), c.after) << (c.before ? c.before : "(none)");
+  }
+}
+
+TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile) {
+  const std::string path = Work("bad.ini");
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", "k\r\nx", "v", path.c_str()));
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "v\ninjected=1", path.c_str()));
+  EXPECT_FALSE(platform::WritePrivateProfileString("A]", "k", "v", path.c_str()));
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", "k=1", "v", path.c_str()));
+  EXPECT_FALSE(platform::WritePrivateProfileString("", "k", "v", path.c_str()));
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", nullptr, "v", path.c_str()));
+  EXPECT_FALSE(testutil::Exists(path));
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "v", Work("no/such/dir.ini").c_str()));
+}
+
+TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
+  const std::string path = Work("shared.ini");
+  testutil::Child a({"ini-write", path, "S", "a", "60"});
+  testutil::Child b({"ini-write", path, "S", "b", "60"});
+  ASSERT_EQ(a.ReadLine(), "ready");
+  ASSERT_EQ(b.ReadLine(), "ready");
+  a.Send("go\n");
+  b.Send("go\n");
+  EXPECT_EQ(a.Finish(), 0);
+  EXPECT_EQ(b.Finish(), 0);
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, path.c_str()), i);
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, path.c_str()), i);
+  }
+}
+
+TEST_F(ProfileTest, SurvivesHostileFiles) {
+  const std::string path = Work("junk.ini");
+  std::mt19937 gen(1234);
+  for (int round = 0; round < 20; ++round) {
+    std::string junk(4096, '\0');
+    for (auto& c : junk) c = static_cast<char>(gen());
+    WriteFile(path, junk);
+    char buf[64];
+    platform::GetPrivateProfileString("A", "k", "d", buf, sizeof buf, path.c_str());
+    platform::GetPrivateProfileInt("A", "k", 1, path.c_str());
+    ASSERT_TRUE(platform::WritePrivateProfileString("A", "k", "v", path.c_str()));
+    EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "d", buf, sizeof buf, path.c_str()), 1u);
+  }
+  // A 100 kB line and 300-character names.
+  const std::string longLine(100000, 'x');
+  const std::string longName(300, 'n');
+  WriteFile(path, "[A]\r\nk=" + longLine + "\r\n");
+  char small[16];
+  EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "", small, sizeof small, path.c_str()), 15u);
+  ASSERT_TRUE(platform::WritePrivateProfileString(longName.c_str(), longName.c_str(), longLine.c_str(), path.c_str()));
+  std::string big(200000, '\0');
+  EXPECT_EQ(platform::GetPrivateProfileString(longName.c_str(), longName.c_str(), "", big.data(), 200000, path.c_str()),
+            100000u);
+  EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "", big.data(), 200000, path.c_str()), 100000u);
+}
+
+struct HexCase {
+  const char* value;  // nullptr: key missing
+  uint32_t def;
+  uint32_t expected;
+};
+
+TEST_F(ProfileTest, IniFileHexNeedsTheHSuffix) {
+  const HexCase cases[] = {
+      {"1fH", 7, 31}, {"1Fh", 7, 31}, {"1f", 7, 7}, {"", 7, 7}, {nullptr, 0xFFFFFF07u, 0xFFFFFF07u},
+      {"FFFFFFFFh", 7, 0xFFFFFFFFu}, {"FFFFFFFF", 7, 7}, {"xyzH", 7, 7}, {"H", 7, 7},
+  };
+  IniFile ini;
+  ini.SetFile("hex.ini");
+  EXPECT_EQ(std::string(ini.Path()), Work("hex.ini"));
+  for (const auto& c : cases) {
+    WriteFile(Work("hex.ini"), c.value ? std::string("[LOG]\r\nLOGLEVEL=") + c.value + "\r\n" : "[LOG]\r\n");
+    EXPECT_EQ(ini.GetHex("LOG", "LOGLEVEL", c.def), c.expected) << (c.value ? c.value : "(missing)");
+  }
+  ASSERT_TRUE(ini.PutHex("LOG", "H", 255));
+  EXPECT_EQ(ini.GetHex("LOG", "H", 0), 255u);
+  char buf[16];
+  ini.GetString("LOG", "H", "", buf, sizeof buf);
+  EXPECT_STREQ(buf, "ffH");
+  ASSERT_TRUE(ini.PutInt("LOG", "I", -5));
+  EXPECT_EQ(ini.GetInt("LOG", "I", 0), -5);
+}
+
+TEST_F(ProfileTest, UnboundIniFileGivesDefaultsAndRefusesWrites) {
+  IniFile ini;
+  EXPECT_EQ(ini.GetInt("A", "k", 3), 3);
+  EXPECT_FALSE(ini.PutInt("A", "k", 3));
+  ini.SetFile(std::string(400, 'a').c_str());  // too long for the path buffer
+  EXPECT_STREQ(ini.Path(), "");
+  EXPECT_FALSE(ini.PutString("A", "k", "v"));
+}
+
+}  // namespace
