@@ -1,0 +1,171 @@
+#include <atomic>
+#include <thread>
+
+#include "support/platform/clock.h"
+#include "support/platform/dynlib.h"
+#include "support/platform/path.h"
+#include "support/platform/runtime_dir.h"
+#include "support/stdfile.h"
+#include "support/thrdctrl.h"
+#include "test_util.h"
+
+namespace {
+
+using testutil::ReadFile;
+using testutil::WriteFile;
+
+class WrapperTest : public testutil::TempDirTest {};
+
+TEST_F(WrapperTest, FullPathIsFoldedLexically) {
+  const struct {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"a.ini", m_work + "/a.ini"},
+      {"./x/../b.ini", m_work + "/b.ini"},
+      {"/x//y/./z/../w", "/x/y/w"},
+      {"/..", "/"},
+      {"/a/b/../../../c", "/c"},
+      {"sub/", m_work + "/sub"},
+  };
+  for (const auto& c : cases) {
+    char out[260];
+    ASSERT_TRUE(platform::GetFullPathName(c.name, out, sizeof out)) << c.name;
+    EXPECT_EQ(std::string(out), c.expected) << c.name;
+  }
+  char small[8] = "keep";
+  EXPECT_FALSE(platform::GetFullPathName("/a/very/long/name", small, sizeof small));
+  EXPECT_STREQ(small, "");
+  char out[16];
+  EXPECT_FALSE(platform::GetFullPathName("", out, sizeof out));
+  EXPECT_FALSE(platform::GetFullPathName(nullptr, out, sizeof out));
+}
+
+TEST_F(WrapperTest, RuntimeDirIsCreatedPrivateAndRefusedWhenUnsafe) {
+  std::string dir;
+  ASSERT_TRUE(platform::RuntimeDir(dir));
+  EXPECT_EQ(dir, m_runtime);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(chmod(dir.c_str(), 0702), 0);
+  EXPECT_FALSE(platform::RuntimeDir(dir));
+  EXPECT_NE(std::string(platform::RuntimeDirProblem()).find("writable by group or others"), std::string::npos);
+  const std::string file = m_root + "/plainfile";
+  WriteFile(file, "x");
+  setenv("VEXA_RUNTIME_DIR", file.c_str(), 1);
+  EXPECT_FALSE(platform::RuntimeDir(dir));
+  EXPECT_NE(std::string(platform::RuntimeDirProblem()).find("not a directory"), std::string::npos);
+}
+
+TEST_F(WrapperTest, ObjectNamesAreChecked) {
+  EXPECT_TRUE(platform::ValidObjectName("SIO(1)RcvBuff00Map.Map"));
+  EXPECT_TRUE(platform::ValidObjectName(std::string(255, 'a')));
+  const std::string bad[] = {"", ".", "..", "a/b", "a..b", std::string(256, 'a'), std::string("a\0b", 3)};
+  for (const auto& name : bad) EXPECT_FALSE(platform::ValidObjectName(name)) << name;
+}
+
+TEST_F(WrapperTest, StdFileAppendsOrEmpties) {
+  WriteFile(Work("f.log"), "old\r\n");
+  StdFile file;
+  ASSERT_TRUE(file.Open("f.log", StdFile::kOpenAlways));
+  EXPECT_FALSE(file.Open("other.log", StdFile::kOpenAlways));  // the open file stays
+  EXPECT_EQ(file.Write("new\r\n", 5), 5);
+  char buf[4];
+  EXPECT_EQ(file.Read(buf, 4), -1);  // opened for writing only
+  file.Close();
+  EXPECT_EQ(ReadFile(Work("f.log")), "old\r\nnew\r\n");
+  ASSERT_TRUE(file.Open("f.log", StdFile::kCreateAlways));
+  EXPECT_EQ(file.Write("x", 1), 1);
+  file.Close();
+  file.Close();
+  EXPECT_EQ(ReadFile(Work("f.log")), "x");
+  EXPECT_EQ(file.Write("x", 1), -1);
+  EXPECT_FALSE(file.Open("missing.log", StdFile::kOpenExisting));
+}
+
+struct Loop {
+  ThrdCtrl* ctrl;
+  std::atomic<int> turns{0};
+};
+
+uint32_t LoopUntilStopped(void* p) {
+  auto* loop = static_cast<Loop*>(p);
+  while (!loop->ctrl->StopRequested()) {
+    ++loop->turns;
+    platform::SleepMs(1);
+  }
+  loop->ctrl->SetEnded();
+  return 7;
+}
+
+TEST_F(WrapperTest, ThreadStopsOnRequestAndReportsItsExitCode) {
+  ThrdCtrl ctrl;
+  EXPECT_TRUE(ctrl.Ended());
+  EXPECT_TRUE(ctrl.StopRequested());
+  Loop loop{&ctrl};
+  ASSERT_TRUE(ctrl.Start(LoopUntilStopped, &loop, false));
+  EXPECT_NE(ctrl.ThreadId(), 0u);
+  EXPECT_FALSE(ctrl.Start(LoopUntilStopped, &loop, false));
+  EXPECT_FALSE(ctrl.StopRequested());  // the failed second Start changed nothing
+  while (loop.turns < 3) platform::SleepMs(1);
+  ctrl.Stop(true);
+  EXPECT_TRUE(ctrl.Ended());
+  EXPECT_EQ(ctrl.ThreadId(), 0u);
+
+  ASSERT_TRUE(ctrl.Start(LoopUntilStopped, &loop, false));
+  ctrl.StopRequest().store(1);
+  EXPECT_EQ(ctrl.WaitEnd(), 7u);
+  ctrl.Stop(true);
+}
+
+TEST_F(WrapperTest, SuspendedThreadRunsOnlyAfterResumeAndLeavesQuietlyOnStop) {
+  ThrdCtrl ctrl;
+  Loop loop{&ctrl};
+  ASSERT_TRUE(ctrl.Start(LoopUntilStopped, &loop, true));
+  EXPECT_TRUE(ctrl.Suspended());
+  platform::SleepMs(20);
+  EXPECT_EQ(loop.turns, 0);
+  EXPECT_EQ(ctrl.WaitEnd(), 0xFFFFFFFFu);  // cannot end while parked: no endless wait
+  ctrl.Stop(true);                           // returns at once, procedure never ran
+  EXPECT_EQ(loop.turns, 0);
+
+  ASSERT_TRUE(ctrl.Start(LoopUntilStopped, &loop, true));
+  ASSERT_TRUE(ctrl.Resume());
+  EXPECT_FALSE(ctrl.Resume());
+  while (loop.turns < 1) platform::SleepMs(1);
+  ctrl.Stop(true);
+  EXPECT_TRUE(ctrl.Ended());
+}
+
+TEST_F(WrapperTest, ClockAdvancesAndSleepWaits) {
+  const uint32_t start = platform::TimeGetTime();
+  platform::SleepMs(20);
+  EXPECT_GE(platform::TimeGetTime() - start, 20u);
+  EXPECT_EQ(platform::TimeBeginPeriod(1), 0u);
+  EXPECT_EQ(platform::TimeEndPeriod(1), 0u);
+  const platform::LocalTime now = platform::Now();
+  EXPECT_GE(now.year, 2020);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+}
+
+TEST_F(WrapperTest, LibrariesLoadByBareNameBesideTheProgramNeverFromTheCurrentDirectory) {
+  void* lib = platform::LoadLibraryByName("SupportTestPlugin.dll");
+  ASSERT_NE(lib, nullptr) << platform::LastLoadError();
+  auto* answer = reinterpret_cast<int (*)()>(platform::GetProcAddress(lib, "SupportTestPluginAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(platform::GetProcAddress(lib, "NoSuchSymbol"), nullptr);
+  platform::FreeLibrary(lib);
+
+  // A library present only in the current directory is not found.
+  const std::string copy = Work("libCwdOnly.so");
+  WriteFile(copy, ReadFile(std::string(SUPPORT_TEST_HELPER).substr(0, std::string(SUPPORT_TEST_HELPER).rfind('/')) +
+                           "/libSupportTestPlugin.so"));
+  EXPECT_EQ(platform::LoadLibraryByName("CwdOnly"), nullptr);
+  EXPECT_NE(std::string(platform::LastLoadError()), "");
+  EXPECT_EQ(platform::LoadLibraryByName("./CwdOnly"), nullptr);
+}
+
+}  // namespace
