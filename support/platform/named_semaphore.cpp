@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -76,6 +77,21 @@ bool LockState(NamedSemaphore::State* state) {
   return true;
 }
 
+// getpid() is a system call; the uncontended Wait must not pay one. The cache is reset in a
+// forked child.
+std::atomic<int32_t> g_pid{0};
+
+int32_t OwnPid() {
+  int32_t pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { g_pid.store(0, std::memory_order_relaxed); });
+    (void)registered;
+    pid = static_cast<int32_t>(getpid());
+    g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
 timespec AddNs(timespec t, long ns) {
   t.tv_nsec += ns;
   while (t.tv_nsec >= 1000000000L) {
@@ -116,12 +132,15 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
     SetLastError(EBADF);
     return kWaitFailed;
   }
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  timespec end = AddNs(now, static_cast<long>(ms % 1000u) * 1000000L);
-  end.tv_sec += static_cast<time_t>(ms / 1000u);
   if (!LockState(m_state)) return kWaitFailed;
   uint32_t result = kWaitObject0;
+  timespec now{};
+  timespec end{};
+  if (m_state->count == 0) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    end = AddNs(now, static_cast<long>(ms % 1000u) * 1000000L);
+    end.tv_sec += static_cast<time_t>(ms / 1000u);
+  }
   while (m_state->count == 0) {
     if (ProcessGone(m_state->holder)) break;  // take it over from a dead taker
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -136,7 +155,7 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
   }
   if (result == kWaitObject0) {
     m_state->count = 0;
-    m_state->holder = static_cast<int32_t>(getpid());
+    m_state->holder = OwnPid();
   }
   pthread_mutex_unlock(&m_state->mutex);
   return result;
