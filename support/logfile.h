@@ -2,11 +2,12 @@
 // process's rotating file pair; a shared table of 256 process slots keeps concurrent processes
 // on different files and tells how many processes use the library.
 //
-// A LogFile may be a static object of a shared library and be used from the library's ELF
-// constructor and destructor: its constructor is constexpr (so the object is constant-
-// initialised before any code of the library runs), and Close, which the destructor runs
-// too, sets the level to 0, so a Write after Close or after destruction returns at the filter
-// without touching anything else.
+// Static use in a shared library: the constructor is constexpr, so a static LogFile is
+// constant-initialised before any code of the library runs and its ELF constructor may open and
+// write it. At process exit, C++ static destructors run BEFORE ELF destructors, so a plain static
+// LogFile would already be closed when the unload handler writes its stop banner (harmless: Close
+// sets the level to 0 and a later Write returns at the filter, but the banner is lost). Hold the
+// library log in a StaticLogFile instead: it is never destroyed, and the unload handler closes it.
 #pragma once
 
 #include <atomic>
@@ -97,4 +98,21 @@ class LogFile {
   std::mutex m_lock;  // guards the file, the counters and the time stamp cache
   int64_t m_stampSecond = -1;
   char m_stamp[48] = {};
+};
+
+// A LogFile that is constant-initialised and never destroyed (see above):
+//   StaticLogFile g_log;  ...  g_log->Write(0x104, "...");  ...  g_log->Close();
+class StaticLogFile {
+ public:
+  constexpr StaticLogFile() : m_log() {}
+  ~StaticLogFile() {}  // on purpose: the LogFile outlives every handler of the library
+  StaticLogFile(const StaticLogFile&) = delete;
+  StaticLogFile& operator=(const StaticLogFile&) = delete;
+  LogFile* operator->() { return &m_log; }
+  LogFile& operator*() { return m_log; }
+
+ private:
+  union {
+    LogFile m_log;
+  };
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@ namespace platform {
 
 namespace {
 
-thread_local std::string t_loadError;
+// Fixed buffers: a thread_local with a destructor would pin the library that links this code
+// in memory (dlclose could no longer unload it).
+thread_local char t_loadError[512];
+
+void SetLoadError(const std::string& text) { std::snprintf(t_loadError, sizeof t_loadError, "%s", text.c_str()); }
 
 std::string DirOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -46,7 +51,7 @@ void* Load(const std::string& path) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    t_loadError = why != nullptr ? why : ("cannot load " + path);
+    SetLoadError(why != nullptr ? why : ("cannot load " + path));
     SetLastError(ENOEXEC);
   }
   return handle;
@@ -55,9 +60,9 @@ void* Load(const std::string& path) {
 }  // namespace
 
 void* LoadLibraryByName(const char* name) {
-  t_loadError.clear();
+  t_loadError[0] = '\0';
   if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) {
-    t_loadError = "library name must be a bare name";
+    SetLoadError("library name must be a bare name");
     SetLastError(EINVAL);
     return nullptr;
   }
@@ -75,7 +80,7 @@ void* LoadLibraryByName(const char* name) {
   void* handle = dlopen(files[0].c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    t_loadError = std::string("cannot find ") + files[0] + " or " + files[1] + (why != nullptr ? std::string(": ") + why : "");
+    SetLoadError(std::string("cannot find ") + files[0] + " or " + files[1] + (why != nullptr ? std::string(": ") + why : ""));
     SetLastError(ENOENT);
   }
   return handle;
@@ -90,7 +95,7 @@ void* GetProcAddress(void* library, const char* symbol) {
   void* address = dlsym(library, symbol);
   if (address == nullptr) {
     const char* why = dlerror();
-    t_loadError = why != nullptr ? why : std::string("no symbol ") + symbol;
+    SetLoadError(why != nullptr ? why : std::string("no symbol ") + symbol);
     SetLastError(ENOENT);
   }
   return address;
@@ -100,6 +105,6 @@ void FreeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
 }
 
-const char* LastLoadError() { return t_loadError.c_str(); }
+const char* LastLoadError() { return t_loadError; }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,10 +15,11 @@ namespace platform {
 
 namespace {
 
-thread_local std::string t_problem;
+// A fixed buffer: a thread_local with a destructor would pin the library in memory.
+thread_local char t_problem[512];
 
 bool Refuse(const std::string& dir, const char* why, int error) {
-  t_problem = "runtime dir " + dir + ": " + why;
+  std::snprintf(t_problem, sizeof t_problem, "runtime dir %s: %s", dir.c_str(), why);
   SetLastError(error);
   return false;
 }
@@ -42,21 +44,25 @@ bool CheckedDir(const std::string& dir) {
 }  // namespace
 
 bool RuntimeDir(std::string& out) {
-  t_problem.clear();
+  t_problem[0] = '\0';
   const char* env = std::getenv("VEXA_RUNTIME_DIR");
   std::string dir;
   if (env != nullptr && env[0] != '\0') {
     dir = env;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   } else {
-    dir = "/dev/shm/vexa-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    // snprintf rather than std::to_string: the latter brings a unique symbol that would stop
+    // dlclose from unloading the library that links this code.
+    char name[64];
+    std::snprintf(name, sizeof name, "/dev/shm/vexa-%lu", static_cast<unsigned long>(geteuid()));
+    dir = name;
   }
   if (!CheckedDir(dir)) return false;
   out = dir;
   return true;
 }
 
-const char* RuntimeDirProblem() { return t_problem.c_str(); }
+const char* RuntimeDirProblem() { return t_problem; }
 
 bool ObjectDir(std::string& out) {
   std::string dir;

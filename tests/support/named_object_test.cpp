@@ -127,6 +127,16 @@ TEST_F(NamedObjectTest, WaiterTakesOverFromAKilledHolder) {
   EXPECT_TRUE(mine.Unlock());
 }
 
+TEST_F(NamedObjectTest, SemaphoreLeftTakenByAKilledSoleHolderIsFreshAgain) {
+  Child holder({"smph-hold", "Alone(1)Smph"});
+  ASSERT_EQ(holder.ReadLine(), "held");
+  holder.KillHard();
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+  SmphCtrl next;
+  ASSERT_TRUE(next.Create("Alone(1)Smph"));
+  EXPECT_EQ(next.Lock(0), platform::kWaitObject0);
+}
+
 TEST_F(NamedObjectTest, SemaphoreCountNeverExceedsOne) {
   SmphCtrl a, b;
   ASSERT_TRUE(a.Create("Count"));

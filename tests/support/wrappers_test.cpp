@@ -158,6 +158,11 @@ TEST_F(WrapperTest, LibrariesLoadByBareNameBesideTheProgramNeverFromTheCurrentDi
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(platform::GetProcAddress(lib, "NoSuchSymbol"), nullptr);
   platform::FreeLibrary(lib);
+  // Its static log worked from the load and unload handlers.
+  const std::string log = ReadFile(Work("PluginLog_0000.log"));
+  EXPECT_NE(log.find("##    ---------- Plugin Service Start ----------\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("**   answer\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("##    ---------- Plugin Service Stop -----------\r\n"), std::string::npos) << log;
 
   // A library present only in the current directory is not found.
   const std::string copy = Work("libCwdOnly.so");
