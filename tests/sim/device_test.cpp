@@ -1,0 +1,304 @@
+// The virtual board device: transfers and their bounds, control requests and their record
+// layouts, fault switches, the switch bits, and word atomicity between two processes.
+#include "sim/device.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/platform/device.h"
+#include "support/platform/error.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+using platform::DeviceHandle;
+using platform::kInvalidDevice;
+
+class DeviceTest : public testutil::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ASSERT_TRUE(sim::Device::MakeDeviceDir());
+    ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &m_path));
+    ASSERT_TRUE(m_dev.Create(m_path, sim::BoardType::VX20Mst));
+    m_h = platform::CreateDevice("\\\\.\\VX20Drv0");
+    ASSERT_NE(m_h, kInvalidDevice);
+  }
+  void TearDown() override {
+    if (m_h != kInvalidDevice) platform::CloseDevice(m_h);
+    m_dev.Close();
+    TempDirTest::TearDown();
+  }
+  std::string FileBytes() { return testutil::ReadFile(m_path); }
+
+  std::string m_path;
+  sim::Device m_dev;
+  DeviceHandle m_h = kInvalidDevice;
+};
+
+TEST_F(DeviceTest, WordsLandAtTwiceTheirNumber) {
+  const uint16_t in[3] = {0x1234, 0xABCD, 0x0F0F};
+  ASSERT_TRUE(platform::WriteDevice(m_h, in, 6, 2 * 2760));
+  EXPECT_EQ(m_dev.Image().PeekWord(2760), 0x1234);
+  EXPECT_EQ(m_dev.Image().PeekWord(2762), 0x0F0F);
+  const std::string bytes = FileBytes();
+  EXPECT_EQ(static_cast<unsigned char>(bytes[sim::kLinkOffset + 2 * 2761]), 0xCD);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[sim::kLinkOffset + 2 * 2761 + 1]), 0xAB);
+  uint16_t out[3] = {};
+  ASSERT_TRUE(platform::ReadDevice(m_h, out, 6, 2 * 2760));
+  EXPECT_EQ(0, std::memcmp(in, out, 6));
+  EXPECT_EQ(m_dev.Image().Header().lastReadOffset, 2 * 2760);
+  EXPECT_EQ(m_dev.Image().Header().lastReadBytes, 6);
+}
+
+TEST_F(DeviceTest, OneByteTransferTouchesOneByte) {
+  m_dev.Image().PokeWord(10, 0xAAAA);
+  const uint8_t b = 0x55;
+  ASSERT_TRUE(platform::WriteDevice(m_h, &b, 1, 20));
+  EXPECT_EQ(m_dev.Image().PeekWord(10), 0xAA55);
+  ASSERT_TRUE(platform::WriteDevice(m_h, &b, 1, 21));
+  EXPECT_EQ(m_dev.Image().PeekWord(10), 0x5555);
+}
+
+struct RangeCase {
+  const char* name;
+  int64_t offset;
+  int64_t bytes;
+  bool ok;
+};
+class DeviceRangeTest : public DeviceTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(DeviceRangeTest, TransfersOutsideLinkMemoryAreRefusedWhole) {
+  const RangeCase& c = GetParam();
+  const std::string before = FileBytes();
+  std::vector<unsigned char> data(c.bytes > 0 && c.bytes < (1 << 20) ? c.bytes : 16, 0x5A);
+  errno = 0;
+  EXPECT_EQ(platform::WriteDevice(m_h, data.data(), c.bytes, c.offset), c.ok);
+  EXPECT_EQ(platform::ReadDevice(m_h, data.data(), c.bytes, c.offset), c.ok);
+  std::string after = FileBytes();
+  // Header counters change with every request; compare everything behind the header.
+  if (c.ok) {
+    for (int64_t i = 0; i < c.bytes; ++i) after[sim::kLinkOffset + c.offset + i] = before[sim::kLinkOffset + c.offset + i];
+  } else {
+    EXPECT_EQ(platform::LastError(), sim::kDeviceBadRequest);
+  }
+  EXPECT_EQ(before.substr(sim::kHeaderBytes), after.substr(sim::kHeaderBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, DeviceRangeTest,
+    ::testing::Values(RangeCase{"start", 0, 2, true}, RangeCase{"zeroBytes", 100, 0, true},
+                      RangeCase{"zeroAtEnd", sim::kLinkBytes, 0, true},
+                      RangeCase{"lastWord", sim::kLinkBytes - 2, 2, true},
+                      RangeCase{"wholeMemory", 0, sim::kLinkBytes, true},
+                      RangeCase{"pastEndByOne", sim::kLinkBytes - 2, 3, false},
+                      RangeCase{"afterEnd", sim::kLinkBytes, 2, false},
+                      RangeCase{"negativeOffset", -2, 4, false}, RangeCase{"negativeCount", 10, -2, false},
+                      RangeCase{"hugeOffset", int64_t{1} << 40, 2, false},
+                      RangeCase{"hugeCount", 2, int64_t{1} << 40, false},
+                      RangeCase{"wrapAround", INT64_MAX - 1, 4, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, FaultSwitchesRefuseAndMoveNothing) {
+  m_dev.Image().PokeWord(5, 0x1111);
+  uint16_t v = 0x2222;
+  m_dev.Image().SetFailWrite(true);
+  EXPECT_FALSE(platform::WriteDevice(m_h, &v, 2, 10));
+  EXPECT_EQ(platform::LastError(), sim::kDeviceFault);
+  EXPECT_EQ(m_dev.Image().PeekWord(5), 0x1111);
+  m_dev.Image().SetFailRead(true);
+  EXPECT_FALSE(platform::ReadDevice(m_h, &v, 2, 10));
+  EXPECT_EQ(v, 0x2222);
+  m_dev.Image().SetFailRead(false);
+  EXPECT_TRUE(platform::ReadDevice(m_h, &v, 2, 10));
+  EXPECT_EQ(v, 0x1111);
+}
+
+TEST_F(DeviceTest, StuckWordKeepsItsValueWhileOthersChange) {
+  ASSERT_TRUE(m_dev.Image().AddStuckWord(128));
+  m_dev.Image().PokeWord(128, 0x00F0);
+  const uint16_t in[3] = {1, 2, 3};
+  EXPECT_TRUE(platform::WriteDevice(m_h, in, 6, 2 * 127));
+  EXPECT_EQ(m_dev.Image().PeekWord(127), 1);
+  EXPECT_EQ(m_dev.Image().PeekWord(128), 0x00F0);
+  EXPECT_EQ(m_dev.Image().PeekWord(129), 3);
+}
+
+// Register request records as the three driver layouts carry them.
+std::vector<unsigned char> Record(uint32_t size, uint32_t direction, void* buffer, int32_t offset, int32_t bytes) {
+  std::vector<unsigned char> r(size, 0xEE);  // reserved and padding bytes carry no meaning
+  const uint64_t address = reinterpret_cast<uintptr_t>(buffer);
+  if (size == 40) {
+    r[0] = static_cast<unsigned char>(direction);
+    std::memcpy(&r[8], &address, 8);
+    std::memcpy(&r[16], &offset, 4);
+    std::memcpy(&r[20], &bytes, 4);
+  } else if (size == 28) {
+    r[0] = static_cast<unsigned char>(direction);
+    const uint32_t low = static_cast<uint32_t>(address);
+    std::memcpy(&r[4], &low, 4);
+    std::memcpy(&r[8], &offset, 4);
+    std::memcpy(&r[12], &bytes, 4);
+    std::memcpy(&r[16], &address, 8);
+  } else {
+    std::memcpy(&r[0], &direction, 4);
+    std::memcpy(&r[4], &offset, 4);
+    std::memcpy(&r[8], &bytes, 4);
+    std::memcpy(&r[16], &address, 8);
+  }
+  return r;
+}
+
+class DeviceRecordTest : public DeviceTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(DeviceRecordTest, RegisterRequestsMoveSizeBytesAtOffset) {
+  const uint32_t size = GetParam();
+  uint32_t value = 0xBEEF;
+  auto set = Record(size, 1, &value, 0x20, 2);
+  uint32_t returned = 99;
+  ASSERT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, set.data(), size, set.data(), size, &returned));
+  EXPECT_EQ(m_dev.Image().PeekGnc(0x20), 0xBEEF);
+  EXPECT_EQ(m_dev.Image().PeekGnc(0x22), 0);
+  m_dev.Image().PokeCfr(6, 0x1357);
+  uint32_t got = 0;
+  auto get = Record(size, 0, &got, 6, 2);
+  ASSERT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlCfr, get.data(), size, get.data(), size, &returned));
+  EXPECT_EQ(got, 0x1357u);  // only the two bytes asked for
+  auto outside = Record(size, 0, &got, sim::kGncBytes - 1, 2);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, outside.data(), size, outside.data(), size, &returned));
+  auto negative = Record(size, 1, &value, -2, 2);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, negative.data(), size, negative.data(), size, &returned));
+  auto badDirection = Record(size, 2, &value, 0, 2);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, badDirection.data(), size, badDirection.data(), size, &returned));
+  auto noBuffer = Record(size, 0, nullptr, 0, 2);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, noBuffer.data(), size, noBuffer.data(), size, &returned));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DeviceRecordTest, ::testing::Values(40u, 28u, 24u));
+
+TEST_F(DeviceTest, OtherRecordSizesAndCodesAreRefused) {
+  uint32_t value = 0;
+  auto r = Record(40, 0, &value, 0, 2);
+  uint32_t returned;
+  for (uint32_t size : {0u, 12u, 32u, 39u})
+    EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, r.data(), size, r.data(), size, &returned)) << size;
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, 0x90512004, r.data(), 40, r.data(), 40, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, nullptr, 40, nullptr, 40, &returned));
+}
+
+TEST_F(DeviceTest, BoardInfoAnswersInEachDriverLayout) {
+  unsigned char* info = m_dev.Image().InfoRecord();
+  for (int i = 0; i < 40; ++i) info[i] = static_cast<unsigned char>(i + 1);
+  struct Case { uint32_t size; std::vector<int> sourceOffsets; };
+  const Case cases[] = {{40, {}}, {28, {}}, {12, {0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27}}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> out(64, 0);
+    uint32_t returned = 0;
+    ASSERT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlBoardInfo, out.data(), c.size, out.data(), c.size, &returned));
+    EXPECT_EQ(returned, c.size);
+    for (uint32_t i = 0; i < c.size; ++i) {
+      const int from = c.sourceOffsets.empty() ? static_cast<int>(i) : c.sourceOffsets[i];
+      EXPECT_EQ(out[i], from + 1) << c.size << " byte " << i;
+    }
+    EXPECT_EQ(out[c.size], 0) << "nothing written past the record";
+  }
+  std::vector<unsigned char> out(64, 0);
+  uint32_t returned;
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlBoardInfo, out.data(), 16, out.data(), 16, &returned));
+}
+
+TEST_F(DeviceTest, HardwareResetCountsAndControlFaultsRefuse) {
+  uint32_t returned;
+  EXPECT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
+  EXPECT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
+  EXPECT_EQ(m_dev.Image().ResetCount(), 2u);
+  m_dev.Image().SetFailControl(sim::kFailReset | sim::kFailGnc);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
+  EXPECT_EQ(m_dev.Image().ResetCount(), 2u);
+  uint32_t value = 0;
+  auto gnc = Record(40, 0, &value, 0x54, 2);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, gnc.data(), 40, gnc.data(), 40, &returned));
+  auto cfr = Record(40, 0, &value, 0x54, 2);
+  EXPECT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlCfr, cfr.data(), 40, cfr.data(), 40, &returned));
+}
+
+TEST_F(DeviceTest, SwitchIsBits8And11ActiveLow) {
+  m_dev.Image().PokeGnc(sim::kBoardControlWord, 0x12F6);  // other bits must survive
+  const struct { int number; uint16_t bits; } cases[] = {{0, 0x0900}, {1, 0x0800}, {2, 0x0100}, {3, 0x0000}};
+  for (const auto& c : cases) {
+    m_dev.Image().SetSwitch(c.number);
+    EXPECT_EQ(m_dev.Image().PeekGnc(sim::kBoardControlWord), (0x12F6 & ~0x0900) | c.bits) << c.number;
+    EXPECT_EQ(m_dev.Image().Switch(), c.number);
+  }
+}
+
+TEST_F(DeviceTest, OpenRefusesOtherPathsAndFiles) {
+  testutil::WriteFile(m_runtime + "/dev/NotADevice", std::string(sim::kFileBytes, 'x'));
+  testutil::WriteFile(m_runtime + "/dev/Short", "VXBOARD");
+  const struct { const char* path; int error; } cases[] = {
+      {"\\\\.\\Missing", ENOENT}, {"\\\\.\\NotADevice", ENODEV}, {"\\\\.\\Short", EINVAL},
+      {"\\\\.\\..", EINVAL},      {"\\\\.\\a/b", EINVAL},        {"VX20Drv0", EINVAL},
+      {"\\\\.\\", EINVAL},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::CreateDevice(c.path), kInvalidDevice) << c.path;
+    EXPECT_EQ(platform::LastError(), c.error) << c.path;
+  }
+  EXPECT_EQ(platform::CreateDevice(nullptr), kInvalidDevice);
+  EXPECT_FALSE(platform::CloseDevice(kInvalidDevice));
+  uint16_t v;
+  EXPECT_FALSE(platform::ReadDevice(kInvalidDevice, &v, 2, 0));
+  sim::Device other;
+  EXPECT_FALSE(other.Create(m_path, sim::BoardType::VX20Mst));
+  EXPECT_EQ(other.Error(), EEXIST);
+}
+
+// A word written by one process is never seen half-written by another.
+TEST_F(DeviceTest, WordNeverTearsBetweenProcesses) {
+  testutil::Child writer({"hammer", "VX20Drv0", "2049"});
+  ASSERT_TRUE(writer.Started());
+  ASSERT_EQ(writer.ReadLine(), "ready");
+  uint64_t zeros = 0, ones = 0, torn = 0;
+  // Read at least 2 million times and until both values were seen (the writer may not get the
+  // processor at once on a busy machine).
+  for (uint64_t i = 0; i < 2000000 || ((zeros == 0 || ones == 0) && i < 400000000); ++i) {
+    uint16_t v = 0x1234;
+    ASSERT_TRUE(platform::ReadDevice(m_h, &v, 2, 2 * 2049));
+    if (v == 0x0000) ++zeros;
+    else if (v == 0xFFFF) ++ones;
+    else ++torn;
+  }
+  EXPECT_EQ(writer.Finish(), 0);
+  EXPECT_EQ(torn, 0u);
+  EXPECT_GT(zeros, 0u);
+  EXPECT_GT(ones, 0u);
+}
+
+TEST_F(DeviceTest, CommandLineMakesAndMisconfiguresDevices) {
+  const std::string sim = VEXA_SIM_PROGRAM;
+  auto run = [&](const std::string& args) { return std::system((sim + " " + args + " >/dev/null 2>&1").c_str()); };
+  EXPECT_EQ(run("device create VX20Drv1 VX20Mst 2"), 0);
+  EXPECT_NE(run("device create VX20Drv1 VX20Mst"), 0);
+  EXPECT_NE(run("device create VX20Drv2 NoSuchBoard"), 0);
+  EXPECT_EQ(run("device fault VX20Drv1 stuck 128"), 0);
+  EXPECT_EQ(run("device fault VX20Drv1 read on"), 0);
+  EXPECT_EQ(run("device fault VX20Drv1 control gnc,reset"), 0);
+  EXPECT_EQ(run("device poke VX20Drv1 704 0x3f"), 0);
+  EXPECT_EQ(run("device show VX20Drv1 700 8"), 0);
+  EXPECT_NE(run("device poke VX20Drv1 8192 1"), 0);
+  EXPECT_NE(run("device fault VX20Drv1 control bogus"), 0);
+  sim::Device d;
+  std::string path;
+  ASSERT_TRUE(sim::Device::PathOf("VX20Drv1", &path));
+  ASSERT_TRUE(d.Open(path));
+  EXPECT_EQ(d.Image().Switch(), 2);
+  EXPECT_TRUE(d.Image().IsStuck(128));
+  EXPECT_EQ(d.Image().Header().failRead, 1u);
+  EXPECT_EQ(d.Image().Header().failControl, static_cast<uint32_t>(sim::kFailGnc | sim::kFailReset));
+  EXPECT_EQ(d.Image().PeekWord(704), 0x3F);
+  EXPECT_EQ(d.Image().Type(), sim::BoardType::VX20Mst);
+}
+
+}  // namespace
