@@ -1,0 +1,89 @@
+// The headless checker run as a real process on prepared folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "test_util.h"
+
+using namespace vexacfg;
+
+struct CheckRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs vexaconfig-check on `folder` with `libDir` as the only extra library folder.
+static CheckRun RunChecker(const std::string& folder, const std::string& libDir) {
+  const std::string cmd = "LD_LIBRARY_PATH='" + libDir + "' '" + std::string(VEXA_TEST_BIN_DIR) +
+                          "/vexaconfig-check' '" + folder + "' 2>&1";
+  CheckRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class Checker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.file("lib"));
+    std::filesystem::create_directory(dir.file("cfg"));
+    m = vexacfg_test::ModelWithTable();
+    m->SetOutputFolder(dir.file("cfg"));
+    vexacfg_test::SetBoard(*m, 0, 1, 6, 2, 20, 3, 1);
+    ASSERT_TRUE(vexacfg_test::Drop(*m, 0, 0, 2, kAda, &n, 2));
+    ASSERT_TRUE(vexacfg_test::Drop(*m, 0, 1, 0, kSio, &n, 1));
+    ASSERT_TRUE(SaveVexaIni(*m));
+  }
+  vexacfg_test::TempFolder dir;
+  std::unique_ptr<ConfigModel> m;
+  vexacfg_test::RecordingNotifier n;
+};
+
+TEST_F(Checker, CleanFolderPasses) {
+  vexacfg_test::WriteAll(dir.file("lib/libVX20Mst.so"), "");
+  const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("ADA_1  ADA   Id=3,5"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("SIO_1  SIO   Id=1,3,5,7"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("no problems"), std::string::npos) << r.output;
+}
+
+TEST_F(Checker, ProblemsAreListed) {
+  // A library no one builds; an ID above StlMax; two units on one ID; a gap in the DIO numbers.
+  MemIniFile ini(dir.file("cfg/Vexa.ini"));
+  ASSERT_TRUE(ini.Load());
+  ini.WriteString("BOARD_1", "Kind", "VX20CMst");
+  ini.WriteInteger("BOARD_1", "Code", 16);
+  for (auto [sec, id] : {std::pair{"DIO_1", "19,40"}, {"DIO_2", "3"}}) {
+    ini.WriteInteger(sec, "Board", 1);
+    ini.WriteInteger(sec, "Line", 1);
+    ini.WriteString(sec, "Id", id);
+    ini.WriteString(sec, "Model", "KVD16N");
+  }
+  ini.WriteInteger("DIO_5", "Board", 1);
+  ASSERT_TRUE(ini.UpdateFile());
+  const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  for (const char* text : {"libVX20CMst.so is not installed", "\"40\" is not in 1..20", "already used by",
+                           "DIO_5: never read"})
+    EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+}
+
+TEST_F(Checker, RefusedAndUnreadableFiles) {
+  vexacfg_test::WriteAll(dir.file("cfg/Vexa.ini"), "[VEXA]\nConfigTool=1\nBoard=9\n");
+  CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Board=9"), std::string::npos) << r.output;
+  r = RunChecker(dir.file("nowhere"), dir.file("lib"));
+  EXPECT_EQ(r.status, 2) << r.output;
+  std::filesystem::remove(dir.file("cfg/Vexa.ini"));
+  std::filesystem::create_directory(dir.file("cfg/Vexa.ini"));
+  r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_EQ(r.status, 2) << r.output;
+}
