@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "support/platform/error.h"
@@ -17,7 +16,9 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
     SetLastError(EINVAL);
     return false;
   }
-  std::string joined;
+  // Plain character buffers: the folding below is simple, and it keeps clear of a false
+  // -Wrestrict alarm that GCC 12 raises on std::string appends at -O3.
+  std::vector<char> joined;
   if (name[0] != '/') {
     std::vector<char> cwd(4096);
     while (getcwd(cwd.data(), cwd.size()) == nullptr) {
@@ -27,37 +28,41 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
       }
       cwd.resize(cwd.size() * 2);
     }
-    joined = cwd.data();
-    joined += '/';
+    joined.assign(cwd.data(), cwd.data() + std::strlen(cwd.data()));
+    joined.push_back('/');
   }
-  joined += name;
+  joined.insert(joined.end(), name, name + std::strlen(name));
 
-  std::vector<std::string_view> parts;
-  const std::string_view all(joined);
+  // Fold into `result`, remembering where each kept component starts.
+  std::vector<char> result;
+  std::vector<size_t> starts;
   size_t pos = 0;
-  while (pos <= all.size()) {
-    size_t end = all.find('/', pos);
-    if (end == std::string_view::npos) end = all.size();
-    const std::string_view part = all.substr(pos, end - pos);
-    if (part.empty() || part == ".") {
-    } else if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+  const size_t n = joined.size();
+  while (pos <= n) {
+    size_t end = pos;
+    while (end < n && joined[end] != '/') ++end;
+    const size_t len = end - pos;
+    if (len == 0 || (len == 1 && joined[pos] == '.')) {
+    } else if (len == 2 && joined[pos] == '.' && joined[pos + 1] == '.') {
+      if (!starts.empty()) {
+        result.resize(starts.back());
+        starts.pop_back();
+      }
     } else {
-      parts.push_back(part);
+      starts.push_back(result.size());
+      result.push_back('/');
+      result.insert(result.end(), joined.begin() + static_cast<std::ptrdiff_t>(pos),
+                    joined.begin() + static_cast<std::ptrdiff_t>(end));
     }
     pos = end + 1;
   }
-  std::string result;
-  for (const auto& part : parts) {
-    result += '/';
-    result += part;
-  }
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');
   if (result.size() + 1 > outSize) {
     SetLastError(ENAMETOOLONG);
     return false;
   }
-  std::memcpy(out, result.c_str(), result.size() + 1);
+  std::memcpy(out, result.data(), result.size());
+  out[result.size()] = '\0';
   return true;
 }
 
