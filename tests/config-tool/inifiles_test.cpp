@@ -274,3 +274,14 @@ TEST(ModelTable, ShippedTableAndDamagedTables) {
   EXPECT_FALSE(error.empty());
   for (const auto& list : none.ModelLists) EXPECT_EQ(list.size(), 1u);
 }
+
+TEST_F(ConfigFiles, SaveIntoMissingFolderReportsWhy) {
+  vexacfg_test::SetBoard(*m, 0, 1, 6, 2, 20);
+  m->SetOutputFolder(dir.file("gone"));
+  std::string error;
+  EXPECT_FALSE(SaveVexaIni(*m, nullptr, &error));
+  EXPECT_NE(error.find("VX20Mst.ini"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(SaveConfigDat(*m, &error));
+  EXPECT_NE(error.find("VexaConfig.dat"), std::string::npos) << error;
+}

@@ -18,6 +18,9 @@ struct PlacementCase {
   std::function<void(ConfigModel&, RecordingNotifier&)> check;
 };
 
+// Test names instead of byte dumps in ctest's listing.
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
 static const LineSlots& Line1(const ConfigModel& m) { return m.Layout[0][0]; }
 
 static std::array<std::string, 4> Choice(std::string a, std::string b = "未使用", std::string c = "未使用",
