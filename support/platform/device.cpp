@@ -132,8 +132,8 @@ bool CloseDevice(DeviceHandle handle) {
   const int rc = close(dev->fd);
   const int e = errno;
   delete dev;
+  // Success leaves the last error as it was, as the platform's close does.
   if (rc != 0) return Fail(e);
-  SetLastError(0);
   return true;
 }
 

@@ -1,0 +1,56 @@
+// State shared by the exports of a board library: the library log and INI, the board table,
+// the argument checks and the line configuration.
+#pragma once
+
+#include <cstdint>
+
+#include "support/inifile.h"
+#include "support/logfile.h"
+#include "support/platform/device.h"
+
+#define BOARD_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace boards {
+
+enum Result : uint32_t {
+  kOk = 0,
+  kAlreadyOpen = 1,
+  kNotOpen = 2,
+  kOutOfRange = 3,
+  kNoDevice = 4,
+  kCommKept = 11,
+  kRequestFailed = 12,
+};
+
+// Type words of the log lines (category 0x10000).
+inline constexpr uint32_t kLogFail = 0x10001;
+inline constexpr uint32_t kLogCall = 0x10002;
+inline constexpr uint32_t kLogDetail = 0x10004;
+
+inline constexpr int kMaxBoards = 4;
+
+struct BoardObject {
+  int32_t boardNo = 0;
+  char name[260] = {};
+  platform::DeviceHandle handle = platform::kInvalidDevice;
+  int32_t deviceNo = 0;
+  char devicePath[260] = {};
+};
+
+// Null when the library did not come up (its log could not be opened): every export then
+// answers as with no board open.
+LogFile* Log();
+IniFile* Ini();
+BoardObject* Board(int board);  // board already range-checked
+
+// The argument checks in their order: board, line, ID, pointer; then whether the board is open.
+// Returns kOk with *object set, or the result code.
+uint32_t CheckBoard(int board, BoardObject** object);
+uint32_t CheckBoardPointer(int board, const void* pointer, BoardObject** object);
+uint32_t CheckLine(int board, int line, BoardObject** object);
+uint32_t CheckLinePointer(int board, int line, const void* pointer, BoardObject** object);
+
+// BCR and duplex output of a line.
+void ConfigureLine(BoardObject* b, int line, int fullHalf, int baudrate, int longFrame);
+
+}  // namespace boards

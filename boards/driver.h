@@ -1,0 +1,54 @@
+// Requests to a board's driver: device paths, positioned transfers of a line's words, the
+// board-number switch and duplex outputs in the board control word, register-space and
+// board-information requests. No range checks and no retries: the driver decides.
+#pragma once
+
+#include <cstdint>
+
+#include "support/platform/device.h"
+
+namespace boards {
+
+// Word offsets of the register block in a line window.
+enum RegisterWord : int {
+  kSCR = 704,
+  kSSR = 705,
+  kBAWR = 706,
+  kINT0R = 707,
+  kINT1R = 708,
+  kC1CR = 709,
+  kC2CR = 710,
+  kBCR = 711,
+  kCORD = 712,
+};
+
+inline constexpr uint32_t kIoctlBoardInfo = 0x90512000;
+inline constexpr uint32_t kIoctlResetHardware = 0x90512008;
+inline constexpr uint32_t kIoctlCfr = 0x9051200C;
+inline constexpr uint32_t kIoctlGnc = 0x90512010;
+inline constexpr int kBoardControlWord = 0x54;
+inline constexpr uint32_t kBoardInfoBytes = 40;
+
+// "%s%d" of the table's device base and the device number.
+void DevicePath(int deviceNo, char* path, unsigned size);
+
+// Byte offset and length of `count` words at word `offset` of `line`, in 64 bits so no value a
+// caller passes can overflow; the driver refuses what lies outside the board.
+bool ReadWords(platform::DeviceHandle h, int line, int64_t offset, int count, uint16_t* buffer);
+bool WriteWords(platform::DeviceHandle h, int line, int64_t offset, int count, const uint16_t* buffer);
+
+// Register-space request (kIoctlCfr or kIoctlGnc) with the 40-byte request record:
+// direction 0 reads `size` bytes at `offset` into buffer, 1 writes them.
+bool RegisterRequest(platform::DeviceHandle h, uint32_t code, int direction, void* buffer, int offset, int size);
+
+// Board-number switch 0..3 (bits 8 and 11 of the board control word, active low); 0 when
+// the request fails.
+uint16_t ReadSwitch(platform::DeviceHandle h);
+// Duplex output of the line (bit 2 for line 0, bit 5 for line 1; bits 1 and 4 always set);
+// skipped when the board control word cannot be read.
+void SetDuplex(platform::DeviceHandle h, int line, int fullHalf);
+
+bool BoardInfo(platform::DeviceHandle h, void* record);
+bool ResetHardware(platform::DeviceHandle h);
+
+}  // namespace boards
