@@ -85,7 +85,7 @@ TEST_F(WrapperTest, StdFileAppendsOrEmpties) {
 }
 
 struct Loop {
-  ThrdCtrl* ctrl;
+  ThrdCtrl* ctrl = nullptr;
   std::atomic<int> turns{0};
 };
 
@@ -117,6 +117,19 @@ TEST_F(WrapperTest, ThreadStopsOnRequestAndReportsItsExitCode) {
   ctrl.StopRequest().store(1);
   EXPECT_EQ(ctrl.WaitEnd(), 7u);
   ctrl.Stop(true);
+}
+
+TEST_F(WrapperTest, StopWithoutWaitLetsTheThreadFinishOnItsOwn) {
+  Loop loop;
+  {
+    ThrdCtrl ctrl;
+    loop.ctrl = &ctrl;
+    ASSERT_TRUE(ctrl.Start(LoopUntilStopped, &loop, false));
+    while (loop.turns < 1) platform::SleepMs(1);
+    ctrl.Stop(false);  // asks and lets go; the thread sees the request on its next turn
+    EXPECT_TRUE(ctrl.StopRequested());
+    while (!ctrl.Ended()) platform::SleepMs(1);
+  }
 }
 
 TEST_F(WrapperTest, SuspendedThreadRunsOnlyAfterResumeAndLeavesQuietlyOnStop) {
