@@ -1,0 +1,532 @@
+#include "config-tool/ui/seqvexaform.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config-tool/ui/mainform.h"
+#include "config-tool/ui/messages.h"
+#include "config-tool/ui/picturebox.h"
+#include "config-tool/ui/satelliteform.h"
+#include "config-tool/ui/slvmstform.h"
+#include "config-tool/ui/uimodel.h"
+
+namespace vexaui {
+
+using vexacfg::kBoardSlots;
+using vexacfg::kSlotsPerLine;
+using vexacfg::TStlRec;
+
+namespace {
+
+// Geometry of the line drawing, in pixels.
+constexpr int kColW = 52;          // column pitch of the slot groups
+constexpr int kPicW = 38;          // picture width
+constexpr int kPicH = 40;          // picture height
+constexpr int kLinkX = 186;        // where the vertical run joins the two trunks
+constexpr int kFirstColX = 200;    // x of column 0
+constexpr int kUpperTrunkY = 46;
+constexpr int kLowerTrunkY = 282;
+constexpr int kRowY[4] = {64, 166, 300, 402};
+constexpr int kTrunkW = 4;
+constexpr int kRightX = kFirstColX + 16 * kColW + kColW / 2 + 4;
+
+const QColor kTeal(0, 128, 128);
+const QColor kFullDuplex(226, 254, 226);
+const QColor kHalfDuplex(254, 232, 226);
+
+QLabel* MakePanel(QWidget* parent, const char* name, const QRect& r)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(r);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
+void SetPanelColour(QLabel* l, const QColor& c)
+{
+    QPalette pal = l->palette();
+    if (pal.color(QPalette::Window) == c)
+        return;
+    pal.setColor(QPalette::Window, c);
+    l->setPalette(pal);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TVexaFrame
+
+TVexaFrame::TVexaFrame(int board, int line, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VexaFrame%1_%2").arg(board + 1).arg(line + 1));
+    imgBoard = new TPictureBox(this);
+    imgBoard->setObjectName(QStringLiteral("imgBoard"));
+    imgBoard->setGeometry(8, 40, 150, 96);
+
+    auto caption = [this](const QString& text, int y) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(10, y, 64, 22);
+    };
+    caption(QStringLiteral("ボード："), 176);
+    caption(QStringLiteral("ライン："), 204);
+    caption(QStringLiteral("通信："), 232);
+    pnBoardNo = MakePanel(this, "pnBoardNo", QRect(76, 176, 80, 22));
+    pnLineNo = MakePanel(this, "pnLineNo", QRect(76, 204, 80, 22));
+    pnProc = MakePanel(this, "pnProc", QRect(76, 232, 80, 22));
+
+    // The link: trunks, the run that joins them, one drop per slot, and the connector.
+    new TShape(QStringLiteral("shpUpperTrunk"), QRectF(kLinkX, kUpperTrunkY, kRightX - kLinkX, kTrunkW), this);
+    new TShape(QStringLiteral("shpLowerTrunk"), QRectF(kLinkX, kLowerTrunkY, kRightX - kLinkX, kTrunkW), this);
+    new TShape(QStringLiteral("shpRun"), QRectF(kLinkX, kUpperTrunkY, kTrunkW, kLowerTrunkY - kUpperTrunkY + kTrunkW),
+               this);
+    for (int s = 0; s < kSlotsPerLine; ++s) {
+        const int row = s / 16;
+        QPoint pos = SlotPos(s);
+        const int trunkY = row < 2 ? kUpperTrunkY : kLowerTrunkY;
+        const QString name = row < 2 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
+        auto* drop = new TShape(name, QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4), this);
+        drop->slot = s;
+    }
+    m_conn1 = new TShape(QStringLiteral("shpConnector1"), QRectF(), this);
+    m_conn2 = new TShape(QStringLiteral("shpConnector2"), QRectF(), this);
+
+    setMinimumSize(sizeHint());
+}
+
+QPoint TVexaFrame::SlotPos(int slot)
+{
+    const int row = slot / 16;
+    const int col = slot % 16;
+    return {kFirstColX + col * kColW + (row % 2 ? kColW / 2 : 0), kRowY[row]};
+}
+
+QSize TVexaFrame::sizeHint() const { return {kRightX + 12, kRowY[3] + kPicH + 44}; }
+
+void TVexaFrame::PlaceConnector(int lineNo)
+{
+    // From the board's link connector to the start of the upper trunk; line 2 leaves the
+    // board lower than line 1.
+    const int y = lineNo == 1 ? 70 : 110;
+    m_conn1->rect = QRectF(158, y, kLinkX - 158 + kTrunkW, kTrunkW);
+    m_conn2->rect = QRectF(kLinkX, kUpperTrunkY, kTrunkW, y - kUpperTrunkY + kTrunkW);
+    update();
+}
+
+void TVexaFrame::ShowSlots(int stlMax)
+{
+    m_stlMax = stlMax;
+    update();
+    for (int s = 0; s < kSlotsPerLine; ++s) {
+        const bool on = s < stlMax;
+        groups[s].picture->setVisible(on);
+        groups[s].button->setVisible(on);
+        groups[s].number->setVisible(on);
+    }
+}
+
+void TVexaFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kTeal);
+    for (QObject* o : children())
+        if (auto* shape = qobject_cast<TShape*>(o))
+            if (!shape->rect.isEmpty() && shape->slot < m_stlMax)
+                p.drawRect(shape->rect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSeqVexaForm
+
+TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TMainForm* main) : m_model(model), m_main(main)
+{
+    setObjectName(QStringLiteral("SeqVexaForm"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    pgcVexa = new QTabWidget(this);
+    pgcVexa->setObjectName(QStringLiteral("pgcVexa"));
+    pgcVexa->setDocumentMode(true);  // flat tabs
+    lay->addWidget(pgcVexa, 1);
+    PrgBar = new QProgressBar(this);
+    PrgBar->setObjectName(QStringLiteral("PrgBar"));
+    PrgBar->setRange(0, 0);
+    PrgBar->setMaximum(1);
+    PrgBar->setValue(0);
+    PrgBar->setTextVisible(false);
+    lay->addWidget(PrgBar);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    lay->addWidget(StatusBar1);
+}
+
+TSeqVexaForm::~TSeqVexaForm() = default;
+
+bool TSeqVexaForm::Build()
+{
+    if (m_main->ReopenFlag() || m_model.DocMode != 1) {
+        m_model.ClearLayout();
+    } else if (!UiLoadVexaIni(m_model)) {
+        ErrorYes(this, QStringLiteral("設定ファイルの読み込みに失敗しました!"));
+        m_buildFailed = true;
+        return false;
+    }
+    m_model.TakeOverBoards();
+    m_model.PageCount = 0;
+    int page = 0;
+    for (int b = 0; b < kBoardSlots; ++b) {
+        const auto& bc = m_model.DocBoards[b];
+        if (!bc.Used())
+            continue;
+        for (int l = 0; l < bc.LineCount && l < vexacfg::kLinesPerBoard; ++l) {
+            BuildPage(b, l, page);
+            ++m_model.PageCount;
+            BuildSlots(b, l);
+            ++page;
+        }
+    }
+    RefreshSlotColours();
+    m_main->SetReopenFlag(false);
+    return true;
+}
+
+TVexaFrame* TSeqVexaForm::Frame(int board, int line) const
+{
+    if (board < 0 || board >= kBoardSlots || line < 0 || line >= vexacfg::kLinesPerBoard)
+        return nullptr;
+    return m_frames[board][line];
+}
+
+void TSeqVexaForm::BuildPage(int board, int line, int pageIndex)
+{
+    const auto& bc = m_model.DocBoards[board];
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("tbsLine%1_%2").arg(board + 1).arg(line + 1));
+    auto* frame = new TVexaFrame(board, line, scroll);
+    scroll->setWidget(frame);
+    scroll->setWidgetResizable(false);
+    pgcVexa->insertTab(pageIndex, scroll, QString::asprintf("BOARD # %d/LINE # %d", bc.BoardNo, line + 1));
+    m_pages[board][line] = scroll;
+    m_frames[board][line] = frame;
+
+    frame->pnBoardNo->setText(QString::asprintf("# %d", bc.BoardNo));
+    frame->pnLineNo->setText(QString::asprintf("# %d", line + 1));
+    const bool full = bc.Lines[line].IdAdd == 2;
+    frame->pnProc->setText(full ? QStringLiteral("全二重") : QStringLiteral("半二重"));
+    SetPanelColour(frame->pnProc, full ? kFullDuplex : kHalfDuplex);
+    frame->PlaceConnector(line + 1);
+    frame->imgBoard->SetPicture(BoardPicture(bc.Kind));
+}
+
+void TSeqVexaForm::BuildSlots(int board, int line)
+{
+    TVexaFrame* frame = m_frames[board][line];
+    if (!frame)
+        return;
+    const int stlMax = m_model.DocBoards[board].Lines[line].StlMax;
+    QFont small = frame->font();
+    small.setPixelSize(10);
+    for (int s = 0; s < kSlotsPerLine; ++s) {
+        const int tag = SlotTag(board, line, s);
+        const QPoint pos = TVexaFrame::SlotPos(s);
+        auto& g = frame->groups[s];
+        g.picture = new TDragPicture(frame);
+        g.picture->setObjectName(QStringLiteral("imgSlot%1").arg(s + 1));
+        g.picture->setGeometry(pos.x(), pos.y(), kPicW, kPicH);
+        g.picture->SetTag(tag);
+        g.picture->setAcceptDrops(true);
+        connect(g.picture, &TDragPicture::MouseDown, this, &TSeqVexaForm::SlotMouseDown);
+        connect(g.picture, &TDragPicture::StartDrag, this, &TSeqVexaForm::SlotStartDrag);
+        connect(g.picture, &TDragPicture::Dropped, this, &TSeqVexaForm::SlotDrop);
+
+        g.button = new QToolButton(frame);
+        g.button->setObjectName(QStringLiteral("btnSlot%1").arg(s + 1));
+        g.button->setAutoRaise(true);
+        g.button->setText(QString::number(s + 1));
+        g.button->setFont(small);
+        g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
+        g.button->setProperty("Tag", tag);
+        g.button->setFocusPolicy(Qt::TabFocus);
+        connect(g.button, &QToolButton::clicked, this, [this, tag] { SlotButtonClick(tag); });
+
+        g.number = MakePanel(frame, "", QRect(pos.x(), pos.y() + kPicH + 18, kPicW, 16));
+        g.number->setObjectName(QStringLiteral("pnNo%1").arg(s + 1));
+        g.number->setFont(small);
+        g.number->setProperty("Tag", tag);
+    }
+    frame->ShowSlots(stlMax);
+    RefreshLine(board, line);
+}
+
+void TSeqVexaForm::RemoveLine(int board, int line)
+{
+    QWidget* page = m_pages[board][line];
+    if (page) {
+        pgcVexa->removeTab(pgcVexa->indexOf(page));
+        delete page;  // frees the drawing and its slot groups
+    }
+    m_pages[board][line] = nullptr;
+    m_frames[board][line] = nullptr;
+    const TStlRec empty = m_model.EmptySlot();
+    for (auto& slot : m_model.Layout[board][line])
+        slot = empty;
+}
+
+int TSeqVexaForm::PageIndexAfter(int board, int line) const
+{
+    // Right after the last existing page of the boards and lines before (board, line).
+    int index = 0;
+    for (int b = 0; b < kBoardSlots; ++b)
+        for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
+            if (b > board || (b == board && l >= line))
+                return index;
+            if (m_pages[b][l])
+                index = pgcVexa->indexOf(m_pages[b][l]) + 1;
+        }
+    return index;
+}
+
+void TSeqVexaForm::ApplyHardware()
+{
+    auto& now = m_model.Boards;
+    auto& old = m_model.DocBoards;
+    for (int i = 0; i < kBoardSlots; ++i) {
+        auto& o = old[i];
+        const auto& n = now[i];
+        if (!n.Used() && o.Used()) {
+            for (int l = o.LineCount - 1; l >= 0; --l)
+                RemoveLine(i, l);
+            m_model.PageCount -= o.LineCount;
+            o.BoardNo = n.BoardNo;
+            o.Kind = n.Kind;
+            o.LineCount = n.LineCount;
+            for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
+                o.Lines[l].IdAdd = n.Lines[l].IdAdd;
+                o.Lines[l].StlMax = n.Lines[l].StlMax;
+            }
+        }
+        if (!n.Used())
+            continue;
+        const int common = o.Used() ? std::min(o.LineCount, n.LineCount) : 0;
+        for (int l = 0; l < common; ++l)
+            if (o.Lines[l].StlMax != n.Lines[l].StlMax && m_frames[i][l])
+                m_frames[i][l]->ShowSlots(n.Lines[l].StlMax);
+        if (o.Used() && n.LineCount < o.LineCount) {
+            for (int l = o.LineCount - 1; l >= n.LineCount; --l) {
+                RemoveLine(i, l);
+                --m_model.PageCount;
+            }
+            o.BoardNo = n.BoardNo;
+            o.Kind = n.Kind;
+            o.LineCount = n.LineCount;
+            for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
+                o.Lines[l].IdAdd = n.Lines[l].IdAdd;
+                o.Lines[l].StlMax = n.Lines[l].StlMax;
+            }
+            continue;
+        }
+        const int oldLines = o.Used() ? o.LineCount : 0;
+        o.BoardNo = n.BoardNo;
+        o.Kind = n.Kind;
+        o.LineCount = n.LineCount;
+        for (int l = 0; l < vexacfg::kLinesPerBoard; ++l)
+            o.Lines[l] = n.Lines[l];
+        for (int l = 0; l < oldLines; ++l)
+            if (TVexaFrame* f = m_frames[i][l]) {
+                f->imgBoard->SetPicture(BoardPicture(o.Kind));
+                // Board numbers may have moved up when an earlier board went away.
+                f->pnBoardNo->setText(QString::asprintf("# %d", o.BoardNo));
+                pgcVexa->setTabText(pgcVexa->indexOf(m_pages[i][l]),
+                                    QString::asprintf("BOARD # %d/LINE # %d", o.BoardNo, l + 1));
+            }
+        for (int l = oldLines; l < n.LineCount; ++l) {
+            BuildPage(i, l, PageIndexAfter(i, l));
+            ++m_model.PageCount;
+            BuildSlots(i, l);
+        }
+    }
+    RefreshSlotColours();
+    if (m_main->UnitList())
+        PostMsg(m_main, MsgRefreshList);
+}
+
+TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec)
+{
+    const int t = rec.TypeIdx;
+    if (t == 0)
+        return UnitPicture(0, PicVariant::Head);
+    if (rec.MstFlg == 1 || rec.MstFlg == 2)
+        return UnitPicture(t, HasUnitPicture(t, PicVariant::Module) ? PicVariant::Module : PicVariant::Head);
+    if (!rec.Head)
+        return UnitPicture(t, HasUnitPicture(t, PicVariant::Member) ? PicVariant::Member : PicVariant::Head);
+    return UnitPicture(t, PicVariant::Head);
+}
+
+QColor TSeqVexaForm::NumberColour(const TStlRec& rec)
+{
+    if (rec.MstFlg == 2)
+        return QColor(255, 128, 64);
+    if (rec.TypeIdx != 0 && rec.Head)
+        return QColor(255, 198, 170);
+    return QColor(247, 254, 194);
+}
+
+void TSeqVexaForm::RefreshLine(int board, int line)
+{
+    TVexaFrame* frame = Frame(board, line);
+    if (!frame)
+        return;
+    const auto& lineSlots = m_model.Layout[board][line];
+    for (int s = 0; s < kSlotsPerLine; ++s) {
+        const TStlRec& rec = lineSlots[s];
+        auto& g = frame->groups[s];
+        if (!g.picture)
+            continue;
+        g.picture->SetPicture(SlotPicture(rec));
+        const QString text = rec.TypeIdx != 0 && rec.UnitNo >= 1 ? QString::number(rec.UnitNo) : QString();
+        if (g.number->text() != text)
+            g.number->setText(text);
+        SetPanelColour(g.number, NumberColour(rec));
+    }
+}
+
+void TSeqVexaForm::RefreshSlotColours()
+{
+    for (int b = 0; b < kBoardSlots; ++b)
+        for (int l = 0; l < vexacfg::kLinesPerBoard; ++l)
+            RefreshLine(b, l);
+}
+
+void TSeqVexaForm::SetCurrent(int tag)
+{
+    int b, l, s;
+    TagToSlot(tag, b, l, s);
+    if (!vexacfg::ValidSlot(b, l, s))
+        return;
+    m_model.CurrentUnit.Rec = m_model.Layout[b][l][s];
+    m_model.CurrentUnit.Board = b;
+    m_model.CurrentUnit.Line = l;
+    m_model.CurrentUnit.Slot = s;
+}
+
+void TSeqVexaForm::AfterChange(int board, int line)
+{
+    UiRenumberUnits(m_model);
+    UiRebuildIdLists(m_model, board, line);
+    RefreshSlotColours();
+    if (m_main->UnitList())
+        PostMsg(m_main, MsgRefreshList);
+}
+
+void TSeqVexaForm::SlotMouseDown(TDragPicture* pic, Qt::MouseButton button)
+{
+    SetCurrent(pic->Tag());
+    const int b = m_model.CurrentUnit.Board, l = m_model.CurrentUnit.Line, s = m_model.CurrentUnit.Slot;
+    if (button != Qt::RightButton || !m_model.Layout[b][l][s].IsUnitHead())
+        return;
+    TSatelliteForm* dlg = m_main->SatelliteForm();
+    if (dlg->exec() == QDialog::Accepted) {
+        TStlRec& slot = m_model.Layout[b][l][s];
+        if (slot.MstFlg == 0) {
+            const TStlRec prev = slot;
+            slot.ChannelCount = m_model.CurrentUnit.Rec.ChannelCount;
+            slot.UnitType = m_model.CurrentUnit.Rec.UnitType;
+            if (!UiPlaceUnit(m_model, b, l, prev, s))
+                m_model.Layout[b][l][s] = prev;
+        }
+    }
+    AfterChange(b, l);
+}
+
+void TSeqVexaForm::SlotStartDrag(TDragPicture* pic)
+{
+    // A drag inside the document copies the unit: the source keeps it.
+    SetCurrent(pic->Tag());
+}
+
+void TSeqVexaForm::SlotDrop(TDragPicture* pic)
+{
+    int b, l, s;
+    TagToSlot(pic->Tag(), b, l, s);
+    if (!vexacfg::ValidSlot(b, l, s))
+        return;
+    TStlRec cur = m_model.CurrentUnit.Rec;
+    TStlRec& target = m_model.Layout[b][l][s];
+    if (!cur.Head || cur.MstFlg != 0 || (target.TypeIdx == cur.TypeIdx && target.UnitNo == cur.UnitNo))
+        return;
+    if (!target.Head || target.MstFlg != 0) {
+        Beep();
+        return;
+    }
+    cur.ChannelCount = UiDefaultChannelCount(cur);
+    m_model.CurrentUnit.Rec.ChannelCount = cur.ChannelCount;
+    const TStlRec prev = target;
+    target = cur;
+    pic->SetPicture(UnitPicture(cur.TypeIdx, PicVariant::Head));
+    if (!UiPlaceUnit(m_model, b, l, prev, s)) {
+        m_model.Layout[b][l][s] = prev;
+        pic->SetPicture(SlotPicture(prev));
+    }
+    AfterChange(b, l);
+}
+
+void TSeqVexaForm::SlotButtonClick(int tag)
+{
+    SetCurrent(tag);
+    const auto& cu = m_model.CurrentUnit;
+    const TStlRec& rec = m_model.Layout[cu.Board][cu.Line][cu.Slot];
+    if ((rec.TypeIdx == 0 && rec.MstFlg == 0) || rec.MstFlg == 2)
+        m_main->SlvMstForm()->exec();
+    AfterChange(cu.Board, cu.Line);
+}
+
+void TSeqVexaForm::Save()
+{
+    std::string error;
+    const bool written = UiSaveVexaIni(m_model, [this](int max, int pos) {
+        PrgBar->setMaximum(std::max(1, max));
+        PrgBar->setValue(pos);
+    }, error);
+    PrgBar->setValue(0);
+    if (!written) {
+        // The save stops at the file that could not be written; say which.
+        ErrorYes(this, QString::fromStdString(error));
+        return;
+    }
+    if (!UiSaveConfigDat(m_model))
+        ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!"));
+}
+
+void TSeqVexaForm::closeEvent(QCloseEvent* e)
+{
+    if (!m_buildFailed && !m_closingByMessage) {
+        Beep();
+        auto answer = ShowMessage(this, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            e->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes)
+            Save();
+    }
+    m_model.ClearLayout();
+    m_main->ForgetDocument();
+    PostMsg(m_main, MsgDocumentClosed);
+    e->accept();
+}
+
+}  // namespace vexaui

@@ -1,0 +1,135 @@
+// The document window: one page per board line with the 63 unit slots of that line.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+#include "config-tool/core/model.h"
+#include "config-tool/ui/pictures.h"
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace vexaui {
+
+class TDragPicture;
+class TMainForm;
+class TPictureBox;
+
+// A piece of the drawn link (trunk, drop, connector): named like a shape control and painted
+// by its frame.
+class TShape : public QObject {
+    Q_OBJECT
+public:
+    TShape(const QString& name, const QRectF& r, QObject* parent) : QObject(parent), rect(r) { setObjectName(name); }
+    QRectF rect;
+    int slot = -1;  // the slot a drop leads to; -1 for trunks and connector
+};
+
+// The drawing of one line: board picture, link, labelled fields and the slot groups.
+class TVexaFrame : public QWidget {
+    Q_OBJECT
+public:
+    TVexaFrame(int board, int line, QWidget* parent);
+
+    struct SlotGroup {
+        TDragPicture* picture = nullptr;
+        QToolButton* button = nullptr;
+        QLabel* number = nullptr;
+    };
+
+    TPictureBox* imgBoard = nullptr;
+    QLabel* pnBoardNo = nullptr;
+    QLabel* pnLineNo = nullptr;
+    QLabel* pnProc = nullptr;
+    std::array<SlotGroup, vexacfg::kSlotsPerLine> groups{};
+
+    // Places the connector from the board picture at the position of line 1 or line 2.
+    void PlaceConnector(int lineNo);
+    // Shows the groups of slots below `stlMax`, hides the others.
+    void ShowSlots(int stlMax);
+
+    static QPoint SlotPos(int slot);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int m_stlMax = 63;
+    TShape* m_conn1 = nullptr;
+    TShape* m_conn2 = nullptr;
+};
+
+class TSeqVexaForm : public QWidget {
+    Q_OBJECT
+public:
+    TSeqVexaForm(vexacfg::ConfigModel& model, TMainForm* main);
+    ~TSeqVexaForm() override;
+
+    // Fills the layout (empty or from the files), takes over the board settings and builds
+    // the pages. False when the files could not be read (the message has been shown).
+    bool Build();
+    void SetBuildFailed() { m_buildFailed = true; }
+    // The next close is the main window's doing: no save question.
+    void SetClosingByMessage() { m_closingByMessage = true; }
+
+    // Writes Vexa.ini, the board-library INI files and VexaConfig.dat.
+    void Save();
+
+    void BuildPage(int board, int line, int pageIndex);
+    void BuildSlots(int board, int line);
+    void RemoveLine(int board, int line);
+    void ApplyHardware();
+    // Recolours every number panel (and refreshes numbers and pictures) of every used line.
+    void RefreshSlotColours();
+
+    QTabWidget* Pages() const { return pgcVexa; }
+    TVexaFrame* Frame(int board, int line) const;
+    QProgressBar* ProgressBar() const { return PrgBar; }
+
+    // The picture a slot record shows.
+    static TPicture SlotPicture(const vexacfg::TStlRec& rec);
+    // Colour of the number panel of a slot record.
+    static QColor NumberColour(const vexacfg::TStlRec& rec);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void SlotMouseDown(TDragPicture* pic, Qt::MouseButton button);
+    void SlotStartDrag(TDragPicture* pic);
+    void SlotDrop(TDragPicture* pic);
+    void SlotButtonClick(int tag);
+    void SetCurrent(int tag);
+    void AfterChange(int board, int line);
+    void RefreshLine(int board, int line);
+    int PageIndexAfter(int board, int line) const;
+
+    vexacfg::ConfigModel& m_model;
+    TMainForm* m_main;
+    QTabWidget* pgcVexa = nullptr;
+    QProgressBar* PrgBar = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    // The two words the window keeps per board line: its page and its drawing.
+    std::array<std::array<QWidget*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_pages{};
+    std::array<std::array<TVexaFrame*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_frames{};
+    bool m_buildFailed = false;
+    bool m_closingByMessage = false;
+};
+
+// Tag of a slot control, and back.
+constexpr int SlotTag(int board, int line, int slot) { return board * 10000 + line * 63 + slot; }
+inline void TagToSlot(int tag, int& board, int& line, int& slot)
+{
+    board = tag / 10000;
+    line = (tag % 10000) / 63;
+    slot = (tag % 10000) % 63;
+}
+
+}  // namespace vexaui

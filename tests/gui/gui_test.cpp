@@ -1,0 +1,275 @@
+// The VexaConfig windows driven as a user would: keys, clicks, drags and the modal boxes.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "config-tool/core/inifiles.h"
+#include "config-tool/core/modeltable.h"
+#include "config-tool/core/placement.h"
+#include "config-tool/ui/aboutbox.h"
+#include "config-tool/ui/boardsetupform.h"
+#include "config-tool/ui/boardtable.h"
+#include "config-tool/ui/hardsetform.h"
+#include "config-tool/ui/listviewform.h"
+#include "config-tool/ui/mainform.h"
+#include "config-tool/ui/messages.h"
+#include "config-tool/ui/picturebox.h"
+#include "config-tool/ui/satelliteform.h"
+#include "config-tool/ui/seqvexaform.h"
+#include "config-tool/ui/slvmstform.h"
+#include "config-tool/ui/stltoolform.h"
+#include "guidriver.h"
+
+using namespace vexaui;
+using guitest::AnswerBox;
+using guitest::OnModal;
+using guitest::PickWithKeys;
+using guitest::TypeInto;
+
+namespace {
+
+void SaveScreen(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VEXA_GUI_SCREENS_DIR));
+    w->grab().save(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+template <typename T>
+T* Find(QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+// One running tool: its model and main window.
+struct Tool {
+    vexacfg::ConfigModel model;
+    std::unique_ptr<TMainForm> main;
+
+    Tool()
+    {
+        main = std::make_unique<TMainForm>(model);
+        main->resize(1280, 860);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        (void)QTest::qWaitForWindowExposed(main.get());
+    }
+    ~Tool()
+    {
+        if (TSeqVexaForm* doc = main->Document())
+            doc->SetClosingByMessage();
+        main->StlToolForm()->close();
+        main.reset();
+        QApplication::processEvents();
+    }
+    TSeqVexaForm* Doc() const { return main->Document(); }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        // A closed dialog leaves no active window behind on the offscreen platform.
+        main->activateWindow();
+        (void)QTest::qWaitForWindowActive(main.get());
+        QTest::keyClick(main.get(), static_cast<Qt::Key>(key), mods);
+    }
+};
+
+// Drives the first-run dialog of New: folder, one "2L Vexa PCI Ver2通信IC" board, both lines
+// full duplex at 3 Mbps, long frame 1, `slaves` slaves.
+void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot)
+{
+    OnModal([=](QWidget* w) {
+        auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+        if (!dlg)
+            return false;
+        dlg->SetCurrentFolder(folder);
+        if (screenshot)
+            SaveScreen(dlg, QStringLiteral("boardsetup-folder"));
+        QTest::mouseClick(dlg->btnNext, Qt::LeftButton);
+        PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbBoard1")), kind);
+        for (int l = 1; l <= 2; ++l) {
+            const QString sfx = QStringLiteral("1_%1").arg(l);
+            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt") + sfx), QString::number(slaves));
+            PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbLongFrame") + sfx), 1);
+        }
+        if (screenshot)
+            SaveScreen(dlg, QStringLiteral("boardsetup-boards"));
+        QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+        return true;
+    });
+}
+
+}  // namespace
+
+class TestVexaConfig : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString Folder() const { return m_dir.path() + QStringLiteral("/doc"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(Folder()));
+        QDir::setCurrent(m_dir.path());
+    }
+
+    // New document through the first-run dialog, units dragged onto slots, saved with Ctrl+S:
+    // the files equal what the core writes for the same configuration.
+    void newDocumentSavesWhatTheCoreWrites()
+    {
+        Tool tool;
+        QVERIFY(tool.main->ModelTableError().empty());
+        DriveNewDialog(Folder(), 6, 20, true);
+        tool.Key(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(guitest::WaitNoModal());
+        TSeqVexaForm* doc = tool.Doc();
+        QVERIFY(doc);
+        QCOMPARE(doc->Pages()->count(), 2);
+        QCOMPARE(doc->Pages()->tabText(0), QStringLiteral("BOARD # 1/LINE # 1"));
+        QCOMPARE(doc->Pages()->tabText(1), QStringLiteral("BOARD # 1/LINE # 2"));
+
+        TStlToolForm* palette = tool.main->StlToolForm();
+        QVERIFY(palette->isVisible());
+        guitest::DragTo(palette->TypePicture(vexacfg::kDio), doc->Frame(0, 0)->groups[0].picture);
+        guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 0)->groups[2].picture);
+        doc->Pages()->setCurrentIndex(1);
+        guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 1)->groups[4].picture);
+        QCOMPARE(tool.model.Layout[0][0][0].TypeIdx, int(vexacfg::kDio));
+        QCOMPARE(tool.model.Layout[0][0][2].TypeIdx, int(vexacfg::kAda));
+        QCOMPARE(tool.model.Layout[0][1][4].TypeIdx, int(vexacfg::kAda));
+        QCOMPARE(doc->Frame(0, 1)->groups[4].number->text(), QStringLiteral("2"));
+        doc->Pages()->setCurrentIndex(0);
+        SaveScreen(tool.main.get(), QStringLiteral("mainwindow-document"));
+        SaveScreen(palette, QStringLiteral("palette"));
+
+        tool.Key(Qt::Key_S, Qt::ControlModifier);
+
+        // The same configuration written by the core alone.
+        vexacfg::ConfigModel expect;
+        QVERIFY(vexacfg::LoadModelTable(expect, vexacfg::ProgramFolder() + vexacfg::kModelTableName));
+        auto& bc = expect.Boards[0];
+        bc.BoardNo = 1;
+        bc.Kind = 6;
+        bc.LineCount = 2;
+        for (int l = 0; l < 2; ++l)
+            bc.Lines[l] = vexacfg::TLineConfig{2, 20, 3, 1, 3};
+        expect.BoardCount = 1;
+        expect.TakeOverBoards();
+        const struct { int line, slot, type; } drops[] = {{0, 0, vexacfg::kDio}, {0, 2, vexacfg::kAda}, {1, 4, vexacfg::kAda}};
+        for (const auto& d : drops) {
+            vexacfg::TStlRec prev = expect.Layout[0][d.line][d.slot];
+            vexacfg::TStlRec rec = expect.Palette[d.type];
+            rec.ChannelCount = vexacfg::DefaultChannelCount(rec);
+            expect.Layout[0][d.line][d.slot] = rec;
+            QVERIFY(vexacfg::PlaceUnit(expect, 0, d.line, prev, d.slot, nullptr));
+            vexacfg::RenumberUnits(expect);
+            vexacfg::RebuildIdLists(expect, 0, d.line);
+        }
+        const QString other = m_dir.path() + QStringLiteral("/expect");
+        QVERIFY(QDir().mkpath(other));
+        expect.SetOutputFolder(other.toStdString());
+        QVERIFY(vexacfg::SaveVexaIni(expect));
+        QVERIFY(vexacfg::SaveConfigDat(expect));
+        for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"}) {
+            const QByteArray got = ReadAll(Folder() + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(!got.isEmpty(), name);
+            QVERIFY2(got == ReadAll(other + QLatin1Char('/') + QLatin1String(name)), name);
+        }
+        QVERIFY(ReadAll(Folder() + QStringLiteral("/Vexa.ini")).contains("[ADA_2]"));
+        QCOMPARE(doc->ProgressBar()->value(), 0);
+        // A check that the unit-access library opens these units belongs with that library.
+    }
+
+    // The saved folder opened again shows the same layout; the hardware dialog raises line 1
+    // and refuses to cut line 2 below an occupied ID.
+    void reopenedDocumentAndHardwareDialog()
+    {
+        Tool tool;
+        bool nextOff = false;
+        OnModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+            if (!dlg)
+                return false;
+            nextOff = !dlg->btnNext->isEnabled();
+            dlg->SetCurrentFolder(Folder());
+            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+            return true;
+        });
+        tool.Key(Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(guitest::WaitNoModal());
+        QVERIFY2(nextOff, "Open has no board page");
+        TSeqVexaForm* doc = tool.Doc();
+        QVERIFY(doc);
+        QCOMPARE(doc->Pages()->count(), 2);
+        TVexaFrame* f1 = doc->Frame(0, 0);
+        QCOMPARE(f1->groups[0].number->text(), QStringLiteral("1"));
+        QCOMPARE(f1->groups[2].number->text(), QStringLiteral("1"));
+        QCOMPARE(f1->groups[1].number->text(), QString());
+        QCOMPARE(f1->groups[0].number->palette().color(QPalette::Window), QColor(255, 198, 170));
+        QCOMPARE(f1->groups[1].number->palette().color(QPalette::Window), QColor(247, 254, 194));
+        QCOMPARE(f1->groups[0].picture->Picture(), UnitPicture(vexacfg::kDio, PicVariant::Head));
+        QCOMPARE(f1->pnProc->text(), QStringLiteral("全二重"));
+        QVERIFY(!f1->groups[19].picture->isHidden());
+        QVERIFY(f1->groups[20].picture->isHidden());
+        QCOMPARE(doc->Frame(0, 1)->groups[4].number->text(), QStringLiteral("2"));
+
+        QStringList texts;
+        int stage = 0;
+        bool duplexFixed = false;
+        QColor marked;
+        OnModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<THardSetForm*>(w);
+            if (!dlg)
+                return false;
+            auto* all2 = Find<QRadioButton>(dlg, QStringLiteral("rdoAll1_2"));
+            duplexFixed = !all2->isEnabled();
+            marked = Find<QWidget>(dlg, QStringLiteral("pnl1_2"))->palette().color(QPalette::Window);
+            SaveScreen(dlg, QStringLiteral("hardware"));
+            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_1")), QStringLiteral("30"));
+            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_2")), QStringLiteral("3"));
+            AnswerBox(QMessageBox::Yes, &texts);
+            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+            stage = dlg->isVisible() ? 1 : 2;
+            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_2")), QStringLiteral("5"));
+            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+            return true;
+        });
+        tool.Key(Qt::Key_F6);
+        QVERIFY(guitest::WaitNoModal());
+        QCOMPARE(stage, 1);
+        QVERIFY2(duplexFixed, "duplex of an existing line is fixed");
+        QCOMPARE(marked, QColor(164, 255, 119));
+        QCOMPARE(texts, QStringList{QStringLiteral("ボード1 - ライン2 のスレーブ数は5以上に設定して下さい。")});
+        QTRY_VERIFY(!f1->groups[29].picture->isHidden());
+        QVERIFY(f1->groups[30].picture->isHidden());
+        QVERIFY(doc->Frame(0, 1)->groups[4].picture->isVisible() || !doc->Frame(0, 1)->isVisible());
+        QVERIFY(doc->Frame(0, 1)->groups[5].picture->isHidden());
+        QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
+    }
+};
+
+QTEST_MAIN(TestVexaConfig)
+#include "gui_test.moc"

@@ -1,0 +1,98 @@
+#include "guidriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+namespace guitest {
+
+void OnModal(const std::function<bool(QWidget*)>& step)
+{
+    // Poll from the event loop: the step runs once a modal widget is up and accepts it.
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, step, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if ((w && w->isVisible() && step(w)) || ++*tries > 1000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void AnswerBox(QMessageBox::StandardButton button, QStringList* texts)
+{
+    OnModal([button, texts](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return false;
+        if (texts)
+            texts->append(box->text());
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+        else
+            box->reject();
+        return true;
+    });
+}
+
+void PickWithKeys(QComboBox* combo, int index)
+{
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void DragTo(QWidget* source, QWidget* target)
+{
+    // The drop reaches the target while the drag runs (platforms whose drag runs its own
+    // loop) or right after it (platforms whose drag returns at once).
+    auto done = std::make_shared<bool>(false);
+    auto deliver = [source, target, done] {
+        if (*done)
+            return;
+        QDrag* drag = source->findChild<QDrag*>();
+        if (!drag)
+            return;
+        *done = true;
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (enter.isAccepted()) {
+            QDropEvent drop(QPointF(at), Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        }
+        QDrag::cancel();
+    };
+    QTimer::singleShot(0, source, deliver);
+    const QPoint start = source->rect().center();
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(source, start + QPoint(QApplication::startDragDistance() + 4, 0));
+    deliver();
+    QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, start);
+    QApplication::processEvents();
+}
+
+bool WaitNoModal(int ms)
+{
+    return QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, ms);
+}
+
+}  // namespace guitest

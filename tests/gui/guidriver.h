@@ -1,0 +1,36 @@
+// Helpers that drive the windows as a user would: keys, clicks, drags, and answering the
+// modal boxes that pop up in between.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace guitest {
+
+// Runs `step` on the next modal dialog of type T as soon as it is up (from the event loop
+// the dialog's exec runs).
+void OnModal(const std::function<bool(QWidget*)>& step);
+
+// Answers the next message box with `button` and appends its text to `texts`.
+void AnswerBox(QMessageBox::StandardButton button, QStringList* texts = nullptr);
+
+// Picks list entry `index` with the keyboard (Home, then Down), as a user does.
+void PickWithKeys(QComboBox* combo, int index);
+// Replaces an edit's text by typing.
+void TypeInto(QLineEdit* edit, const QString& text);
+
+// Drags `source` onto `target` with a real drag: press and move on the source start the drag,
+// the drop is delivered to the target while the drag runs.
+void DragTo(QWidget* source, QWidget* target);
+
+// Waits until no modal widget is up (bounded).
+bool WaitNoModal(int ms = 5000);
+
+}  // namespace guitest
