@@ -1,0 +1,275 @@
+// Load and unload of libVexa, the board manager and the board-level exports, against the test
+// board libraries (VXTestBrd, and VXTestLack which lacks VX_inp).
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/vexa/vexa_child.h"
+
+using vexatest::RunInChild;
+using vexatest::TempFolder;
+using vexatest::VexaChild;
+
+namespace {
+
+std::vector<std::string> LogLines(const TempFolder& folder, const std::string& file = "VexaLog_0000.log") {
+  std::vector<std::string> lines;
+  const std::string text = folder.Read(file);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back("<unterminated>" + text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The text of each line after its date, time and prefix.
+std::vector<std::string> LogTexts(const TempFolder& folder) {
+  static const std::regex shape(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d (@@   |\*\*   |##    )(.*)$)");
+  std::vector<std::string> texts;
+  for (const std::string& line : LogLines(folder)) {
+    std::smatch m;
+    if (std::regex_match(line, m, shape))
+      texts.push_back(m[1].str() + m[2].str());
+    else
+      texts.push_back("<bad line>" + line);
+  }
+  return texts;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const auto& l : lines)
+    if (l == wanted) return true;
+  return false;
+}
+
+const char kOneTestBoard[] =
+    "[VEXA]\r\nBoard=1\r\n\r\n"
+    "[Board_1]\r\nKind=VXTestBrd\r\nStlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n";
+
+TEST(VexaLoad, WithoutVexaIniIsReadyButNoUnitOpens) {
+  TempFolder folder;
+  int status = -1;
+  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+    report("open " + std::to_string(VX(lib, VX_DIO_Open)(1)));
+    report("board " + std::to_string(VX(lib, VX_CheckBoard)(1)));
+  }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "open 9\nboard 3\n");
+  const auto texts = LogTexts(folder);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.front(), "##    ---------- Vexa DLL (Vexa.dll) Service Start ----------");
+  EXPECT_EQ(texts.back(), "##    ---------- Vexa DLL (Vexa.dll) Service Stop -----------");
+  EXPECT_TRUE(Contains(texts, "**   DIO(1)--- VX_DIO_Open"));
+  EXPECT_TRUE(Contains(texts, "##    DIO(1) VX_DIO_Open End: Ret(9h)"));
+  EXPECT_TRUE(Contains(texts, "**   VX_CheckBoard: Board(1): Ret(3h)"));
+}
+
+TEST(VexaLoad, BoardCountAboveFourLeavesTheLibraryNotReady) {
+  TempFolder folder;
+  folder.Write("Vexa.ini", "[VEXA]\r\nBoard=5\r\n");
+  int status = -1;
+  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+    report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_SIO_Open)(3)) +
+           " " + std::to_string(VX(lib, VX_CheckBoard)(1)) + " " +
+           std::to_string(VX(lib, VX_CheckBoard)(5)));
+  }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "4 4 256 3\n");
+}
+
+TEST(VexaLoad, UnitNumbersOutsideTheRangeGiveNine) {
+  TempFolder folder;
+  int status = -1;
+  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+    uint16_t w = 0x1234;
+    uint32_t c = 0;
+    int i = 0;
+    int32_t n = 0;
+    int32_t j = 0;
+    uint8_t bytes[4] = {};
+    UnitConfig cfg{};
+    for (int unit : {0, 1025, -1}) {
+      cfg.unit = unit;
+      const uint32_t results[] = {
+          VX(lib, VX_DIO_Open)(unit), VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_Close)(unit),
+          VX(lib, VX_DIO_InData)(unit, &w), VX(lib, VX_DIO_InDataBit)(unit, 1, &i),
+          VX(lib, VX_DIO_OutData)(unit, 1), VX(lib, VX_DIO_OutDataBit)(unit, 1, 1),
+          VX(lib, VX_DIO_InOData)(unit, &w), VX(lib, VX_DIO_InODataBit)(unit, 1, &i),
+          VX(lib, VX_DIO_GetCondition)(unit, &c),
+          VX(lib, VX_ADA_Open)(unit), VX(lib, VX_ADA_OpenEx)(&cfg), VX(lib, VX_ADA_Close)(unit),
+          VX(lib, VX_ADA_InValue)(unit, 1, &i), VX(lib, VX_ADA_InValueFull)(unit, 1, &w),
+          VX(lib, VX_ADA_OutValue)(unit, 1, 1), VX(lib, VX_ADA_OutValueFull)(unit, 1, 1),
+          VX(lib, VX_ADA_InOValue)(unit, 1, &i), VX(lib, VX_ADA_InOValueFull)(unit, 1, &w),
+          VX(lib, VX_ADA_SetFilter)(unit, 1, 1, 1, 1), VX(lib, VX_ADA_GetFilter)(unit, 1, &i, &i, &i),
+          VX(lib, VX_ADA_GetInRange)(unit, 1, &i), VX(lib, VX_ADA_GetOutRange)(unit, 1, &i),
+          VX(lib, VX_ADA_GetVersion)(unit, &i), VX(lib, VX_ADA_PutCmd)(unit, 1, 1, 1, &w),
+          VX(lib, VX_ADA_GetCondition)(unit, &c),
+          VX(lib, VX_ADAC_Open)(unit), VX(lib, VX_ADAC_OpenEx)(&cfg), VX(lib, VX_ADAC_Close)(unit),
+          VX(lib, VX_ADAC_InValue)(unit, 1, &i), VX(lib, VX_ADAC_OutValue)(unit, 1, 1),
+          VX(lib, VX_ADAC_SetFilter)(unit, 1, 1), VX(lib, VX_ADAC_GetCondition)(unit, &c),
+          VX(lib, VX_ENC_Open)(unit), VX(lib, VX_ENC_OpenEx)(&cfg), VX(lib, VX_ENC_Close)(unit),
+          VX(lib, VX_ENC_PutCmd)(unit, 1, 1, 1, &w, &i), VX(lib, VX_ENC_GetCondition)(unit, &c),
+          VX(lib, VX_AXSA_Open)(unit), VX(lib, VX_AXSA_OpenEx)(&cfg), VX(lib, VX_AXSA_Close)(unit),
+          VX(lib, VX_AXSA_PutCmd)(unit, 1, 1, 1, 1), VX(lib, VX_AXSA_Answer)(unit, 1, &w, &w),
+          VX(lib, VX_AXSA_AnsWith)(unit, 1, &w, &j, &w), VX(lib, VX_AXSA_GetStatus)(unit, 1, &w, &j),
+          VX(lib, VX_AXSA_GetCondition)(unit, &c), VX(lib, VX_AXSA_PutCmdEx)(unit, 1, 1, 1, 1, &w, &j),
+          VX(lib, VX_AXSA_PutForm)(unit, 1, 1, 1, 1), VX(lib, VX_AXSA_PutFormEx)(unit, 1, 1, 1, 1, &w, &j),
+          VX(lib, VX_SIO_Open)(unit), VX(lib, VX_SIO_OpenEx)(&cfg), VX(lib, VX_SIO_Close)(unit),
+          VX(lib, VX_SIO_Config)(unit, 1, 9600, 8, 0, 1, 4096, 4096),
+          VX(lib, VX_SIO_PutData)(unit, 1, bytes, 4, &n, 0), VX(lib, VX_SIO_GetData)(unit, 1, bytes, 4, &n, 0),
+          VX(lib, VX_SIO_ClearError)(unit, 1), VX(lib, VX_SIO_CheckBuffer)(unit, 1, &n),
+          VX(lib, VX_SIO_ClearBuffer)(unit, 1), VX(lib, VX_SIO_GetCondition)(unit, &c),
+      };
+      int notNine = 0;
+      for (uint32_t r : results) notNine += r != 9;
+      report("unit " + std::to_string(unit) + ": " + std::to_string(sizeof results / sizeof results[0]) +
+             " calls, " + std::to_string(notNine) + " not 9");
+    }
+    report(w == 0x1234 ? "out-values untouched" : "out-value written");
+  }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "unit 0: 59 calls, 0 not 9\n"
+            "unit 1025: 59 calls, 0 not 9\n"
+            "unit -1: 59 calls, 0 not 9\n"
+            "out-values untouched\n");
+}
+
+TEST(VexaBoards, FirstProcessStartsTheLinesAndLaterOnesDoNot) {
+  TempFolder folder;
+  folder.Write("Vexa.ini", kOneTestBoard);
+  {
+    VexaChild first(folder, [](void* lib, const auto& report, const auto& waitParent) {
+      report("first " + std::to_string(VX(lib, VX_CheckBoard)(1)));
+      waitParent();
+    });
+    EXPECT_EQ(first.Next(), "first 0");
+    EXPECT_EQ(folder.Read("trace.txt"), "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\n");
+
+    VexaChild second(folder, [](void* lib, const auto& report, const auto&) {
+      report("second " + std::to_string(VX(lib, VX_CheckBoard)(1)));
+    });
+    EXPECT_EQ(second.Next(), "second 0");
+    EXPECT_EQ(second.Wait(), 0);
+    first.Release();
+    EXPECT_EQ(first.Wait(), 0);
+  }
+  // The second process opened the board but sent no reset and no start.
+  EXPECT_EQ(folder.Read("trace.txt"),
+            "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\nopen 0 0 0\n");
+
+  // Everyone has unloaded: the next process is the first one again.
+  int status = -1;
+  RunInChild(folder, [](void*, const auto&) {}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(folder.Read("trace.txt"),
+            "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\nopen 0 0 0\n"
+            "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\n");
+  const auto texts = LogTexts(folder);
+  EXPECT_TRUE(Contains(texts, "##    Board(1)-VXTestBrd(1) DLL Func: Load: OK"));
+  EXPECT_TRUE(Contains(texts, "##    Board(1) Open: Ret(0h)"));
+  EXPECT_TRUE(Contains(texts, "##    Board(1) Start: Line(2)-Max(20): Ret(0h)"));
+  EXPECT_TRUE(Contains(texts, "##    Board(1) DLL Func: UnLoad: OK"));
+}
+
+TEST(VexaBoards, SameKindInOtherCaseSharesTheLibrary) {
+  TempFolder folder;
+  folder.Write("Vexa.ini",
+               "[VEXA]\r\nBoard=2\r\n[Board_1]\r\nKind=VXTestBrd\r\n[Board_2]\r\nKind=vxtestbrd\r\n"
+               "StlMax_1=5\r\nStlMax_3=7\r\nTimeOutTimes_1=0\r\n");
+  int status = -1;
+  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+    report(std::to_string(VX(lib, VX_CheckBoard)(2)) + " " + std::to_string(VX(lib, VX_CheckBoard)(3)));
+  }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "0 3\n");
+  // Board 2 opens as number 1 inside the one loaded library; line 3 is beyond VX_maxline.
+  EXPECT_EQ(folder.Read("trace.txt"), "open 0 0 0\nopen 1 0 0\nreset 1 0 0\nstart 1 0 5\n");
+  const auto texts = LogTexts(folder);
+  EXPECT_TRUE(Contains(texts, "##    Board(2)-vxtestbrd(2) DLL Func: Copy form Board(1):OK"));
+}
+
+TEST(VexaBoards, LibraryFailuresLeaveTheLibraryNotReady) {
+  struct Case {
+    const char* kind;
+    const char* ngLine;
+  };
+  const Case cases[] = {
+      {"NoSuchBoardLibrary", "@@   Board(1) DLL Func: Load: NG"},
+      {"VXTestLack", "@@   Board(1) DLL Func: Load: NG"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("Vexa.ini", std::string("[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=") + c.kind + "\r\n");
+    int status = -1;
+    const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+      uint16_t w = 7;
+      report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_CheckBoard)(1)) +
+             " " + std::to_string(VX(lib, VX_InData)(1, 1, 128, 1, &w)) + " " + std::to_string(w));
+    }, &status);
+    EXPECT_EQ(status, 0) << c.kind;
+    EXPECT_EQ(out, "4 256 256 7\n") << c.kind;
+    const auto texts = LogTexts(folder);
+    EXPECT_TRUE(Contains(texts, c.ngLine)) << c.kind;
+    EXPECT_TRUE(Contains(texts, "**   VX_InpData: Board(1)-Line(1)-Area(128)-Id(1)-Data(7h): Ret(100h)")) << c.kind;
+  }
+}
+
+TEST(VexaBoards, BoardLevelChecksInOrder) {
+  TempFolder folder;
+  folder.Write("Vexa.ini", kOneTestBoard);
+  int status = -1;
+  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+    uint16_t w = 0;
+    unsigned char info[40] = {};
+    report(std::to_string(VX(lib, VX_InData)(1, 3, 128, 1, &w)));      // line 3 of a 2-line board
+    report(std::to_string(VX(lib, VX_InData)(2, 1, 128, 1, &w)));      // board above the count
+    report(std::to_string(VX(lib, VX_OutData)(1, 2, 64, 9, 0xBEEF)));
+    report(std::to_string(VX(lib, VX_InData)(1, 2, 64, 9, &w)) + " " + std::to_string(w));
+    report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 2, &w)));    // chkNo 2
+    report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 0, &w)));    // no register functions
+    report(std::to_string(VX(lib, VX_CheckStatusLED)(1, 1, &w)) + " " + std::to_string(w));
+    report(std::to_string(VX(lib, VX_BoardInfo)(1, info)) + " " + std::to_string(info[0]));
+    report(std::to_string(VX(lib, VX_InData)(1, 1, 128, 1, nullptr)) + " " +
+           std::to_string(VX(lib, VX_CheckStatusLED)(1, 1, nullptr)) + " " +
+           std::to_string(VX(lib, VX_BoardInfo)(1, nullptr)) + " " +
+           std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 0, nullptr)));
+    report(std::to_string(VX(lib, VX_BeginPeriod)()) + " " + std::to_string(VX(lib, VX_EndPeriod)()));
+  }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "3\n3\n0\n0 48879\n3\n13\n0 85\n0 165\n3 3 3 3\n0 0\n");
+  const auto texts = LogTexts(folder);
+  EXPECT_TRUE(Contains(texts, "**   VX_InpData: Board(1)-Line(2)-Area(64)-Id(9)-Data(beefh): Ret(0h)"));
+  EXPECT_TRUE(Contains(texts, "**   VX_GetErrorCount: Board(1)-Line(1): ChkNo(2): Count(beefh): Ret(3h)"));
+  EXPECT_TRUE(Contains(texts, "**   VX_CheckStatusLED: Board(1)-Line(1): Status(55h):Ret(0h)"));
+  EXPECT_TRUE(Contains(texts, "**   VX_BeginPeriod: Ret(0h)"));
+}
+
+TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
+  TempFolder folder;
+  folder.Write("Vexa.ini", kOneTestBoard);
+  VexaChild child(folder, [&](void*, const auto&, const auto&) {});
+  child.Wait();
+  // A runtime directory that others may write into is refused: the log's process table cannot
+  // be made, so the library stays loaded but answers as one that never came up.
+  chmod(folder.runtime().c_str(), 0777);
+  int status = -1;
+  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
+    uint16_t w = 0;
+    report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_CheckBoard)(1)) +
+           " " + std::to_string(VX(lib, VX_CheckBoard)(5)) + " " +
+           std::to_string(VX(lib, VX_InData)(1, 1, 128, 1, &w)));
+  }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "4 256 3 256\n");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Board manager: binds each board of Vexa.ini to its board library, opens the boards, starts the
+// lines in the first process, and routes every link access of the units and the board-level
+// exports to the right library. Boards and lines are 0-based here.
+#pragma once
+
+#include <cstdint>
+
+// The board-library functions, in the order they are looked up.
+enum BoardFunction : int {
+  kFnBoardName, kFnDllName, kFnVersion, kFnMaxLine, kFnOpen, kFnClose, kFnStart, kFnSingleStart,
+  kFnStop, kFnReset, kFnCheckComm, kFnCheckStat, kFnClearStat, kFnResetHardware, kFnInp, kFnOut,
+  kFnRead, kFnWrite, kFnBoardInfo, kFnGetSw, kFnConfigAll, kFnGetCFR, kFnSetCFR, kFnGetGNC,
+  kFnSetGNC, kFnGetSCR, kFnSetSCR, kFnGetSSR, kFnGetBAWR, kFnGetINT0R, kFnSetINT0R, kFnGetINT1R,
+  kFnSetINT1R, kFnGetC1CR, kFnSetC1CR, kFnGetC2CR, kFnSetC2CR, kFnGetBCR, kFnSetBCR, kFnGetCORD,
+  kBoardFunctionCount
+};
+
+extern const char* const kBoardFunctionNames[kBoardFunctionCount];
+
+constexpr int kMaxBoards = 4;
+constexpr int kMaxLines = 4;
+
+struct BoardEntry {
+  char Kind[260] = {};
+  int ID_Address = 1;
+  int StlMax[kMaxLines] = {-1, -1, -1, -1};
+  int TimeOutTimes[kMaxLines] = {1, 1, 1, 1};
+  void* hLibrary = nullptr;  // null for a board that shares an earlier board's library
+  int loaded = 0;
+  int opened = 0;
+  int lineStarted[kMaxLines] = {};
+  int libBoardNo = -1;
+  int lineCount = -1;
+  void* functions[kBoardFunctionCount] = {};
+};
+
+class VXBrdMng {
+ public:
+  VXBrdMng() = default;
+  virtual ~VXBrdMng();
+  VXBrdMng(const VXBrdMng&) = delete;
+  VXBrdMng& operator=(const VXBrdMng&) = delete;
+
+  // Reads Vexa.ini, loads and opens the boards, starts the lines (first process only).
+  // 1 when every board and every started line came up.
+  int Init();
+  void UnloadAll();
+
+  uint32_t Inp(int board, int line, int area, int id, uint16_t* data);
+  uint32_t Out(int board, int line, int area, int id, uint16_t data);
+  uint32_t CheckStat(int board, int line, uint16_t* status);
+  uint32_t ClearStat(int board, int line);
+  uint32_t GetC1CR(int board, int line, uint16_t* value);
+  uint32_t SetC1CR(int board, int line, uint16_t value);
+  uint32_t GetC2CR(int board, int line, uint16_t* value);
+  uint32_t SetC2CR(int board, int line, uint16_t value);
+  uint32_t BoardInfo(int board, void* info);
+
+  int BoardCount() const { return boardCount_; }
+  // The entry of a board index in [0, 4), or null.
+  const BoardEntry* Entry(int board) const;
+
+ private:
+  void ReadBoardSection(int i);
+  int FindSameKind(int i) const;
+  int LoadBoardLibrary(int i);
+  int ShareBoardLibrary(int j, int i);
+  uint32_t OpenBoard(int i);
+  uint32_t StartLine(int i, int k, int max);
+  // The access checks in order: range (3), loaded (256), opened (4); 0 when all pass.
+  uint32_t CheckAccess(int board, int line) const;
+  uint32_t CheckBoardOnly(int board) const;
+  bool IsLcx20(const BoardEntry& b) const;
+  static bool HasRequiredSet(const BoardEntry& b);
+
+  BoardEntry boards_[kMaxBoards];
+  int boardCount_ = 0;
+};

@@ -1,0 +1,70 @@
+// Library load and unload. The singletons are defined here, in the order they must be built,
+// followed by the object whose constructor and destructor run the load and unload sequences:
+// C++ constructs objects of one file in order of definition and destroys them in reverse, so the
+// sequences always find the singletons alive, whichever way the library is brought down (dlclose
+// or process exit).
+#include "vexa/frame.h"
+
+#include <cstdio>
+
+#include "support/inifile.h"
+#include "support/logfile.h"
+#include "vexa/brdmng.h"
+#include "vexa/stlmng.h"
+
+namespace {
+
+LogFile g_log;
+IniFile g_config;
+int32_t g_ready = 0;
+VXBrdMng g_boards;
+VXStlMng g_units;
+
+constexpr uint32_t kBanner = vexa::kCatFrame | vexa::kKindEnd;
+
+class LibraryLifetime {
+ public:
+  LibraryLifetime() {
+    g_config.SetFile("Vexa.ini");
+    if (!g_log.Open("VexaLog", "VexaLog.ini", "VexaLog.Map", 0xFFFFFF07u)) {
+      // dlopen cannot be refused: stay loaded but inert, as a library that never came up.
+      std::fprintf(stderr,
+                   "libVexa: the log (VexaLog) could not be opened in the current directory or "
+                   "runtime directory; the library is inactive: every Open returns 4\n");
+      g_log.Close();
+      return;
+    }
+    opened_ = true;
+    g_log.Write(kBanner, "---------- Vexa DLL (Vexa.dll) Service Start ----------");
+    g_ready = g_boards.Init();
+    g_units.Init();
+  }
+
+  ~LibraryLifetime() {
+    if (!opened_) return;
+    g_units.DestroyAll();
+    g_boards.UnloadAll();
+    g_log.Write(kBanner, "---------- Vexa DLL (Vexa.dll) Service Stop -----------");
+    g_log.Close();
+  }
+
+  bool Active() const { return opened_; }
+
+ private:
+  bool opened_ = false;
+};
+
+LibraryLifetime g_lifetime;
+
+}  // namespace
+
+namespace vexa {
+
+LogFile& Log() { return g_log; }
+IniFile& Config() { return g_config; }
+VXBrdMng& Boards() { return g_boards; }
+VXStlMng& Units() { return g_units; }
+int32_t Ready() { return g_ready; }
+bool Inert() { return !g_lifetime.Active(); }
+
+}  // namespace vexa

@@ -1,0 +1,154 @@
+#include "vexa/stlmng.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/inifile.h"
+#include "vexa/frame.h"
+#include "vexa/satellite.h"
+
+namespace {
+
+struct ModelEntry {
+  int id;
+  const char* name;
+};
+
+struct KindEntry {
+  int kind;
+  const char* name;
+  ModelEntry models[9];  // at most 8, closed by id -1
+};
+
+constexpr KindEntry kKinds[] = {
+    {1, "DIO", {{257, "DIO"}, {-1, nullptr}}},
+    {2, "ADA", {{258, "ADA"}, {-1, nullptr}}},
+    {3, "AXSA", {{259, "AXSA"}, {-1, nullptr}}},
+    {4, "ENC", {{516, "ENCA"}, {260, "ENC"}, {-1, nullptr}}},
+    {5, "SIO", {{261, "SIO"}, {-1, nullptr}}},
+    {6, "ADAC", {{262, "ADAC"}, {-1, nullptr}}},
+};
+
+const KindEntry* FindKind(int kind) {
+  for (const KindEntry& k : kKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+void CopyName(char* out, const char* name) {
+  std::snprintf(out, 260, "%s", name != nullptr ? name : "");
+}
+
+}  // namespace
+
+VXStlMng::~VXStlMng() { DestroyAll(); }
+
+int VXStlMng::Init() {
+  for (auto& row : slots_)
+    for (auto& slot : row) slot = nullptr;
+  return 1;
+}
+
+void VXStlMng::DestroyAll() {
+  for (auto& row : slots_) {
+    for (auto& slot : row) {
+      delete slot;
+      slot = nullptr;
+    }
+  }
+}
+
+VXSatellite** VXStlMng::Slot(int kind, int unit) {
+  if (static_cast<unsigned>(kind) >= kKindRows) return nullptr;
+  if (unit < 1 || unit > kMaxUnits) return nullptr;
+  return &slots_[kind][unit - 1];
+}
+
+void VXStlMng::KindName(int kind, char* out) {
+  const KindEntry* k = FindKind(kind);
+  CopyName(out, k != nullptr ? k->name : "");
+}
+
+void VXStlMng::ModelName(int model, char* out) {
+  for (const KindEntry& k : kKinds)
+    for (const ModelEntry* m = k.models; m->id != -1; ++m)
+      if (m->id == model) return CopyName(out, m->name);
+  CopyName(out, "");
+}
+
+int VXStlMng::ModelIdOfName(const char* name) {
+  for (const KindEntry& k : kKinds)
+    for (const ModelEntry* m = k.models; m->id != -1; ++m)
+      if (strcasecmp(m->name, name) == 0) return m->id;
+  return -1;
+}
+
+int VXStlMng::IsModelOfKind(int kind, int model) {
+  const KindEntry* k = FindKind(kind);
+  if (k == nullptr) return -1;
+  for (const ModelEntry* m = k->models; m->id != -1; ++m)
+    if (m->id == model) return model;
+  return -1;
+}
+
+int VXStlMng::DefaultModel(int kind) {
+  const KindEntry* k = FindKind(kind);
+  return k != nullptr ? k->models[0].id : -1;
+}
+
+void SplitList(char** fields, int count, char* buffer, int size) {
+  if (size <= 0) return;
+  buffer[size - 1] = '\0';
+  const size_t cut = std::strcspn(buffer, "\r\n");
+  std::memset(buffer + cut, 0, static_cast<size_t>(size) - cut);
+  char* p = buffer;
+  char* const last = buffer + size - 1;  // always NUL: fields past the text start here
+  for (int i = 0; i < count; ++i) {
+    while (*p == ' ' || *p == '\t') ++p;
+    fields[i] = p;
+    while (*p != ',' && *p != '\0') ++p;
+    if (*p == ',') {
+      *p = '\0';
+      ++p;
+    } else {
+      p = last;
+    }
+  }
+}
+
+// A field is parsed as a decimal integer; an empty field, or one that does not start with a
+// number, gives -1 and so ends the ID list. Values beyond int are clamped (they fail CheckInfo).
+static int ParseIdField(const char* field) {
+  char* end = nullptr;
+  const long long value = std::strtoll(field, &end, 10);
+  if (end == field) return -1;
+  if (value > 2147483647LL) return 2147483647;
+  if (value < -2147483647LL - 1) return -2147483647 - 1;
+  return static_cast<int>(value);
+}
+
+void VXStlMng::ReadUnitSection(int kind, int unit, UnitConfig& config) {
+  char kindName[260];
+  KindName(kind, kindName);
+  char section[300];
+  std::snprintf(section, sizeof section, "%s_%d", kindName, unit);
+  IniFile& ini = vexa::Config();
+
+  config = UnitConfig{};
+  config.kind = kind;
+  config.unit = unit;
+  char text[260];
+  ini.GetString(section, "Kind", "", text, sizeof text);
+  config.model = ModelIdOfName(text);
+  config.board = ini.GetInt(section, "Board", -1);
+  config.line = ini.GetInt(section, "Line", -1);
+
+  char ids[260];
+  ini.GetString(section, "Id", "-1", ids, sizeof ids);
+  char* fields[kMaxIds];
+  SplitList(fields, kMaxIds, ids, sizeof ids);
+  for (int i = 0; i < kMaxIds; ++i) config.ids[i] = ParseIdField(fields[i]);
+}

@@ -1,0 +1,52 @@
+// What every unit export has in common: Open/OpenEx/Close with their entry and end lines, and
+// the slot look-up of all other calls (9 for a unit number outside 1..1024, 2 when not open).
+#pragma once
+
+#include <cstdint>
+
+#include "include/vexa.h"
+#include "vexa/satellite.h"
+
+namespace vexa {
+
+// Builds the unit object of a kind from its configuration, or null when it cannot be made.
+VXSatellite* MakeUnit(int kind, const UnitConfig& config);
+
+uint32_t OpenUnit(int kind, int unit);
+uint32_t OpenUnitEx(int kind, const UnitConfig* config);
+uint32_t CloseUnit(int kind, int unit);
+
+// The open unit of (kind, unit), or null with *result set to 9 or 2.
+VXSatellite* FindUnit(int kind, int unit, uint32_t* result);
+
+// Calls op on the open unit (kind, unit) as its class Unit, or returns 9 / 2.
+template <class Unit, class Op>
+uint32_t CallUnit(int kind, int unit, Op&& op) {
+  uint32_t result = 0;
+  VXSatellite* u = FindUnit(kind, unit, &result);
+  if (u == nullptr) return result;
+  return op(static_cast<Unit&>(*u));
+}
+
+// The log category of a unit kind.
+uint32_t KindCategory(int kind);
+
+}  // namespace vexa
+
+namespace vexa {
+// The slot check of a unit kind whose class is not part of this build: its units can never be
+// opened (Open answers 6), so every other call answers 9 or 2.
+inline uint32_t CallUnbuiltKind(int kind, int unit) {
+  uint32_t result = 2;
+  FindUnit(kind, unit, &result);
+  return result;
+}
+}  // namespace vexa
+
+namespace vexa {
+// The value behind an out-pointer for a trace line (0 for a null pointer).
+template <class T>
+T ValueOf(const T* p) {
+  return p != nullptr ? *p : T{};
+}
+}  // namespace vexa
