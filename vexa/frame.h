@@ -20,25 +20,21 @@ VXStlMng& Units();
 // Non-zero when boards and lines came up at load; fixed for the life of the library.
 int32_t Ready();
 
-// Log categories of the library; combined with a log kind below to form a type word.
-enum Category : uint32_t {
-  kCatFrame = 0x100,
-  kCatDio = 0x2000,
-  kCatAda = 0x4000,
-  kCatAxis = 0x8000,
-  kCatEnc = 0x10000,
-  kCatSio = 0x20000,
-  kCatAdac = 0x40000,
-};
+// Log categories of the library and log kinds; a type word is a category | a log kind.
+constexpr uint32_t kCatFrame = 0x100;
+constexpr uint32_t kCatDio = 0x2000;
+constexpr uint32_t kCatAda = 0x4000;
+constexpr uint32_t kCatAxis = 0x8000;
+constexpr uint32_t kCatEnc = 0x10000;
+constexpr uint32_t kCatSio = 0x20000;
+constexpr uint32_t kCatAdac = 0x40000;
 
-enum LogKind : uint32_t {
-  kKindFail = 0x01,
-  kKindCall = 0x02,
-  kKindEnd = 0x04,
-  kKindStep = 0x08,
-  kKindProtocol = 0x10,
-  kKindSerial = 0x20,
-};
+constexpr uint32_t kKindFail = 0x01;
+constexpr uint32_t kKindCall = 0x02;
+constexpr uint32_t kKindEnd = 0x04;
+constexpr uint32_t kKindStep = 0x08;
+constexpr uint32_t kKindProtocol = 0x10;
+constexpr uint32_t kKindSerial = 0x20;
 
 }  // namespace vexa
 

@@ -1,7 +1,6 @@
 #include "vexa/satellite.h"
 
 #include <cstdio>
-#include <string>
 
 #include "support/logfile.h"
 #include "vexa/brdmng.h"
@@ -19,22 +18,20 @@ VXSatellite::VXSatellite(const UnitConfig& config)
   }
   char kindName[260];
   VXStlMng::KindName(kind, kindName);
-  std::snprintf(name, sizeof name, "%s(%d)", kindName, unit);
+  char fullName[300];
+  std::snprintf(fullName, sizeof fullName, "%s(%d)", kindName, unit);
+  std::snprintf(name, sizeof name, "%.259s", fullName);
   if (VXStlMng::IsModelOfKind(kind, model) == -1) model = VXStlMng::DefaultModel(kind);
   VXStlMng::ModelName(model, modelName);
 
   // The ID list can be long: the log cuts the line to its 256-byte limit.
-  std::string line;
-  char head[600];
-  std::snprintf(head, sizeof head, "%s-%s: Board(%d)-Line(%d)-UseId(%d): Id(", name, modelName,
-                config.board, config.line, idCount);
-  line = head;
-  for (int i = 0; i < idCount; ++i) {
-    if (i > 0) line += ',';
-    line += std::to_string(ids[i]);
-  }
-  line += ')';
-  vexa::Log().Write(vexa::kCatFrame | vexa::kKindEnd, line.c_str());
+  char line[1400];
+  int used = std::snprintf(line, sizeof line, "%s-%s: Board(%d)-Line(%d)-UseId(%d): Id(", name,
+                           modelName, config.board, config.line, idCount);
+  for (int i = 0; i < idCount && used > 0 && used < static_cast<int>(sizeof line); ++i)
+    used += std::snprintf(line + used, sizeof line - used, i > 0 ? ",%d" : "%d", ids[i]);
+  if (used > 0 && used < static_cast<int>(sizeof line) - 1) std::snprintf(line + used, sizeof line - used, ")");
+  vexa::Log().Write(vexa::kCatFrame | vexa::kKindEnd, line);
 }
 
 bool VXSatellite::CheckInfo() {

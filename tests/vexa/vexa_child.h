@@ -144,3 +144,13 @@ inline std::string RunInChild(const TempFolder& folder,
 }
 
 }  // namespace vexatest
+
+namespace vexatest {
+// Joins numbers with blanks. The elements of a braced list are evaluated left to right, so
+// Nums({Call(&w), w}) shows w as the call left it.
+inline std::string Nums(std::initializer_list<long long> values) {
+  std::string s;
+  for (long long v : values) s += (s.empty() ? "" : " ") + std::to_string(v);
+  return s;
+}
+}  // namespace vexatest

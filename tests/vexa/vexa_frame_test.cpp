@@ -10,6 +10,7 @@
 
 using vexatest::RunInChild;
 using vexatest::TempFolder;
+using vexatest::Nums;
 using vexatest::VexaChild;
 
 namespace {
@@ -77,9 +78,8 @@ TEST(VexaLoad, BoardCountAboveFourLeavesTheLibraryNotReady) {
   folder.Write("Vexa.ini", "[VEXA]\r\nBoard=5\r\n");
   int status = -1;
   const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_SIO_Open)(3)) +
-           " " + std::to_string(VX(lib, VX_CheckBoard)(1)) + " " +
-           std::to_string(VX(lib, VX_CheckBoard)(5)));
+    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_SIO_Open)(3), VX(lib, VX_CheckBoard)(1),
+                 VX(lib, VX_CheckBoard)(5)}));
   }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "4 4 256 3\n");
@@ -187,7 +187,7 @@ TEST(VexaBoards, SameKindInOtherCaseSharesTheLibrary) {
                "StlMax_1=5\r\nStlMax_3=7\r\nTimeOutTimes_1=0\r\n");
   int status = -1;
   const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    report(std::to_string(VX(lib, VX_CheckBoard)(2)) + " " + std::to_string(VX(lib, VX_CheckBoard)(3)));
+    report(Nums({VX(lib, VX_CheckBoard)(2), VX(lib, VX_CheckBoard)(3)}));
   }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "0 3\n");
@@ -212,8 +212,7 @@ TEST(VexaBoards, LibraryFailuresLeaveTheLibraryNotReady) {
     int status = -1;
     const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
       uint16_t w = 7;
-      report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_CheckBoard)(1)) +
-             " " + std::to_string(VX(lib, VX_InData)(1, 1, 128, 1, &w)) + " " + std::to_string(w));
+      report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_InData)(1, 1, 128, 1, &w), w}));
     }, &status);
     EXPECT_EQ(status, 0) << c.kind;
     EXPECT_EQ(out, "4 256 256 7\n") << c.kind;
@@ -233,16 +232,14 @@ TEST(VexaBoards, BoardLevelChecksInOrder) {
     report(std::to_string(VX(lib, VX_InData)(1, 3, 128, 1, &w)));      // line 3 of a 2-line board
     report(std::to_string(VX(lib, VX_InData)(2, 1, 128, 1, &w)));      // board above the count
     report(std::to_string(VX(lib, VX_OutData)(1, 2, 64, 9, 0xBEEF)));
-    report(std::to_string(VX(lib, VX_InData)(1, 2, 64, 9, &w)) + " " + std::to_string(w));
+    report(Nums({VX(lib, VX_InData)(1, 2, 64, 9, &w), w}));
     report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 2, &w)));    // chkNo 2
     report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 0, &w)));    // no register functions
-    report(std::to_string(VX(lib, VX_CheckStatusLED)(1, 1, &w)) + " " + std::to_string(w));
-    report(std::to_string(VX(lib, VX_BoardInfo)(1, info)) + " " + std::to_string(info[0]));
-    report(std::to_string(VX(lib, VX_InData)(1, 1, 128, 1, nullptr)) + " " +
-           std::to_string(VX(lib, VX_CheckStatusLED)(1, 1, nullptr)) + " " +
-           std::to_string(VX(lib, VX_BoardInfo)(1, nullptr)) + " " +
-           std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 0, nullptr)));
-    report(std::to_string(VX(lib, VX_BeginPeriod)()) + " " + std::to_string(VX(lib, VX_EndPeriod)()));
+    report(Nums({VX(lib, VX_CheckStatusLED)(1, 1, &w), w}));
+    report(Nums({VX(lib, VX_BoardInfo)(1, info), info[0]}));
+    report(Nums({VX(lib, VX_InData)(1, 1, 128, 1, nullptr), VX(lib, VX_CheckStatusLED)(1, 1, nullptr),
+                 VX(lib, VX_BoardInfo)(1, nullptr), VX(lib, VX_GetErrorCount)(1, 1, 0, nullptr)}));
+    report(Nums({VX(lib, VX_BeginPeriod)(), VX(lib, VX_EndPeriod)()}));
   }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "3\n3\n0\n0 48879\n3\n13\n0 85\n0 165\n3 3 3 3\n0 0\n");
@@ -264,9 +261,8 @@ TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
   int status = -1;
   const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
     uint16_t w = 0;
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_CheckBoard)(1)) +
-           " " + std::to_string(VX(lib, VX_CheckBoard)(5)) + " " +
-           std::to_string(VX(lib, VX_InData)(1, 1, 128, 1, &w)));
+    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(5),
+                 VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
   }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "4 256 3 256\n");

@@ -6,6 +6,7 @@
 #include "tests/vexa/vexa_child.h"
 
 using vexatest::RunInChild;
+using vexatest::Nums;
 using vexatest::TempFolder;
 
 namespace {
@@ -50,7 +51,9 @@ TEST(VexaUnits, IdListParsing) {
     }, &status);
     EXPECT_EQ(status, 0) << c.ids;
     EXPECT_EQ(out, std::to_string(c.openResult) + "\n") << c.ids;
-    if (!c.configLine.empty()) EXPECT_TRUE(LogHas(folder, c.configLine)) << c.ids;
+    if (!c.configLine.empty()) {
+      EXPECT_TRUE(LogHas(folder, c.configLine)) << c.ids;
+    }
   }
 }
 
@@ -65,12 +68,10 @@ TEST(VexaUnits, OpenCloseAndUnitRange) {
     cfg.board = 1;
     cfg.line = 1;
     cfg.ids[0] = 9;
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)) + " " + std::to_string(VX(lib, VX_DIO_Open)(1)) + " " +
-           std::to_string(VX(lib, VX_DIO_Open)(1024)) + " " + std::to_string(VX(lib, VX_DIO_Open)(1025)) +
-           " " + std::to_string(VX(lib, VX_DIO_OpenEx)(&cfg)) + " " +
-           std::to_string(VX(lib, VX_DIO_OpenEx)(nullptr)));
-    report(std::to_string(VX(lib, VX_DIO_Close)(2)) + " " + std::to_string(VX(lib, VX_DIO_Close)(2)) + " " +
-           std::to_string(VX(lib, VX_DIO_Close)(3)) + " " + std::to_string(VX(lib, VX_DIO_OutData)(2, 1)));
+    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024),
+                 VX(lib, VX_DIO_Open)(1025), VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_OpenEx)(nullptr)}));
+    report(Nums({VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(3),
+                 VX(lib, VX_DIO_OutData)(2, 1)}));
     // Unit 1 stays open at unload: the library destroys it.
   }, &status);
   EXPECT_EQ(status, 0);
@@ -98,8 +99,8 @@ TEST(VexaUnits, DigitalWordsAndBits) {
     VX(lib, VX_DIO_OutDataBit)(1, 4, 0);
     VX(lib, VX_DIO_InOData)(1, &w);
     report("after bits 8, 4: " + r(w));
-    report("bit 16: " + r(VX(lib, VX_DIO_InDataBit)(1, 16, &bit)) + " " + r(bit) + " " +
-           r(VX(lib, VX_DIO_OutDataBit)(1, -1, 1)) + " " + r(VX(lib, VX_DIO_InODataBit)(1, 16, &bit)));
+    report("bit 16: " + Nums({VX(lib, VX_DIO_InDataBit)(1, 16, &bit), bit, VX(lib, VX_DIO_OutDataBit)(1, -1, 1),
+                              VX(lib, VX_DIO_InODataBit)(1, 16, &bit)}));
     // Only the first ID is used: the output word went to ID 5, ID 6 is untouched.
     uint16_t id5 = 0, id6 = 0;
     VX(lib, VX_InData)(1, 1, 64, 5, &id5);
@@ -114,8 +115,8 @@ TEST(VexaUnits, DigitalWordsAndBits) {
     report("in: " + r(w) + " " + r(bit) + " " + r(cond));
     VX(lib, VX_DIO_InODataBit)(1, 8, &bit);
     report("read-back bit 8: " + r(bit));
-    report("null: " + r(VX(lib, VX_DIO_InData)(1, nullptr)) + " " + r(VX(lib, VX_DIO_InDataBit)(1, 1, nullptr)) +
-           " " + r(VX(lib, VX_DIO_GetCondition)(1, nullptr)));
+    report("null: " + Nums({VX(lib, VX_DIO_InData)(1, nullptr), VX(lib, VX_DIO_InDataBit)(1, 1, nullptr),
+                            VX(lib, VX_DIO_GetCondition)(1, nullptr)}));
   }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
