@@ -91,7 +91,7 @@ uint32_t Probe(BoardObject* b) {
 
 void FillLine(BoardObject* b, int line, uint16_t data) {
   uint16_t words[2048];
-  const int count = kBoardTable.resetWordCount;
+  const int count = kBoardTable.resetWordCount < 2048 ? kBoardTable.resetWordCount : 2048;
   for (int i = 0; i < count; ++i) words[i] = data;
   WriteWords(b->handle, line, kBoardTable.resetFirstWord, count, words);
 }
