@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "include/vexa.h"
 
@@ -91,6 +94,8 @@ class VexaChild {
     close(up[1]);
     close(down[0]);
     from_ = fdopen(up[0], "r");
+    // Unbuffered, so a poll of the pipe tells whether a report is waiting (NextWithin).
+    setvbuf(from_, nullptr, _IONBF, 0);
     to_ = down[1];
   }
 
@@ -110,6 +115,15 @@ class VexaChild {
     std::string s(buf);
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
+  }
+
+  // The next line if one arrives within ms milliseconds; false when none did. Used only to show
+  // that something has NOT happened yet, so the margin can be generous without slowing passes.
+  bool NextWithin(int ms, std::string* line) {
+    pollfd p{fileno(from_), POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    *line = Next();
+    return true;
   }
 
   void Release() {
@@ -146,6 +160,50 @@ inline std::string RunInChild(const TempFolder& folder,
 }  // namespace vexatest
 
 namespace vexatest {
+
+// The lines of a log file, without their CR LF.
+inline std::vector<std::string> LogLines(const TempFolder& folder, const std::string& file = "VexaLog_0000.log") {
+  std::vector<std::string> lines;
+  const std::string text = folder.Read(file);
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back("<unterminated>" + text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The text of each line after its date and time: the prefix and the message.
+inline std::vector<std::string> LogTexts(const TempFolder& folder, const std::string& file = "VexaLog_0000.log") {
+  static const std::regex shape(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d (@@   |\*\*   |##    |\+\+     )(.*)$)");
+  std::vector<std::string> texts;
+  for (const std::string& line : LogLines(folder, file)) {
+    std::smatch m;
+    if (std::regex_match(line, m, shape))
+      texts.push_back(m[1].str() + m[2].str());
+    else
+      texts.push_back("<bad line>" + line);
+  }
+  return texts;
+}
+
+inline bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const auto& l : lines)
+    if (l == wanted) return true;
+  return false;
+}
+
+inline int CountOf(const std::vector<std::string>& lines, const std::string& wanted) {
+  int n = 0;
+  for (const auto& l : lines) n += l == wanted;
+  return n;
+}
+
 // Joins numbers with blanks. The elements of a braced list are evaluated left to right, so
 // Nums({Call(&w), w}) shows w as the call left it.
 inline std::string Nums(std::initializer_list<long long> values) {

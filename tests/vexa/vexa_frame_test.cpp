@@ -2,7 +2,6 @@
 // board libraries (VXTestBrd, and VXTestLack which lacks VX_inp).
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,44 +11,10 @@ using vexatest::RunInChild;
 using vexatest::TempFolder;
 using vexatest::Nums;
 using vexatest::VexaChild;
+using vexatest::Contains;
+using vexatest::LogTexts;
 
 namespace {
-
-std::vector<std::string> LogLines(const TempFolder& folder, const std::string& file = "VexaLog_0000.log") {
-  std::vector<std::string> lines;
-  const std::string text = folder.Read(file);
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back("<unterminated>" + text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-// The text of each line after its date, time and prefix.
-std::vector<std::string> LogTexts(const TempFolder& folder) {
-  static const std::regex shape(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d (@@   |\*\*   |##    )(.*)$)");
-  std::vector<std::string> texts;
-  for (const std::string& line : LogLines(folder)) {
-    std::smatch m;
-    if (std::regex_match(line, m, shape))
-      texts.push_back(m[1].str() + m[2].str());
-    else
-      texts.push_back("<bad line>" + line);
-  }
-  return texts;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
-  for (const auto& l : lines)
-    if (l == wanted) return true;
-  return false;
-}
 
 const char kOneTestBoard[] =
     "[VEXA]\r\nBoard=1\r\n\r\n"
