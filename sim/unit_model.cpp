@@ -52,6 +52,11 @@ std::unique_ptr<UnitModel> MakeUnitModel(const UnitSpec& spec, std::string* erro
   }
   switch (spec.kind) {
     case 1: return MakeDioModel(spec, error);
+    case 2: return MakeAdaModel(spec, error);
+    case 3: return MakeAxsaModel(spec, error);
+    case 4: return MakeEncModel(spec, error);
+    case 5: return MakeSioModel(spec, error);
+    case 6: return MakeAdacModel(spec, error);
     default:
       *error = "unit kind " + std::to_string(spec.kind) + " is not emulated";
       return nullptr;

@@ -84,5 +84,11 @@ std::unique_ptr<UnitModel> MakeUnitModel(const UnitSpec& spec, std::string* erro
 
 // Models by kind, called by MakeUnitModel after the IDs were checked against 1..63.
 std::unique_ptr<UnitModel> MakeDioModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeAdaModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeAxsaModel(const UnitSpec& spec, std::string* error);
+// Model "ENC" (any case): two IDs per channel and 16-bit data; any other model: three IDs, 32 bits.
+std::unique_ptr<UnitModel> MakeEncModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeSioModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeAdacModel(const UnitSpec& spec, std::string* error);
 
 }  // namespace sim
