@@ -27,7 +27,7 @@ namespace {
 const QColor kMarked(164, 255, 119);
 
 // Widths of the table's columns, shared by the headers and the line rows.
-constexpr int kWLine = 56, kWDuplex = 150, kWCount = 70, kWBaud = 90, kWLf = 52, kWRetry = 60;
+constexpr int kWLine = 56, kWDuplex = 150, kWCount = 76, kWBaud = 90, kWLf = 52, kWRetry = 84;
 
 // The number in an edit; false when the text is not an integer.
 bool EditNumber(const QLineEdit* e, int& n)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -152,6 +153,30 @@ void UnitDialog(TSeqVexaForm* doc, int s, const std::function<void(TSatelliteFor
     QTest::mouseRelease(doc->Frame(0, 0)->groups[s].picture, Qt::RightButton);
 }
 
+// Runs an application in `folder` that loads libVexa there (on a virtual board made for board
+// 1 of a VX20Mst configuration) and opens `units` ("KIND:N"); returns what it printed, one
+// "KIND N RESULT" line per unit.
+QString OpenUnitsIn(const QString& folder, const QStringList& units)
+{
+    QTemporaryDir runtime;
+    if (!runtime.isValid() || !QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QStringLiteral("no runtime folder");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VEXA_RUNTIME_DIR"), runtime.path());
+    QProcess sim;
+    sim.setProcessEnvironment(env);
+    sim.start(QStringLiteral(VEXA_SIM_PATH), {"device", "create", "VX20Drv0", "VX20Mst", "0"});
+    if (!sim.waitForFinished(20000) || sim.exitCode() != 0)
+        return QStringLiteral("no virtual board: ") + QString::fromLocal8Bit(sim.readAllStandardError());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(folder);
+    app.start(QStringLiteral(VEXA_OPEN_UNITS_PATH), QStringList{QStringLiteral(VEXA_LIB_PATH)} + units);
+    if (!app.waitForFinished(20000))
+        return QStringLiteral("application did not finish");
+    return QString::fromLocal8Bit(app.readAllStandardOutput());
+}
+
 QStringList Items(const QComboBox* c)
 {
     QStringList out;
@@ -241,7 +266,10 @@ private slots:
         }
         QVERIFY(ReadAll(Folder() + QStringLiteral("/Vexa.ini")).contains("[ADA_2]"));
         QCOMPARE(doc->ProgressBar()->value(), 0);
-        // A check that the unit-access library opens these units belongs with that library.
+
+        // An application started in the saved folder opens the DIO unit through libVexa; a
+        // unit that was not placed is refused, so the library did read this configuration.
+        QCOMPARE(OpenUnitsIn(Folder(), {"DIO:1", "DIO:2"}), QStringLiteral("DIO 1 0\nDIO 2 9\n"));
     }
 
     // The saved folder opened again shows the same layout; the hardware dialog raises line 1

@@ -90,6 +90,24 @@ void DragTo(QWidget* source, QWidget* target)
     QApplication::processEvents();
 }
 
+void Key(int key, Qt::KeyboardModifiers mods)
+{
+    QWidget* to = QApplication::focusWidget();
+    if (!to)
+        to = QApplication::activeModalWidget();
+    if (!to)
+        to = QApplication::activeWindow();
+    if (to)
+        QTest::keyClick(to, static_cast<Qt::Key>(key), mods);
+}
+
+bool TabTo(QWidget* target, int limit)
+{
+    for (int i = 0; i < limit && QApplication::focusWidget() != target; ++i)
+        Key(Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
 bool WaitNoModal(int ms)
 {
     return QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, ms);

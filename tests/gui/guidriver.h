@@ -30,6 +30,12 @@ void TypeInto(QLineEdit* edit, const QString& text);
 // the drop is delivered to the target while the drag runs.
 void DragTo(QWidget* source, QWidget* target);
 
+// Sends a key press to the widget that has the keyboard focus (the active modal widget or
+// window when none has), as a key on the keyboard does.
+void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// Presses Tab until `target` has the focus; false when it is not reached in `limit` presses.
+bool TabTo(QWidget* target, int limit = 120);
+
 // Waits until no modal widget is up (bounded).
 bool WaitNoModal(int ms = 5000);
 
