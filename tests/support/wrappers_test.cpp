@@ -56,6 +56,17 @@ TEST_F(WrapperTest, RuntimeDirIsCreatedPrivateAndRefusedWhenUnsafe) {
   setenv("VEXA_RUNTIME_DIR", file.c_str(), 1);
   EXPECT_FALSE(platform::RuntimeDir(dir));
   EXPECT_NE(std::string(platform::RuntimeDirProblem()).find("not a directory"), std::string::npos);
+
+  // A directory of another user: as root a private folder handed to nobody, otherwise '/'.
+  std::string foreign = "/";
+  if (geteuid() == 0) {
+    foreign = m_root + "/foreign";
+    ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+  }
+  setenv("VEXA_RUNTIME_DIR", foreign.c_str(), 1);
+  EXPECT_FALSE(platform::RuntimeDir(dir));
+  EXPECT_NE(std::string(platform::RuntimeDirProblem()).find("owned by another user"), std::string::npos);
 }
 
 TEST_F(WrapperTest, ObjectNamesAreChecked) {
