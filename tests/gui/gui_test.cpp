@@ -90,9 +90,13 @@ struct Tool {
     TSeqVexaForm* Doc() const { return main->Document(); }
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        // A closed dialog leaves no active window behind on the offscreen platform.
+        // A closed dialog leaves no active window behind on the offscreen platform, and a
+        // window shown just before (the palette) may still be taking the activation: let
+        // pending events run, then make the main window active before the key is pressed, or
+        // its shortcuts do not fire. The wait is generous for sanitizer builds.
+        QCoreApplication::processEvents();
         main->activateWindow();
-        (void)QTest::qWaitForWindowActive(main.get());
+        (void)QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }, 60000);
         QTest::keyClick(main.get(), static_cast<Qt::Key>(key), mods);
     }
 };
@@ -201,6 +205,9 @@ private slots:
         QVERIFY(QDir().mkpath(Folder()));
         QDir::setCurrent(m_dir.path());
     }
+
+    // A step still waiting for its dialog means the scenario did not run as written.
+    void cleanup() { QCOMPARE(guitest::CancelModalSteps(), 0); }
 
     // New document through the first-run dialog, units dragged onto slots, saved with Ctrl+S:
     // the files equal what the core writes for the same configuration.

@@ -4,28 +4,59 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QList>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 namespace guitest {
 
+namespace {
+// Steps still waiting for their dialog; a test's cleanup cancels them so that a step whose
+// dialog never came cannot act on the next test's windows with the finished test's variables.
+QList<QPointer<QTimer>>& PendingSteps()
+{
+    static QList<QPointer<QTimer>> steps;
+    return steps;
+}
+}  // namespace
+
 void OnModal(const std::function<bool(QWidget*)>& step)
 {
-    // Poll from the event loop: the step runs once a modal widget is up and accepts it.
+    // Poll from the event loop: the step runs once a modal widget is up and accepts it. The
+    // limit is generous because a sanitizer build on a busy machine can take seconds to show
+    // a dialog.
     auto* timer = new QTimer;
     timer->setInterval(5);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, step, tries] {
+    PendingSteps().append(timer);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, step, since] {
         QWidget* w = QApplication::activeModalWidget();
-        if ((w && w->isVisible() && step(w)) || ++*tries > 1000) {
+        if ((w && w->isVisible() && step(w)) || since->hasExpired(120000)) {
             timer->stop();
             timer->deleteLater();
         }
     });
     timer->start();
+}
+
+int CancelModalSteps()
+{
+    int cancelled = 0;
+    for (const QPointer<QTimer>& t : PendingSteps()) {
+        if (t && t->isActive()) {
+            t->stop();
+            t->deleteLater();
+            ++cancelled;
+        }
+    }
+    PendingSteps().clear();
+    return cancelled;
 }
 
 void AnswerBox(QMessageBox::StandardButton button, QStringList* texts)

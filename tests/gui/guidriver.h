@@ -18,6 +18,10 @@ namespace guitest {
 // the dialog's exec runs).
 void OnModal(const std::function<bool(QWidget*)>& step);
 
+// Stops every step of OnModal that has not run yet; returns how many there were. Call it when
+// a test ends, so a step whose dialog never came cannot act on the next test's windows.
+int CancelModalSteps();
+
 // Answers the next message box with `button` and appends its text to `texts`.
 void AnswerBox(QMessageBox::StandardButton button, QStringList* texts = nullptr);
 
