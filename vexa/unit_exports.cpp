@@ -21,11 +21,25 @@ uint32_t KindCategory(int kind) {
   }
 }
 
+namespace {
+
+VXSatellite* MakeDio(const UnitConfig& config) { return new (std::nothrow) VXDio(config); }
+
+// Indexed by kind; the unit classes of the other kinds are not part of this build yet.
+UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
 VXSatellite* MakeUnit(int kind, const UnitConfig& config) {
-  switch (kind) {
-    case VX_KIND_DIO: return new (std::nothrow) VXDio(config);
-    default: return nullptr;  // the unit classes of the other kinds are not part of this build
-  }
+  if (kind < 1 || kind >= kKindRows || g_factories[kind] == nullptr) return nullptr;
+  return g_factories[kind](config);
+}
+
+UnitFactory SetUnitFactory(int kind, UnitFactory factory) {
+  if (kind < 1 || kind >= kKindRows) return nullptr;
+  const UnitFactory previous = g_factories[kind];
+  g_factories[kind] = factory;
+  return previous;
 }
 
 namespace {

@@ -9,8 +9,15 @@
 
 namespace vexa {
 
-// Builds the unit object of a kind from its configuration, or null when it cannot be made.
+// Builds the unit object of a kind from its configuration, or null when it cannot be made (no
+// memory, or no class for the kind in this build).
 VXSatellite* MakeUnit(int kind, const UnitConfig& config);
+
+// The class Open builds for a kind. Each kind with a class in this build has one; tests stand a
+// class of their own in for a kind. Returns the one it replaces (null for a kind outside 1..6,
+// which is left alone).
+using UnitFactory = VXSatellite* (*)(const UnitConfig& config);
+UnitFactory SetUnitFactory(int kind, UnitFactory factory);
 
 uint32_t OpenUnit(int kind, int unit);
 uint32_t OpenUnitEx(int kind, const UnitConfig* config);
