@@ -1,17 +1,24 @@
 #include "vexa/satellite.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "support/logfile.h"
 #include "vexa/brdmng.h"
 #include "vexa/frame.h"
 
+namespace {
+// A 1-based number from a caller's record as a 0-based index; the lowest int has no index below
+// it and gives -1, which the configuration check refuses like any other negative index.
+int IndexOf(int number) { return number == INT_MIN ? -1 : number - 1; }
+}  // namespace
+
 VXSatellite::VXSatellite(const UnitConfig& config)
     : kind(config.kind),
       unit(config.unit),
       model(config.model),
-      boardIndex(config.board - 1),
-      lineIndex(config.line - 1) {
+      boardIndex(IndexOf(config.board)),
+      lineIndex(IndexOf(config.line)) {
   while (idCount < kMaxIds && config.ids[idCount] > 0) {
     ids[idCount] = config.ids[idCount];
     ++idCount;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/vexa/test_frame.h"
@@ -143,6 +144,21 @@ TEST_F(RegistryTest, OpenExTakesTheRecordAsTheExportsKind) {
   EXPECT_TRUE(Contains(texts, "##    ENC(3)-ENC: Board(1)-Line(1)-UseId(1): Id(9)"));
   EXPECT_TRUE(Contains(texts, "##    ENC(3) VX_ENC_OpenEx End: Ret(0h)"));
   EXPECT_TRUE(Contains(texts, "##    ENC(4)-ENCA: Board(1)-Line(1)-UseId(1): Id(9)"));
+}
+
+TEST_F(RegistryTest, ExtremeBoardAndLineNumbersFailTheCheck) {
+  Start("[VEXA]\r\nBoard=1\r\n");
+  UnitConfig config{};
+  config.unit = 1;
+  config.ids[0] = 5;
+  const int extremes[][2] = {{INT32_MIN, 1}, {1, INT32_MIN}, {INT32_MAX, INT32_MAX}, {0, 0}, {2, 1}};
+  for (const auto& e : extremes) {
+    config.board = e[0];
+    config.line = e[1];
+    EXPECT_EQ(vexa::OpenUnitEx(VX_KIND_DIO, &config), 9u) << e[0] << " " << e[1];
+    EXPECT_EQ(Unit(VX_KIND_DIO, 1), nullptr);
+  }
+  EXPECT_TRUE(Contains(LogTexts(folder), "##    DIO(1)-DIO: Board(-2147483648)-Line(1)-UseId(1): Id(5)"));
 }
 
 TEST_F(RegistryTest, KindWithoutAClassCannotBeOpened) {
