@@ -4,5 +4,10 @@
 namespace sim {
 
 int DeviceCommand(int argc, char** argv);
+int RunCommand(int argc, char** argv);
+int StatusCommand(int argc, char** argv);
+int GetCommand(int argc, char** argv);
+int SetCommand(int argc, char** argv);
+int FaultCommand(int argc, char** argv);
 
 }  // namespace sim

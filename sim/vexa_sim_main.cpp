@@ -14,6 +14,11 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"run", sim::RunCommand, "emulate the boards and units of a configuration folder"},
+    {"status", sim::StatusCommand, "show every board, line and unit of the running simulator"},
+    {"get", sim::GetCommand, "show one unit of the running simulator"},
+    {"set", sim::SetCommand, "change a setting of a unit of the running simulator"},
+    {"fault", sim::FaultCommand, "set or clear a fault of a unit of the running simulator"},
     {"device", sim::DeviceCommand, "create, show and misconfigure virtual board devices"},
 };
 

@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
-# The main job: makes a virtual VX20Mst board for the example configuration, runs the example
-# application in that folder and shows the log it wrote. (Without the link simulator running,
-# no slave unit answers: inputs read 0.)
+# The main job: runs the link simulator on the example configuration, runs the example
+# application in that folder against it (its units answer with the inputs of VexaSim.ini),
+# shows the log it wrote and stops the simulator with SIGTERM, which must end it cleanly.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d /tmp/vexa-main-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then kill -TERM "$sim_pid"; wait "$sim_pid" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export VEXA_RUNTIME_DIR="$work/runtime"
 mkdir -m 0700 "$VEXA_RUNTIME_DIR"
 cp "$(dirname "$0")/../examples/config/"* "$work/"
 
 sim="$build/bin/vexa-sim"
-"$sim" device create VX20Drv0 VX20Mst 0
+echo "== vexa-sim run $work"
+"$sim" run "$work" > "$work/vexa-sim.out" 2>&1 &
+sim_pid=$!
+# Ready once its device exists and it answers on its control socket (at most 10 s).
+for _ in $(seq 100); do
+  if [ -e "$VEXA_RUNTIME_DIR/dev/VX20Drv0" ] && "$sim" status > /dev/null 2>&1; then break; fi
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/vexa-sim.out"; echo "vexa-sim ended early" >&2; exit 1; }
+  sleep 0.1
+done
+"$sim" status > /dev/null || { cat "$work/vexa-sim.out"; echo "vexa-sim did not come up" >&2; exit 1; }
 
 echo "== example application in $work"
 (cd "$work" && "$build/bin/dio_example")
 echo "== VexaLog_0000.log"
 tr -d '\r' < "$work/VexaLog_0000.log"
-echo "== the virtual board after the run (the last process stopped and zero-filled the lines)"
-"$sim" device show VX20Drv0 704 1
+echo "== vexa-sim status after the run (the application stopped the lines at its end)"
+"$sim" status
+
+kill -TERM "$sim_pid"
+rc=0
+wait "$sim_pid" || rc=$?
+sim_pid=""
+cat "$work/vexa-sim.out"
+[ "$rc" -eq 0 ] || { echo "vexa-sim exited with $rc" >&2; exit 1; }
+[ ! -e "$VEXA_RUNTIME_DIR/dev/VX20Drv0" ] || { echo "vexa-sim left its device behind" >&2; exit 1; }
+echo "== vexa-sim stopped cleanly"

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/idlist.h"
 #include "support/inifile.h"
 #include "vexa/frame.h"
 #include "vexa/satellite.h"
+
+static_assert(kMaxIds == idlist::kMaxIds);
 
 namespace {
 
@@ -99,37 +102,6 @@ int VXStlMng::DefaultModel(int kind) {
   return k != nullptr ? k->models[0].id : -1;
 }
 
-void SplitList(char** fields, int count, char* buffer, int size) {
-  if (size <= 0) return;
-  buffer[size - 1] = '\0';
-  const size_t cut = std::strcspn(buffer, "\r\n");
-  std::memset(buffer + cut, 0, static_cast<size_t>(size) - cut);
-  char* p = buffer;
-  char* const last = buffer + size - 1;  // always NUL: fields past the text start here
-  for (int i = 0; i < count; ++i) {
-    while (*p == ' ' || *p == '\t') ++p;
-    fields[i] = p;
-    while (*p != ',' && *p != '\0') ++p;
-    if (*p == ',') {
-      *p = '\0';
-      ++p;
-    } else {
-      p = last;
-    }
-  }
-}
-
-// A field is parsed as a decimal integer; an empty field, or one that does not start with a
-// number, gives -1 and so ends the ID list. Values beyond int are clamped (they fail CheckInfo).
-static int ParseIdField(const char* field) {
-  char* end = nullptr;
-  const long long value = std::strtoll(field, &end, 10);
-  if (end == field) return -1;
-  if (value > 2147483647LL) return 2147483647;
-  if (value < -2147483647LL - 1) return -2147483647 - 1;
-  return static_cast<int>(value);
-}
-
 void VXStlMng::ReadUnitSection(int kind, int unit, UnitConfig& config) {
   char kindName[260];
   KindName(kind, kindName);
@@ -148,7 +120,7 @@ void VXStlMng::ReadUnitSection(int kind, int unit, UnitConfig& config) {
 
   char ids[260];
   ini.GetString(section, "Id", "-1", ids, sizeof ids);
-  char* fields[kMaxIds];
-  SplitList(fields, kMaxIds, ids, sizeof ids);
-  for (int i = 0; i < kMaxIds; ++i) config.ids[i] = ParseIdField(fields[i]);
+  int parsed[idlist::kMaxIds];
+  idlist::ParseIdList(ids, parsed);
+  for (int i = 0; i < kMaxIds; ++i) config.ids[i] = parsed[i];
 }

@@ -38,7 +38,3 @@ class VXStlMng {
  private:
   VXSatellite* slots_[kKindRows][kMaxUnits] = {};
 };
-
-// Splits text (cut at its first NUL, CR or LF) at commas into exactly `count` fields, each
-// starting after leading spaces and tabs. The buffer is modified in place; fields point into it.
-void SplitList(char** fields, int count, char* buffer, int size);

@@ -18,6 +18,18 @@ void SleepMs(uint32_t ms) {
   }
 }
 
+uint64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void SleepUntilNs(uint64_t deadlineNs) {
+  const timespec at{static_cast<time_t>(deadlineNs / 1000000000u), static_cast<long>(deadlineNs % 1000000000u)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
 uint32_t TimeBeginPeriod(uint32_t) { return 0; }
 uint32_t TimeEndPeriod(uint32_t) { return 0; }
 

@@ -11,6 +11,13 @@ uint32_t TimeGetTime();
 // Sleeps at least `ms` milliseconds; signals do not shorten it.
 void SleepMs(uint32_t ms);
 
+// Monotonic nanoseconds from an arbitrary origin; 64 bits do not wrap in practice.
+uint64_t MonotonicNs();
+
+// Sleeps until MonotonicNs() reaches deadlineNs (absolute, so a periodic caller does not drift);
+// returns at once for a deadline in the past; signals do not shorten it.
+void SleepUntilNs(uint64_t deadlineNs);
+
 // The timer resolution is already 1 ms here; both return 0 (success).
 uint32_t TimeBeginPeriod(uint32_t periodMs);
 uint32_t TimeEndPeriod(uint32_t periodMs);

@@ -135,6 +135,18 @@ int64_t File::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool RemoveFile(const char* path) {
+  if (path == nullptr || path[0] == '\0') {
+    SetLastError(EINVAL);
+    return false;
+  }
+  if (unlink(path) != 0) {
+    SetLastError(errno);
+    return false;
+  }
+  return true;
+}
+
 bool ReadWholeFile(const char* path, std::string& out) {
   out.clear();
   File file;

@@ -41,6 +41,9 @@ class File {
   int m_fd = -1;
 };
 
+// Removes a file name; false (LastError set) when it cannot, ENOENT when it does not exist.
+bool RemoveFile(const char* path);
+
 // Reads a whole file into out; false (out empty) when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string& out);
 

@@ -1,0 +1,391 @@
+#include "sim/link.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "support/platform/clock.h"
+#include "support/platform/error.h"
+#include "support/platform/file.h"
+#include "support/platform/lock_file.h"
+#include "support/platform/runtime_dir.h"
+#include "support/platform/thread.h"
+
+namespace sim {
+
+namespace {
+
+std::string Printf(const char* format, auto... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+std::string IdText(const std::vector<int>& ids) {
+  std::string s;
+  for (int id : ids) s += (s.empty() ? "" : ",") + std::to_string(id);
+  return s;
+}
+
+std::string Lower(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+struct Link::Unit {
+  UnitEntrySpec entry;
+  std::unique_ptr<UnitModel> model;  // null: the unit cannot take part (entry.problem says why)
+  int topId = 0;                     // highest of its IDs
+  uint64_t idMask = 0;               // bit id set for each of its IDs
+  int lineIndex = -1;                // into m_lines
+};
+
+struct Link::LineState {
+  int board = 0;  // 1-based
+  int line = 0;   // 1-based
+  LineWords words;
+  DeviceImage image;
+  uint32_t window = 0;
+  std::vector<Unit*> units;  // units with a model, by rising topId
+  uint16_t scr = 0;          // as seen by the last cycle
+};
+
+Link::Link() = default;
+
+Link::~Link() {
+  Stop();
+  m_units.clear();
+  m_lines.clear();
+  m_devices.clear();
+  if (!m_keepDevices)
+    for (const std::string& path : m_devicePaths) platform::RemoveFile(path.c_str());
+  m_lock.reset();
+}
+
+std::unique_ptr<Link> Link::Open(const std::string& folder, const LinkOptions& options, std::string* error) {
+  std::unique_ptr<Link> link(new Link());
+  if (!link->Build(folder, options, error)) return nullptr;  // the destructor undoes what was made
+  return link;
+}
+
+bool Link::Build(const std::string& folder, const LinkOptions& options, std::string* error) {
+  if (!LoadSimConfig(folder, &m_config, error)) return false;
+  if (!platform::RuntimeDir(m_runtimeDir)) {
+    *error = std::string("unusable runtime directory: ") + platform::RuntimeDirProblem();
+    return false;
+  }
+  m_lock = std::make_unique<platform::LockFile>();
+  long holder = 0;
+  const std::string lockPath = m_runtimeDir + "/" + kLockFileName;
+  if (!m_lock->TryAcquire(lockPath.c_str(), &holder)) {
+    if (platform::LastError() == EWOULDBLOCK)
+      *error = holder > 0 ? Printf("another simulator is running on %s (pid %ld)", m_runtimeDir.c_str(), holder)
+                          : Printf("another simulator is running on %s", m_runtimeDir.c_str());
+    else
+      *error = "cannot lock " + lockPath + ": " + std::strerror(platform::LastError());
+    m_lock.reset();
+    return false;
+  }
+  m_cycleUs = options.cycleUs ? options.cycleUs : m_config.cycleUs ? m_config.cycleUs : 1000;
+  m_keepDevices = options.keepDevices;
+
+  // Devices: the n-th board of a kind is device n with switch n, which is what its library
+  // probes for when it opens board n.
+  if (!Device::MakeDeviceDir()) {
+    *error = "cannot make the device folder in " + m_runtimeDir;
+    return false;
+  }
+  for (const BoardSpec& b : m_config.boards) {
+    std::string path;
+    auto device = std::make_unique<Device>();
+    if (!Device::PathOf(b.deviceName, &path) || !device->Create(path, b.type->type, true)) {
+      *error = Printf("cannot create device %s for board %d: %s", path.c_str(), b.board,
+                      std::strerror(device->Error()));
+      return false;
+    }
+    m_devicePaths.push_back(path);
+    DeviceImage& image = device->Image();
+    switch (b.type->switchStyle) {
+      case SwitchStyle::kBoardControlWord: image.SetSwitch(b.libBoardNo); break;
+      case SwitchStyle::kGncWord6: image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8)); break;
+      case SwitchStyle::kDeviceNumber: break;
+    }
+    m_devices.push_back(std::move(device));
+    for (int line = 1; line <= b.type->lines; ++line) {
+      const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
+      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {}, 0});
+    }
+  }
+
+  // Models, grouped per line by their highest ID so a cycle runs a prefix of each list.
+  for (const UnitEntrySpec& e : m_config.units) {
+    auto unit = std::make_unique<Unit>();
+    unit->entry = e;
+    if (e.problem.empty()) {
+      std::string why;
+      unit->model = MakeUnitModel(e.spec, &why);
+      if (!unit->model) unit->entry.problem = why.empty() ? "no model" : why;
+    }
+    if (!unit->entry.problem.empty()) {
+      m_warnings.push_back(e.name + " is not emulated: " + unit->entry.problem);
+    } else {
+      for (int id : e.spec.ids) {
+        unit->topId = std::max(unit->topId, id);
+        unit->idMask |= uint64_t{1} << id;
+      }
+      for (size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].board == e.spec.board && m_lines[i].line == e.spec.line) unit->lineIndex = static_cast<int>(i);
+    }
+    m_units.push_back(std::move(unit));
+  }
+  for (LineState& l : m_lines) {
+    uint64_t used = 0;
+    for (const auto& u : m_units) {
+      if (!u->model || &m_lines[static_cast<size_t>(u->lineIndex)] != &l) continue;
+      if (used & u->idMask) {
+        for (const Unit* other : l.units)
+          if (other->idMask & u->idMask)
+            m_warnings.push_back(Printf("%s and %s share a link ID on board %d line %d", other->entry.name.c_str(),
+                                        u->entry.name.c_str(), l.board, l.line));
+      }
+      used |= u->idMask;
+      l.units.push_back(u.get());
+    }
+    std::stable_sort(l.units.begin(), l.units.end(), [](const Unit* a, const Unit* b) { return a->topId < b->topId; });
+  }
+
+  for (const UnitSetting& s : m_config.settings) {
+    const std::string where = Printf("%s/VexaSim.ini:%d: [%s] %s", m_config.folder.c_str(), s.lineNo,
+                                     s.unit.c_str(), s.key.c_str());
+    Unit* unit = FindUnit(s.unit);
+    if (unit == nullptr) {
+      *error = where + ": no unit " + s.unit + " in Vexa.ini";
+      return false;
+    }
+    if (!unit->model) {
+      m_warnings.push_back(where + ": ignored, " + unit->entry.name + " is not emulated");
+      continue;
+    }
+    std::string why;
+    if (!unit->model->Set(Lower(s.key), s.value, &why)) {
+      *error = where + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+Link::Unit* Link::FindUnit(const std::string& name) const {
+  int kind = 0, number = 0;
+  if (!ParseUnitName(name, &kind, &number)) return nullptr;
+  for (const auto& u : m_units)
+    if (u->entry.spec.kind == kind && u->entry.spec.unit == number) return u.get();
+  return nullptr;
+}
+
+void Link::CycleLocked() {
+  for (LineState& l : m_lines) {
+    const uint16_t scr = l.image.PeekWord(l.window + kScrWord);
+    l.scr = scr;
+    const int maxId = scr & 0x3F;
+    if (maxId != 0) {
+      for (Unit* u : l.units) {
+        if (u->topId > maxId) break;
+        u->model->Cycle(l.words);
+      }
+    } else if (const int single = (scr >> 8) & 0x3F; single != 0) {
+      for (Unit* u : l.units)
+        if (u->idMask & (uint64_t{1} << single)) u->model->Cycle(l.words);
+    }
+  }
+  ++m_cycles;
+}
+
+bool Link::RunCycles(uint64_t n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_thread) return false;
+  for (uint64_t i = 0; i < n; ++i) CycleLocked();
+  return true;
+}
+
+uint64_t Link::Cycles() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_cycles;
+}
+
+bool Link::WaitCycles(uint64_t n, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const uint64_t target = m_cycles + n;
+  return m_cycled.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_cycles >= target; });
+}
+
+bool Link::Running() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_thread != nullptr;
+}
+
+bool Link::Start(std::string* error) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_thread) {
+    *error = "the link cycle runs already";
+    return false;
+  }
+  m_stop = false;
+  auto thread = std::make_unique<platform::Thread>();
+  if (!thread->Start(&Link::ThreadMain, this, false)) {
+    *error = std::string("cannot start the link cycle: ") + std::strerror(platform::LastError());
+    return false;
+  }
+  m_thread = std::move(thread);
+  return true;
+}
+
+void Link::Stop() {
+  std::unique_ptr<platform::Thread> thread;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_thread) return;
+    m_stop = true;
+    thread = std::move(m_thread);
+  }
+  thread->Join();
+}
+
+uint32_t Link::ThreadMain(void* self) {
+  Link& link = *static_cast<Link*>(self);
+  const uint64_t period = uint64_t{link.m_cycleUs} * 1000u;
+  uint64_t deadline = platform::MonotonicNs();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(link.m_mutex);
+      if (link.m_stop) return 0;
+      link.CycleLocked();
+    }
+    link.m_cycled.notify_all();
+    deadline += period;
+    const uint64_t now = platform::MonotonicNs();
+    if (now > deadline + period) deadline = now;  // fell behind: carry on from here, no burst
+    platform::SleepUntilNs(deadline);
+  }
+}
+
+bool Link::Set(const std::string& unit, const std::string& key, const std::string& value, std::string* error) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Unit* u = FindUnit(unit);
+  if (u == nullptr) {
+    *error = "no unit " + unit + " in " + m_config.folder + "/Vexa.ini";
+    return false;
+  }
+  if (!u->model) {
+    *error = u->entry.name + " is not emulated: " + u->entry.problem;
+    return false;
+  }
+  return u->model->Set(Lower(key), value, error);
+}
+
+std::string Link::DescribeUnitLocked(const Unit& u) const {
+  const UnitSpec& s = u.entry.spec;
+  std::string text = Printf("%-9s %-5s ids %-12s ", u.entry.name.c_str(), s.model.empty() ? UnitKindName(s.kind) : s.model.c_str(),
+                            IdText(s.ids).c_str());
+  if (!u.model) return text + "not emulated: " + u.entry.problem + "\n";
+  const LineState& l = m_lines[static_cast<size_t>(u.lineIndex)];
+  const int maxId = l.scr & 0x3F, single = (l.scr >> 8) & 0x3F;
+  const bool runs = maxId ? u.topId <= maxId : single && (u.idMask & (uint64_t{1} << single));
+  text += runs ? "runs     " : maxId || single ? "waits    " : "frozen   ";
+  // The model's description, one line per channel, indented under the first.
+  const std::string d = u.model->Describe();
+  size_t start = 0;
+  bool first = true;
+  while (start < d.size()) {
+    size_t end = d.find('\n', start);
+    if (end == std::string::npos) end = d.size();
+    if (!first) text += std::string(44, ' ');
+    text += d.substr(start, end - start) + "\n";
+    first = false;
+    start = end + 1;
+  }
+  if (first) text += "\n";
+  return text;
+}
+
+bool Link::DescribeUnit(const std::string& unit, std::string* text, std::string* error) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Unit* u = FindUnit(unit);
+  if (u == nullptr) {
+    *error = "no unit " + unit + " in " + m_config.folder + "/Vexa.ini";
+    return false;
+  }
+  const UnitSpec& s = u->entry.spec;
+  *text = Printf("%s: board %d line %d\n", u->entry.name.c_str(), s.board, s.line) + DescribeUnitLocked(*u);
+  if (u->model) {
+    const LineState& l = m_lines[static_cast<size_t>(u->lineIndex)];
+    *text += "words     id   status output input\n";
+    for (int id : s.ids)
+      *text += Printf("          %-4d %04Xh  %04Xh  %04Xh\n", id, l.words.Status(id), l.words.Output(id), l.words.Input(id));
+  }
+  return true;
+}
+
+std::string Link::Describe() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::string text = Printf("vexa-sim: %s, cycle %.3g ms, %llu cycles run\n", m_config.folder.c_str(),
+                            m_cycleUs / 1000.0, static_cast<unsigned long long>(m_cycles));
+  for (size_t b = 0; b < m_config.boards.size(); ++b) {
+    const BoardSpec& board = m_config.boards[b];
+    const DeviceImage& image = m_devices[b]->Image();
+    text += Printf("board %d  %s  device %s", board.board, board.kind.c_str(), m_devicePaths[b].c_str());
+    if (board.type->switchStyle != SwitchStyle::kDeviceNumber) text += Printf("  switch %d", board.libBoardNo);
+    text += "\n";
+    for (const LineState& l : m_lines) {
+      if (l.board != board.board) continue;
+      const uint16_t scr = l.scr;
+      const int maxId = scr & 0x3F, single = (scr >> 8) & 0x3F;
+      std::string state = maxId    ? Printf("live, IDs up to %d", maxId)
+                          : single ? Printf("single start, ID %d", single)
+                                   : std::string("stopped");
+      text += Printf("  line %d  %-20s SCR %04Xh  BCR %04Xh\n", l.line, state.c_str(), scr,
+                     image.PeekWord(l.window + kBcrWord));
+      for (const auto& u : m_units)
+        if (u->model && &m_lines[static_cast<size_t>(u->lineIndex)] == &l) text += "    " + DescribeUnitLocked(*u);
+    }
+  }
+  bool header = false;
+  for (const auto& u : m_units) {
+    if (u->model) continue;
+    if (!header) text += "not emulated\n";
+    header = true;
+    text += "    " + DescribeUnitLocked(*u);
+  }
+  for (const std::string& w : m_warnings) text += "warning: " + w + "\n";
+  return text;
+}
+
+std::optional<LineWords> Link::UnitWords(const std::string& unit) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Unit* u = FindUnit(unit);
+  if (u == nullptr || !u->model) return std::nullopt;
+  return m_lines[static_cast<size_t>(u->lineIndex)].words;
+}
+
+std::optional<LineWords> Link::Line(int board, int line) const {
+  for (const LineState& l : m_lines)
+    if (l.board == board && l.line == line) return l.words;
+  return std::nullopt;
+}
+
+DeviceImage Link::BoardImage(int board) const {
+  if (board < 1 || static_cast<size_t>(board) > m_devices.size()) return DeviceImage();
+  return m_devices[static_cast<size_t>(board - 1)]->Image();
+}
+
+std::vector<std::string> Link::DevicePaths() const { return m_devicePaths; }
+
+}  // namespace sim

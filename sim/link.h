@@ -1,0 +1,129 @@
+// The virtual link: the boards of a configuration folder as device files, and a link cycle that
+// runs the model of every configured unit on the words of its line.
+//
+// A line takes part while its SCR (word 704 of the line window) holds a maximum ID in bits
+// 0..5: each cycle runs every unit whose IDs all lie at or below it. With bits 0..5 clear and an
+// ID in bits 8..13 (single start) only the units that hold that ID run. SCR 0 freezes the line:
+// no unit of it runs, its words keep their values.
+//
+// One Link per runtime directory: Open takes the directory's simulator lock (vexa-sim.lock), so
+// a second simulator, in this process or another, is refused instead of fighting over the
+// devices. Use:
+//
+//   std::string error;
+//   auto link = sim::Link::Open("/path/to/folder", {}, &error);   // devices exist from here
+//   link->RunCycles(5);                          // step by hand (no thread), or
+//   link->Start(&error); link->WaitCycles(5, 1000);   // let the cycle thread run
+//   link->Set("DIO_1", "input", "0x12", &error);
+//
+// Every method may be called from any thread; Set, the descriptions and the cycle are serialised.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+#include "sim/sim_config.h"
+#include "sim/unit_model.h"
+
+namespace platform {
+class LockFile;
+class Thread;
+}  // namespace platform
+
+namespace sim {
+
+struct LinkOptions {
+  uint32_t cycleUs = 0;        // link cycle; 0: CycleMs of VexaSim.ini, else 1 ms
+  bool keepDevices = false;    // leave the device files behind when the link closes
+};
+
+// Name of the lock and control socket files in the runtime directory.
+inline constexpr char kLockFileName[] = "vexa-sim.lock";
+inline constexpr char kSocketFileName[] = "vexa-sim.sock";
+
+class Link {
+ public:
+  // Reads the folder's configuration (see sim_config.h), takes the runtime directory's lock,
+  // creates every board's device (replacing a device file left behind) with the switch its
+  // library probes for, builds the unit models and applies VexaSim.ini. Null with *error set
+  // when any step fails; nothing is left behind then.
+  static std::unique_ptr<Link> Open(const std::string& folder, const LinkOptions& options, std::string* error);
+  // Stops the cycle, removes the devices (unless keepDevices) and releases the lock.
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  // Starts the cycle thread (cycles at absolute deadlines; a late cycle is not made up by a
+  // burst). False when it runs already or cannot start.
+  bool Start(std::string* error);
+  // Stops the cycle thread after its current cycle; nothing when it does not run.
+  void Stop();
+  bool Running() const;
+  // Runs n cycles in the calling thread, as fast as they go; false (nothing run) while the
+  // cycle thread runs.
+  bool RunCycles(uint64_t n);
+  // Waits until n more cycles have completed after the call; false after timeoutMs.
+  bool WaitCycles(uint64_t n, int timeoutMs);
+  uint64_t Cycles() const;
+
+  // One behaviour setting of a unit (UnitModel::Set; the key is taken in any letter case).
+  // Unit names as in Vexa.ini ("DIO_1", any letter case). False with *error when the unit is
+  // unknown, not emulated, or the model refuses the setting.
+  bool Set(const std::string& unit, const std::string& key, const std::string& value, std::string* error);
+  // The unit's place, IDs, words and model description.
+  bool DescribeUnit(const std::string& unit, std::string* text, std::string* error) const;
+  // Every board, line and unit as a table for a person.
+  std::string Describe() const;
+
+  // Words of a unit's line; empty when the unit is unknown or cannot take part.
+  std::optional<LineWords> UnitWords(const std::string& unit) const;
+  // Words of a line (board and line 1-based); empty when out of range.
+  std::optional<LineWords> Line(int board, int line) const;
+  // The device of a board (1-based); an empty image when out of range.
+  DeviceImage BoardImage(int board) const;
+
+  const SimConfig& Config() const { return m_config; }
+  // Problems that do not stop the link (units it cannot emulate, shared IDs ...), one per entry.
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
+  std::vector<std::string> DevicePaths() const;
+  const std::string& RuntimeDir() const { return m_runtimeDir; }
+  std::string SocketPath() const { return m_runtimeDir + "/" + kSocketFileName; }
+  uint32_t CycleUs() const { return m_cycleUs; }
+
+ private:
+  struct Unit;
+  struct LineState;
+  Link();
+  bool Build(const std::string& folder, const LinkOptions& options, std::string* error);
+  void CycleLocked();
+  static uint32_t ThreadMain(void* self);
+  Unit* FindUnit(const std::string& name) const;
+  std::string DescribeUnitLocked(const Unit& unit) const;
+
+  SimConfig m_config;
+  std::string m_runtimeDir;
+  uint32_t m_cycleUs = 1000;
+  bool m_keepDevices = false;
+  std::unique_ptr<platform::LockFile> m_lock;
+  std::vector<std::unique_ptr<Device>> m_devices;   // by board index
+  std::vector<std::string> m_devicePaths;           // files this link created
+  std::vector<std::unique_ptr<Unit>> m_units;       // Vexa.ini order
+  std::vector<LineState> m_lines;
+  std::vector<std::string> m_warnings;
+
+  // m_mutex guards the models, the line states and m_cycles; the cycle thread holds it for one
+  // whole cycle. m_cycled is signalled after every cycle.
+  mutable std::mutex m_mutex;
+  std::condition_variable m_cycled;
+  uint64_t m_cycles = 0;
+  std::unique_ptr<platform::Thread> m_thread;
+  bool m_stop = false;  // under m_mutex
+};
+
+}  // namespace sim

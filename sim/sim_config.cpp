@@ -1,0 +1,248 @@
+#include "sim/sim_config.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "support/idlist.h"
+#include "support/ini_syntax.h"
+#include "support/platform/file.h"
+#include "support/platform/path.h"
+#include "support/platform/profile.h"
+
+namespace sim {
+
+namespace {
+
+constexpr BoardKind kBoardKinds[] = {
+    {BoardType::VX20Mst, "VX20Drv", 4, 2, 2048, SwitchStyle::kBoardControlWord},
+    {BoardType::VX20Pcc, "VX20Pcc", 2, 1, 2048, SwitchStyle::kDeviceNumber},
+    {BoardType::K3VXMst64, "K3VXDrv64b", 1, 1, 2048, SwitchStyle::kDeviceNumber},
+    {BoardType::VX20eMst, "VX20eDrv", 4, 2, 1024, SwitchStyle::kGncWord6},
+    {BoardType::K3VXMst, "K3VXDrv", 1, 1, 2048, SwitchStyle::kDeviceNumber},
+    {BoardType::K1EVXMst, "K1EVXDRV", 2, 1, 2048, SwitchStyle::kDeviceNumber},
+    {BoardType::K2VXMst, "K2VXDrv", 1, 1, 2048, SwitchStyle::kDeviceNumber},
+    {BoardType::MVXMst, "MVexaDrv", 4, 1, 2048, SwitchStyle::kBoardControlWord},
+};
+
+constexpr const char* kUnitKindNames[] = {"DIO", "ADA", "AXSA", "ENC", "SIO", "ADAC"};
+
+constexpr char kSimSection[] = "VexaSim";
+
+std::string Printf(const char* format, auto... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// Section names of a file in order, each once (the first spelling wins, as in lookups).
+std::vector<std::string> SectionNames(const std::string& text) {
+  std::vector<std::string> names;
+  ini::ForEachLine(ini::SkipUtf8Bom(text), [&](std::string_view line) {
+    const ini::Line l = ini::ClassifyLine(line);
+    if (l.kind != ini::LineKind::Section) return;
+    for (const std::string& n : names)
+      if (ini::SameName(n, l.name)) return;
+    names.emplace_back(l.name);
+  });
+  return names;
+}
+
+bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) {
+  const int32_t count = platform::GetPrivateProfileInt("VEXA", "Board", 0, path.c_str());
+  if (count < 1 || count > 4) {
+    *error = Printf("%s: [VEXA] Board=%d: the simulator needs 1 to 4 boards", path.c_str(), count);
+    return false;
+  }
+  for (int board = 1; board <= count; ++board) {
+    const std::string section = Printf("Board_%d", board);
+    char kind[260];
+    platform::GetPrivateProfileString(section.c_str(), "Kind", "", kind, sizeof kind, path.c_str());
+    BoardSpec b;
+    b.board = board;
+    b.kind = kind;
+    b.type = FindBoardKind(b.kind);
+    if (b.type == nullptr) {
+      *error = Printf("%s: [%s] Kind=%s: no board type the simulator emulates", path.c_str(), section.c_str(),
+                      kind);
+      return false;
+    }
+    // Numbered inside the library like the unit-access library does it: boards whose Kind text
+    // is the same (any letter case) count up in the order of their sections.
+    for (const BoardSpec& earlier : config->boards)
+      if (strcasecmp(earlier.kind.c_str(), kind) == 0) b.libBoardNo = earlier.libBoardNo + 1;
+    if (b.libBoardNo >= b.type->maxBoards) {
+      *error = Printf("%s: [%s] Kind=%s: board %d of that kind, but its library serves %d", path.c_str(),
+                      section.c_str(), kind, b.libBoardNo + 1, b.type->maxBoards);
+      return false;
+    }
+    b.deviceName = Printf("%s%d", b.type->deviceBase, b.libBoardNo);
+    for (const BoardSpec& earlier : config->boards) {
+      if (earlier.deviceName == b.deviceName) {
+        *error = Printf("%s: boards %d (Kind=%s) and %d (Kind=%s) would both be device %s", path.c_str(),
+                        earlier.board, earlier.kind.c_str(), board, kind, b.deviceName.c_str());
+        return false;
+      }
+    }
+    config->boards.push_back(b);
+  }
+  return true;
+}
+
+void ReadUnits(const std::string& path, const std::string& text, SimConfig* config) {
+  std::set<std::pair<int, int>> seen;
+  for (const std::string& section : SectionNames(text)) {
+    int kind = 0, unit = 0;
+    if (!ParseUnitName(section, &kind, &unit) || !seen.insert({kind, unit}).second) continue;
+    // Read through the same lookups as the library, under the name it forms.
+    UnitEntrySpec u;
+    u.name = Printf("%s_%d", UnitKindName(kind), unit);
+    u.spec.kind = kind;
+    u.spec.unit = unit;
+    char value[260];
+    platform::GetPrivateProfileString(u.name.c_str(), "Kind", "", value, sizeof value, path.c_str());
+    u.spec.model = value;
+    u.spec.board = platform::GetPrivateProfileInt(u.name.c_str(), "Board", -1, path.c_str());
+    u.spec.line = platform::GetPrivateProfileInt(u.name.c_str(), "Line", -1, path.c_str());
+    platform::GetPrivateProfileString(u.name.c_str(), "Id", "-1", value, sizeof value, path.c_str());
+    int ids[idlist::kMaxIds];
+    idlist::ParseIdList(value, ids);
+    for (int id : ids) {
+      if (id <= 0) break;
+      u.spec.ids.push_back(id);
+    }
+    const BoardSpec* board = nullptr;
+    for (const BoardSpec& b : config->boards)
+      if (b.board == u.spec.board) board = &b;
+    if (board == nullptr) {
+      u.problem = Printf("Board=%d is not a configured board", u.spec.board);
+    } else if (u.spec.line < 1 || u.spec.line > board->type->lines) {
+      u.problem = Printf("Line=%d is not a line of board %d (1..%d)", u.spec.line, u.spec.board, board->type->lines);
+    } else if (u.spec.ids.empty()) {
+      u.problem = "no link ID";
+    } else {
+      for (int id : u.spec.ids)
+        if (id > kMaxLinkId) u.problem = Printf("link ID %d above %d", id, kMaxLinkId);
+    }
+    config->units.push_back(std::move(u));
+  }
+}
+
+bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) {
+  std::string text;
+  if (!platform::ReadWholeFile(path.c_str(), text)) return true;  // optional
+  std::string section;
+  bool inSimSection = false;
+  bool ok = true;
+  int lineNo = 0;
+  std::map<std::string, int> keysSeen;  // "<section>\n<key>" in lower case -> line
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  };
+  ini::ForEachLine(ini::SkipUtf8Bom(text), [&](std::string_view raw) {
+    ++lineNo;
+    if (!ok) return;
+    const ini::Line line = ini::ClassifyLine(raw);
+    auto fail = [&](const std::string& why) {
+      *error = Printf("%s:%d: ", path.c_str(), lineNo) + why;
+      ok = false;
+    };
+    switch (line.kind) {
+      case ini::LineKind::Blank:
+      case ini::LineKind::Comment:
+        return;
+      case ini::LineKind::Text:
+        return fail("neither [section] nor key=value: " + std::string(raw.substr(0, 80)));
+      case ini::LineKind::Section: {
+        section = line.name;
+        inSimSection = ini::SameName(section, kSimSection);
+        int kind = 0, unit = 0;
+        if (!inSimSection && !ParseUnitName(section, &kind, &unit))
+          return fail("[" + section + "] is neither [VexaSim] nor a unit section such as [DIO_1]");
+        return;
+      }
+      case ini::LineKind::Key:
+        break;
+    }
+    const std::string key(line.name);
+    const std::string value(ini::Unquote(line.value));
+    if (section.empty()) return fail("key " + key + " before the first section");
+    const std::string id = lower(section) + "\n" + lower(key);
+    if (!keysSeen.emplace(id, lineNo).second)
+      return fail(Printf("[%s] %s given twice (first on line %d)", section.c_str(), key.c_str(), keysSeen[id]));
+    if (inSimSection) {
+      long long ms = 0;
+      if (!ini::SameName(key, "CycleMs"))
+        return fail("[" + section + "] " + key + ": unknown key (known: CycleMs)");
+      if (!ParseSettingNumber(value, kMinCycleMs, kMaxCycleMs, &ms))
+        return fail(Printf("[%s] CycleMs=%s: milliseconds %u..%u", section.c_str(), value.c_str(), kMinCycleMs,
+                           kMaxCycleMs));
+      config->cycleUs = static_cast<uint32_t>(ms) * 1000u;
+      return;
+    }
+    config->settings.push_back(UnitSetting{section, key, value, lineNo});
+  });
+  return ok;
+}
+
+}  // namespace
+
+const BoardKind* FindBoardKind(const std::string& kind) {
+  std::string name = kind;
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".dll") == 0) name.resize(name.size() - 4);
+  BoardType type;
+  if (!ParseBoardType(name.c_str(), &type)) return nullptr;
+  for (const BoardKind& k : kBoardKinds)
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
+const char* UnitKindName(int kind) { return kind >= 1 && kind <= 6 ? kUnitKindNames[kind - 1] : "?"; }
+
+bool ParseUnitName(const std::string& text, int* kind, int* unit) {
+  const size_t bar = text.rfind('_');
+  if (bar == std::string::npos) return false;
+  const std::string name = text.substr(0, bar), number = text.substr(bar + 1);
+  // The library forms the number with %d: plain decimal digits without a leading zero.
+  if (number.empty() || number.size() > 4 || number[0] == '0') return false;
+  int n = 0;
+  for (char c : number) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > kMaxUnitNumber) return false;
+  for (int k = 1; k <= 6; ++k) {
+    if (strcasecmp(name.c_str(), kUnitKindNames[k - 1]) == 0) {
+      *kind = k;
+      *unit = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LoadSimConfig(const std::string& folder, SimConfig* config, std::string* error) {
+  *config = SimConfig{};
+  char full[4096];
+  if (!platform::GetFullPathName(folder.c_str(), full, sizeof full)) {
+    *error = "bad configuration folder name: " + folder;
+    return false;
+  }
+  config->folder = full;
+  const std::string vexaIni = config->folder + "/Vexa.ini";
+  std::string text;
+  if (!platform::ReadWholeFile(vexaIni.c_str(), text)) {
+    *error = "cannot read " + vexaIni;
+    return false;
+  }
+  if (!ReadBoards(vexaIni, config, error)) return false;
+  ReadUnits(vexaIni, text, config);
+  return ReadSimIni(config->folder + "/VexaSim.ini", config, error);
+}
+
+}  // namespace sim

@@ -1,0 +1,70 @@
+#include "support/platform/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/platform/error.h"
+
+namespace platform {
+
+namespace {
+
+long ReadPid(int fd) {
+  char text[32] = {};
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return (end != text && pid > 0) ? pid : 0;
+}
+
+}  // namespace
+
+bool LockFile::TryAcquire(const char* path, long* holderPid) {
+  if (holderPid != nullptr) *holderPid = 0;
+  if (m_fd != -1 || path == nullptr || path[0] == '\0') {
+    SetLastError(m_fd != -1 ? EBUSY : EINVAL);
+    return false;
+  }
+  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastError(errno);
+    return false;
+  }
+  int rc;
+  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  while (rc == -1 && errno == EINTR);
+  if (rc != 0) {
+    const int e = errno;
+    if (e == EWOULDBLOCK && holderPid != nullptr) *holderPid = ReadPid(fd);
+    close(fd);
+    SetLastError(e);
+    return false;
+  }
+  char text[32];
+  const int len = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(len), 0) != len) {
+    const int e = errno;
+    close(fd);
+    SetLastError(e);
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
+void LockFile::Release() {
+  if (m_fd == -1) return;
+  (void)!ftruncate(m_fd, 0);
+  close(m_fd);
+  m_fd = -1;
+}
+
+long CurrentProcessId() { return static_cast<long>(getpid()); }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// An exclusive, non-waiting lock on a file that dies with its holder: a program that must run
+// once per folder takes it at start. The lock belongs to the open file description (flock), so
+// it is released when the holder closes it, exits or is killed, and a second TryAcquire in the
+// same process fails like one from another process.
+#pragma once
+
+namespace platform {
+
+class LockFile {
+ public:
+  LockFile() = default;
+  ~LockFile() { Release(); }
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+  // Opens (creating when missing, mode 0600) and locks path without waiting; on success the file
+  // then holds this process's id as decimal text. When another holder has it: false with
+  // LastError EWOULDBLOCK and *holderPid the id that holder wrote (0 when unreadable). Other
+  // failures: false with LastError set and *holderPid 0.
+  bool TryAcquire(const char* path, long* holderPid);
+  // Empties the file and drops the lock. The file stays: removing it would let two later
+  // holders lock two different files of the same name.
+  void Release();
+  bool Held() const { return m_fd != -1; }
+
+ private:
+  int m_fd = -1;
+};
+
+// The calling process's id.
+long CurrentProcessId();
+
+}  // namespace platform
