@@ -161,8 +161,8 @@ class AdaModel : public UnitModel {
 
 }  // namespace
 
-std::unique_ptr<UnitModel> MakeAdaModel(const UnitSpec& spec, std::string*) {
-  return std::make_unique<AdaModel>(spec.ids);
+std::unique_ptr<UnitModel> MakeAdaModel(const UnitWiring& wiring, std::string*) {
+  return std::make_unique<AdaModel>(wiring.ids);
 }
 
 }  // namespace sim

@@ -113,8 +113,8 @@ class AdacModel : public UnitModel {
 
 }  // namespace
 
-std::unique_ptr<UnitModel> MakeAdacModel(const UnitSpec& spec, std::string*) {
-  return std::make_unique<AdacModel>(spec.ids.front());
+std::unique_ptr<UnitModel> MakeAdacModel(const UnitWiring& wiring, std::string*) {
+  return std::make_unique<AdacModel>(wiring.ids.front());
 }
 
 }  // namespace sim

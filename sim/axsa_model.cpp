@@ -202,12 +202,12 @@ class AxsaModel : public UnitModel {
 
 }  // namespace
 
-std::unique_ptr<UnitModel> MakeAxsaModel(const UnitSpec& spec, std::string* error) {
-  if (spec.ids.size() < 3) {
-    *error = "AXSA: a JNo takes 3 IDs, the unit has " + std::to_string(spec.ids.size());
+std::unique_ptr<UnitModel> MakeAxsaModel(const UnitWiring& wiring, std::string* error) {
+  if (wiring.ids.size() < 3) {
+    *error = "AXSA: a JNo takes 3 IDs, the unit has " + std::to_string(wiring.ids.size());
     return nullptr;
   }
-  return std::make_unique<AxsaModel>(spec.ids);
+  return std::make_unique<AxsaModel>(wiring.ids);
 }
 
 }  // namespace sim

@@ -59,8 +59,8 @@ class DioModel : public UnitModel {
 
 }  // namespace
 
-std::unique_ptr<UnitModel> MakeDioModel(const UnitSpec& spec, std::string*) {
-  return std::make_unique<DioModel>(spec.ids.front());
+std::unique_ptr<UnitModel> MakeDioModel(const UnitWiring& wiring, std::string*) {
+  return std::make_unique<DioModel>(wiring.ids.front());
 }
 
 }  // namespace sim

@@ -158,15 +158,15 @@ class EncModel : public UnitModel {
 
 }  // namespace
 
-std::unique_ptr<UnitModel> MakeEncModel(const UnitSpec& spec, std::string* error) {
-  const bool wide = strcasecmp(spec.model.c_str(), "ENC") != 0;
+std::unique_ptr<UnitModel> MakeEncModel(const UnitWiring& wiring, std::string* error) {
+  const bool wide = strcasecmp(wiring.model.c_str(), "ENC") != 0;
   const size_t per = wide ? 3 : 2;
-  if (spec.ids.size() < per) {
+  if (wiring.ids.size() < per) {
     *error = std::string(wide ? "ENCA" : "ENC") + ": a channel takes " + std::to_string(per) + " IDs, the unit has " +
-             std::to_string(spec.ids.size());
+             std::to_string(wiring.ids.size());
     return nullptr;
   }
-  return std::make_unique<EncModel>(spec.ids, wide);
+  return std::make_unique<EncModel>(wiring.ids, wide);
 }
 
 }  // namespace sim

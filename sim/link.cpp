@@ -41,7 +41,7 @@ std::string Lower(const std::string& text) {
 }  // namespace
 
 struct Link::Unit {
-  UnitEntrySpec entry;
+  SimUnit entry;
   std::unique_ptr<UnitModel> model;  // null: the unit cannot take part (entry.problem says why)
   int topId = 0;                     // highest of its IDs
   uint64_t idMask = 0;               // bit id set for each of its IDs
@@ -103,7 +103,7 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     *error = "cannot make the device folder in " + m_runtimeDir;
     return false;
   }
-  for (const BoardSpec& b : m_config.boards) {
+  for (const SimBoard& b : m_config.boards) {
     std::string path;
     auto device = std::make_unique<Device>();
     if (!Device::PathOf(b.deviceName, &path) || !device->Create(path, b.type->type, true)) {
@@ -126,23 +126,23 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
   }
 
   // Models, grouped per line by their highest ID so a cycle runs a prefix of each list.
-  for (const UnitEntrySpec& e : m_config.units) {
+  for (const SimUnit& e : m_config.units) {
     auto unit = std::make_unique<Unit>();
     unit->entry = e;
     if (e.problem.empty()) {
       std::string why;
-      unit->model = MakeUnitModel(e.spec, &why);
+      unit->model = MakeUnitModel(e.wiring, &why);
       if (!unit->model) unit->entry.problem = why.empty() ? "no model" : why;
     }
     if (!unit->entry.problem.empty()) {
       m_warnings.push_back(e.name + " is not emulated: " + unit->entry.problem);
     } else {
-      for (int id : e.spec.ids) {
+      for (int id : e.wiring.ids) {
         unit->topId = std::max(unit->topId, id);
         unit->idMask |= uint64_t{1} << id;
       }
       for (size_t i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].board == e.spec.board && m_lines[i].line == e.spec.line) unit->lineIndex = static_cast<int>(i);
+        if (m_lines[i].board == e.wiring.board && m_lines[i].line == e.wiring.line) unit->lineIndex = static_cast<int>(i);
     }
     m_units.push_back(std::move(unit));
   }
@@ -187,7 +187,7 @@ Link::Unit* Link::FindUnit(const std::string& name) const {
   int kind = 0, number = 0;
   if (!ParseUnitName(name, &kind, &number)) return nullptr;
   for (const auto& u : m_units)
-    if (u->entry.spec.kind == kind && u->entry.spec.unit == number) return u.get();
+    if (u->entry.wiring.kind == kind && u->entry.wiring.unit == number) return u.get();
   return nullptr;
 }
 
@@ -292,7 +292,7 @@ bool Link::Set(const std::string& unit, const std::string& key, const std::strin
 }
 
 std::string Link::DescribeUnitLocked(const Unit& u) const {
-  const UnitSpec& s = u.entry.spec;
+  const UnitWiring& s = u.entry.wiring;
   std::string text = Printf("%-9s %-5s ids %-12s ", u.entry.name.c_str(), s.model.empty() ? UnitKindName(s.kind) : s.model.c_str(),
                             IdText(s.ids).c_str());
   if (!u.model) return text + "not emulated: " + u.entry.problem + "\n";
@@ -323,7 +323,7 @@ bool Link::DescribeUnit(const std::string& unit, std::string* text, std::string*
     *error = "no unit " + unit + " in " + m_config.folder + "/Vexa.ini";
     return false;
   }
-  const UnitSpec& s = u->entry.spec;
+  const UnitWiring& s = u->entry.wiring;
   *text = Printf("%s: board %d line %d\n", u->entry.name.c_str(), s.board, s.line) + DescribeUnitLocked(*u);
   if (u->model) {
     const LineState& l = m_lines[static_cast<size_t>(u->lineIndex)];
@@ -339,7 +339,7 @@ std::string Link::Describe() const {
   std::string text = Printf("vexa-sim: %s, cycle %.3g ms, %llu cycles run\n", m_config.folder.c_str(),
                             m_cycleUs / 1000.0, static_cast<unsigned long long>(m_cycles));
   for (size_t b = 0; b < m_config.boards.size(); ++b) {
-    const BoardSpec& board = m_config.boards[b];
+    const SimBoard& board = m_config.boards[b];
     const DeviceImage& image = m_devices[b]->Image();
     text += Printf("board %d  %s  device %s", board.board, board.kind.c_str(), m_devicePaths[b].c_str());
     if (board.type->switchStyle != SwitchStyle::kDeviceNumber) text += Printf("  switch %d", board.libBoardNo);

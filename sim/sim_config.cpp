@@ -60,7 +60,7 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
     const std::string section = Printf("Board_%d", board);
     char kind[260];
     platform::GetPrivateProfileString(section.c_str(), "Kind", "", kind, sizeof kind, path.c_str());
-    BoardSpec b;
+    SimBoard b;
     b.board = board;
     b.kind = kind;
     b.type = FindBoardKind(b.kind);
@@ -71,7 +71,7 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
     }
     // Numbered inside the library like the unit-access library does it: boards whose Kind text
     // is the same (any letter case) count up in the order of their sections.
-    for (const BoardSpec& earlier : config->boards)
+    for (const SimBoard& earlier : config->boards)
       if (strcasecmp(earlier.kind.c_str(), kind) == 0) b.libBoardNo = earlier.libBoardNo + 1;
     if (b.libBoardNo >= b.type->maxBoards) {
       *error = Printf("%s: [%s] Kind=%s: board %d of that kind, but its library serves %d", path.c_str(),
@@ -79,7 +79,7 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
       return false;
     }
     b.deviceName = Printf("%s%d", b.type->deviceBase, b.libBoardNo);
-    for (const BoardSpec& earlier : config->boards) {
+    for (const SimBoard& earlier : config->boards) {
       if (earlier.deviceName == b.deviceName) {
         *error = Printf("%s: boards %d (Kind=%s) and %d (Kind=%s) would both be device %s", path.c_str(),
                         earlier.board, earlier.kind.c_str(), board, kind, b.deviceName.c_str());
@@ -97,33 +97,33 @@ void ReadUnits(const std::string& path, const std::string& text, SimConfig* conf
     int kind = 0, unit = 0;
     if (!ParseUnitName(section, &kind, &unit) || !seen.insert({kind, unit}).second) continue;
     // Read through the same lookups as the library, under the name it forms.
-    UnitEntrySpec u;
+    SimUnit u;
     u.name = Printf("%s_%d", UnitKindName(kind), unit);
-    u.spec.kind = kind;
-    u.spec.unit = unit;
+    u.wiring.kind = kind;
+    u.wiring.unit = unit;
     char value[260];
     platform::GetPrivateProfileString(u.name.c_str(), "Kind", "", value, sizeof value, path.c_str());
-    u.spec.model = value;
-    u.spec.board = platform::GetPrivateProfileInt(u.name.c_str(), "Board", -1, path.c_str());
-    u.spec.line = platform::GetPrivateProfileInt(u.name.c_str(), "Line", -1, path.c_str());
+    u.wiring.model = value;
+    u.wiring.board = platform::GetPrivateProfileInt(u.name.c_str(), "Board", -1, path.c_str());
+    u.wiring.line = platform::GetPrivateProfileInt(u.name.c_str(), "Line", -1, path.c_str());
     platform::GetPrivateProfileString(u.name.c_str(), "Id", "-1", value, sizeof value, path.c_str());
     int ids[idlist::kMaxIds];
     idlist::ParseIdList(value, ids);
     for (int id : ids) {
       if (id <= 0) break;
-      u.spec.ids.push_back(id);
+      u.wiring.ids.push_back(id);
     }
-    const BoardSpec* board = nullptr;
-    for (const BoardSpec& b : config->boards)
-      if (b.board == u.spec.board) board = &b;
+    const SimBoard* board = nullptr;
+    for (const SimBoard& b : config->boards)
+      if (b.board == u.wiring.board) board = &b;
     if (board == nullptr) {
-      u.problem = Printf("Board=%d is not a configured board", u.spec.board);
-    } else if (u.spec.line < 1 || u.spec.line > board->type->lines) {
-      u.problem = Printf("Line=%d is not a line of board %d (1..%d)", u.spec.line, u.spec.board, board->type->lines);
-    } else if (u.spec.ids.empty()) {
+      u.problem = Printf("Board=%d is not a configured board", u.wiring.board);
+    } else if (u.wiring.line < 1 || u.wiring.line > board->type->lines) {
+      u.problem = Printf("Line=%d is not a line of board %d (1..%d)", u.wiring.line, u.wiring.board, board->type->lines);
+    } else if (u.wiring.ids.empty()) {
       u.problem = "no link ID";
     } else {
-      for (int id : u.spec.ids)
+      for (int id : u.wiring.ids)
         if (id > kMaxLinkId) u.problem = Printf("link ID %d above %d", id, kMaxLinkId);
     }
     config->units.push_back(std::move(u));

@@ -36,7 +36,7 @@ const BoardKind* FindBoardKind(const std::string& kind);
 inline constexpr uint32_t kScrWord = 704;
 inline constexpr uint32_t kBcrWord = 711;
 
-struct BoardSpec {
+struct SimBoard {
   int board = 0;          // 1-based, as in Vexa.ini
   std::string kind;       // Kind as written
   const BoardKind* type = nullptr;
@@ -46,8 +46,8 @@ struct BoardSpec {
 
 // One unit of Vexa.ini. `problem` says why the unit cannot take part (the library would refuse
 // to open it too); empty when it can.
-struct UnitEntrySpec {
-  UnitSpec spec;
+struct SimUnit {
+  UnitWiring wiring;
   std::string name;       // section name as the library forms it: "DIO_3"
   std::string problem;
 };
@@ -62,8 +62,8 @@ struct UnitSetting {
 
 struct SimConfig {
   std::string folder;           // absolute
-  std::vector<BoardSpec> boards;
-  std::vector<UnitEntrySpec> units;
+  std::vector<SimBoard> boards;
+  std::vector<SimUnit> units;
   uint32_t cycleUs = 0;         // VexaSim.ini [VexaSim] CycleMs, in microseconds; 0 when not set
   std::vector<UnitSetting> settings;
 };

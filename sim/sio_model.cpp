@@ -238,12 +238,12 @@ class SioModel : public UnitModel {
 
 }  // namespace
 
-std::unique_ptr<UnitModel> MakeSioModel(const UnitSpec& spec, std::string* error) {
-  if (spec.ids.size() < 4) {
-    *error = "SIO: a channel takes 4 IDs, the unit has " + std::to_string(spec.ids.size());
+std::unique_ptr<UnitModel> MakeSioModel(const UnitWiring& wiring, std::string* error) {
+  if (wiring.ids.size() < 4) {
+    *error = "SIO: a channel takes 4 IDs, the unit has " + std::to_string(wiring.ids.size());
     return nullptr;
   }
-  return std::make_unique<SioModel>(spec.ids);
+  return std::make_unique<SioModel>(wiring.ids);
 }
 
 }  // namespace sim

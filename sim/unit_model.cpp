@@ -39,26 +39,26 @@ bool ParseSettingSwitch(const std::string& text, bool* out) {
   return false;
 }
 
-std::unique_ptr<UnitModel> MakeUnitModel(const UnitSpec& spec, std::string* error) {
-  if (spec.ids.empty()) {
+std::unique_ptr<UnitModel> MakeUnitModel(const UnitWiring& wiring, std::string* error) {
+  if (wiring.ids.empty()) {
     *error = "no link ID";
     return nullptr;
   }
-  for (int id : spec.ids) {
+  for (int id : wiring.ids) {
     if (id < 1 || id > kMaxLinkId) {
       *error = "link ID " + std::to_string(id) + " outside 1..63";
       return nullptr;
     }
   }
-  switch (spec.kind) {
-    case 1: return MakeDioModel(spec, error);
-    case 2: return MakeAdaModel(spec, error);
-    case 3: return MakeAxsaModel(spec, error);
-    case 4: return MakeEncModel(spec, error);
-    case 5: return MakeSioModel(spec, error);
-    case 6: return MakeAdacModel(spec, error);
+  switch (wiring.kind) {
+    case 1: return MakeDioModel(wiring, error);
+    case 2: return MakeAdaModel(wiring, error);
+    case 3: return MakeAxsaModel(wiring, error);
+    case 4: return MakeEncModel(wiring, error);
+    case 5: return MakeSioModel(wiring, error);
+    case 6: return MakeAdacModel(wiring, error);
     default:
-      *error = "unit kind " + std::to_string(spec.kind) + " is not emulated";
+      *error = "unit kind " + std::to_string(wiring.kind) + " is not emulated";
       return nullptr;
   }
 }

@@ -46,7 +46,7 @@ class LineWords {
 };
 
 // One configured unit: what the unit section of Vexa.ini says about it.
-struct UnitSpec {
+struct UnitWiring {
   int kind = 0;            // 1 DIO, 2 ADA, 3 AXSA, 4 ENC, 5 SIO, 6 ADAC
   int unit = 0;            // unit number 1..1024
   std::string model;       // Kind key as written ("ENCA", "enc", ...); may be empty
@@ -80,15 +80,15 @@ bool ParseSettingSwitch(const std::string& text, bool* out);
 
 // Builds the model of a unit. Null with *error set when the kind has no model or the unit's IDs
 // do not fit its kind.
-std::unique_ptr<UnitModel> MakeUnitModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeUnitModel(const UnitWiring& wiring, std::string* error);
 
 // Models by kind, called by MakeUnitModel after the IDs were checked against 1..63.
-std::unique_ptr<UnitModel> MakeDioModel(const UnitSpec& spec, std::string* error);
-std::unique_ptr<UnitModel> MakeAdaModel(const UnitSpec& spec, std::string* error);
-std::unique_ptr<UnitModel> MakeAxsaModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeDioModel(const UnitWiring& wiring, std::string* error);
+std::unique_ptr<UnitModel> MakeAdaModel(const UnitWiring& wiring, std::string* error);
+std::unique_ptr<UnitModel> MakeAxsaModel(const UnitWiring& wiring, std::string* error);
 // Model "ENC" (any case): two IDs per channel and 16-bit data; any other model: three IDs, 32 bits.
-std::unique_ptr<UnitModel> MakeEncModel(const UnitSpec& spec, std::string* error);
-std::unique_ptr<UnitModel> MakeSioModel(const UnitSpec& spec, std::string* error);
-std::unique_ptr<UnitModel> MakeAdacModel(const UnitSpec& spec, std::string* error);
+std::unique_ptr<UnitModel> MakeEncModel(const UnitWiring& wiring, std::string* error);
+std::unique_ptr<UnitModel> MakeSioModel(const UnitWiring& wiring, std::string* error);
+std::unique_ptr<UnitModel> MakeAdacModel(const UnitWiring& wiring, std::string* error);
 
 }  // namespace sim

@@ -44,7 +44,7 @@ TEST_F(UnitModelTest, DioAnswersOnItsFirstIdOnly) {
   EXPECT_EQ(words.Input(5), 0xBEEF) << "a silent unit does not answer";
 }
 
-TEST_F(UnitModelTest, BadSpecsAndSettingsAreRefusedWithAReason) {
+TEST_F(UnitModelTest, BadWiringAndSettingsAreRefusedWithAReason) {
   std::string error;
   EXPECT_FALSE(sim::MakeUnitModel({1, 1, "", 1, 1, {}}, &error));
   EXPECT_FALSE(sim::MakeUnitModel({1, 1, "", 1, 1, {64}}, &error));
