@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: runs the link simulator on the example configuration, runs the example
 # application in that folder against it (its units answer with the inputs of VexaSim.ini),
-# shows the log it wrote and stops the simulator with SIGTERM, which must end it cleanly.
+# shows the log it wrote and stops the simulator with SIGTERM, which must end it cleanly; then
+# starts VexaConfig when a display is there, or tells how to start it.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d /tmp/vexa-main-XXXXXX)
@@ -42,3 +43,17 @@ cat "$work/vexa-sim.out"
 [ "$rc" -eq 0 ] || { echo "vexa-sim exited with $rc" >&2; exit 1; }
 [ ! -e "$VEXA_RUNTIME_DIR/dev/VX20Drv0" ] || { echo "vexa-sim left its device behind" >&2; exit 1; }
 echo "== vexa-sim stopped cleanly"
+
+# The configuration tool, on a copy of the example configuration (Ctrl+O opens it there).
+config="$build/vexaconfig-example"
+mkdir -p "$config"
+cp "$(dirname "$0")/../examples/config/"*.ini "$config/"
+start="$(cd "$(dirname "$0")" && pwd)/start-vexaconfig.sh"
+if [ ! -x "$build/bin/VexaConfig" ]; then
+  echo "== VexaConfig was not built (Qt 6 Widgets missing: install qt6-base-dev)"
+elif [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "== VexaConfig"
+  "$start" "$build" "$config" || echo "VexaConfig could not be started (see above)" >&2
+else
+  echo "== no display: start VexaConfig on a desktop with $start $build $config (without a display: cd $config && xvfb-run -a $build/bin/VexaConfig, or QT_QPA_PLATFORM=offscreen $start $build $config)"
+fi
