@@ -61,6 +61,8 @@ TSatelliteForm::TSatelliteForm(vexacfg::ConfigModel& model, QWidget* parent)
         pl->addWidget(p, i / 8, i % 8);
         pnPid[i] = p;
     }
+    // The panels keep to the left instead of spreading over the dialog's width.
+    pl->setColumnStretch(8, 1);
     grid->addWidget(pids, 4, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -1,6 +1,7 @@
 #include "config-tool/ui/seqvexaform.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -260,6 +261,7 @@ void TSeqVexaForm::BuildSlots(int board, int line)
         g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
         g.button->setProperty("Tag", tag);
         g.button->setFocusPolicy(Qt::TabFocus);
+        g.button->installEventFilter(this);
         connect(g.button, &QToolButton::clicked, this, [this, tag] { SlotButtonClick(tag); });
 
         g.number = MakePanel(frame, "", QRect(pos.x(), pos.y() + kPicH + 18, kPicW, 16));
@@ -434,8 +436,15 @@ void TSeqVexaForm::AfterChange(int board, int line)
 void TSeqVexaForm::SlotMouseDown(TDragPicture* pic, Qt::MouseButton button)
 {
     SetCurrent(pic->Tag());
+    if (button == Qt::RightButton)
+        UnitDialog(pic->Tag());
+}
+
+void TSeqVexaForm::UnitDialog(int tag)
+{
+    SetCurrent(tag);
     const int b = m_model.CurrentUnit.Board, l = m_model.CurrentUnit.Line, s = m_model.CurrentUnit.Slot;
-    if (button != Qt::RightButton || !m_model.Layout[b][l][s].IsUnitHead())
+    if (!m_model.Layout[b][l][s].IsUnitHead())
         return;
     TSatelliteForm* dlg = m_main->SatelliteForm();
     if (dlg->exec() == QDialog::Accepted) {
@@ -449,6 +458,22 @@ void TSeqVexaForm::SlotMouseDown(TDragPicture* pic, Qt::MouseButton button)
         }
     }
     AfterChange(b, l);
+}
+
+bool TSeqVexaForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // The context-menu key (or Shift+F10) on a slot button opens the unit dialog of its slot,
+    // as the right button on its picture does, so units can be set without the mouse.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier);
+        const QVariant tag = watched->property("Tag");
+        if (menuKey && tag.isValid()) {
+            UnitDialog(tag.toInt());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TSeqVexaForm::SlotStartDrag(TDragPicture* pic)

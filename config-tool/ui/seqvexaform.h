@@ -100,9 +100,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void SlotMouseDown(TDragPicture* pic, Qt::MouseButton button);
+    // The unit settings dialog of the unit whose head is on the slot of `tag`.
+    void UnitDialog(int tag);
     void SlotStartDrag(TDragPicture* pic);
     void SlotDrop(TDragPicture* pic);
     void SlotButtonClick(int tag);
