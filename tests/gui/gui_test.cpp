@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -36,20 +40,40 @@
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
+#include "glyphs.h"
 #include "guidriver.h"
 
 using namespace vexaui;
 using guitest::AnswerBox;
+using guitest::Key;
+using guitest::OnActiveModal;
 using guitest::OnModal;
 using guitest::PickWithKeys;
 using guitest::TypeInto;
+using guitest::TypeKeys;
 
 namespace {
 
+// A window picture written by the tests, with what the check of its texts found.
+struct Screen {
+    QString name;
+    QSize size;
+    guitest::GlyphReport glyphs;
+};
+
+QList<Screen>& Screens()
+{
+    static QList<Screen> screens;
+    return screens;
+}
+
+// Writes a PNG of `w` into the build tree and checks that its texts are drawn with glyphs
+// (the test's cleanup reports boxes).
 void SaveScreen(QWidget* w, const QString& name)
 {
     QDir().mkpath(QStringLiteral(VEXA_GUI_SCREENS_DIR));
     w->grab().save(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+    Screens().append({name, w->size(), guitest::CheckGlyphs(w)});
 }
 
 QByteArray ReadAll(const QString& path)
@@ -88,15 +112,19 @@ struct Tool {
         QApplication::processEvents();
     }
     TSeqVexaForm* Doc() const { return main->Document(); }
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    // A closed dialog leaves no active window behind on the offscreen platform, and a window
+    // shown just before (the palette) may still be taking the activation: let pending events
+    // run, then make the main window active, or keys pressed on it next (its shortcuts, Tab)
+    // do not reach it. The wait is generous for sanitizer builds.
+    void Activate()
     {
-        // A closed dialog leaves no active window behind on the offscreen platform, and a
-        // window shown just before (the palette) may still be taking the activation: let
-        // pending events run, then make the main window active before the key is pressed, or
-        // its shortcuts do not fire. The wait is generous for sanitizer builds.
         QCoreApplication::processEvents();
         main->activateWindow();
         (void)QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }, 60000);
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        Activate();
         QTest::keyClick(main.get(), static_cast<Qt::Key>(key), mods);
     }
 };
@@ -196,6 +224,7 @@ class TestVexaConfig : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    qsizetype m_screensChecked = 0;
     QString Folder() const { return m_dir.path() + QStringLiteral("/doc"); }
 
 private slots:
@@ -206,8 +235,21 @@ private slots:
         QDir::setCurrent(m_dir.path());
     }
 
-    // A step still waiting for its dialog means the scenario did not run as written.
-    void cleanup() { QCOMPARE(guitest::CancelModalSteps(), 0); }
+    // A step still waiting for its dialog means the scenario did not run as written. Every
+    // window picture the test wrote shows its texts in real glyphs, not boxes.
+    void cleanup()
+    {
+        QCOMPARE(guitest::CancelModalSteps(), 0);
+        QStringList boxes;
+        for (; m_screensChecked < Screens().size(); ++m_screensChecked) {
+            const Screen& s = Screens()[m_screensChecked];
+            if (!s.glyphs.missing.isEmpty())
+                boxes << QStringLiteral("%1.png draws \"%2\" as boxes").arg(s.name, s.glyphs.missing);
+        }
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; ")) +
+                                             QStringLiteral(": no installed font has these characters; install "
+                                                            "the Japanese font package fonts-noto-cjk")));
+    }
 
     // New document through the first-run dialog, units dragged onto slots, saved with Ctrl+S:
     // the files equal what the core writes for the same configuration.
@@ -511,6 +553,276 @@ private slots:
         const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
         QCOMPARE(fileNew->isEnabled(), !stillOpen);
         QDir::setCurrent(m_dir.path());
+    }
+
+    void shortcutsReachTheirActions_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("document");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Ctrl+N") << QKeySequence(Qt::CTRL | Qt::Key_N) << false << QStringLiteral("new");
+        QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << false << QStringLiteral("open");
+        QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << true << QStringLiteral("save");
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << true << QStringLiteral("unit list");
+        QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << true << QStringLiteral("hardware");
+        QTest::newRow("F8") << QKeySequence(Qt::Key_F8) << true << QStringLiteral("palette");
+    }
+
+    // Each menu shortcut pressed on the main window runs its action: New and Open show the
+    // first-run dialog on its folder page (New can go on to the boards, Open cannot), F6 the
+    // hardware dialog, Ctrl+S writes the files, F5 opens the unit list, F8 shows the palette.
+    void shortcutsReachTheirActions()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, document);
+        QFETCH(QString, effect);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+        Tool tool;
+        if (document) {
+            QVERIFY(HalfDuplexDocument(tool));
+            tool.model.SetOutputFolder(dir.path().toStdString());
+            tool.main->StlToolForm()->hide();
+        }
+        QString shown;
+        bool nextOn = false;
+        const bool modal = effect == QLatin1String("new") || effect == QLatin1String("open") ||
+                           effect == QLatin1String("hardware");
+        if (modal)
+            OnActiveModal([&](QWidget* w) {
+                shown = QString::fromLatin1(w->metaObject()->className());
+                if (auto* dlg = qobject_cast<TBoardSetUpForm*>(w))
+                    nextOn = dlg->btnNext->isEnabled();
+                Key(Qt::Key_Escape);
+                return true;
+            });
+        const QKeyCombination key = keys[0];
+        tool.Key(key.key(), key.keyboardModifiers());
+        QVERIFY(guitest::WaitNoModal());
+        if (effect == QLatin1String("new") || effect == QLatin1String("open")) {
+            QCOMPARE(shown, QStringLiteral("vexaui::TBoardSetUpForm"));
+            QCOMPARE(nextOn, effect == QLatin1String("new"));
+            QVERIFY(!tool.Doc());
+        } else if (effect == QLatin1String("hardware")) {
+            QCOMPARE(shown, QStringLiteral("vexaui::THardSetForm"));
+            QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 63);
+        } else if (effect == QLatin1String("save")) {
+            QVERIFY(ReadAll(dir.path() + QStringLiteral("/Vexa.ini")).contains("[BOARD_1]"));
+        } else if (effect == QLatin1String("unit list")) {
+            QTRY_VERIFY(tool.main->UnitList() != nullptr);
+        } else if (effect == QLatin1String("palette")) {
+            QTRY_VERIFY(tool.main->StlToolForm()->isVisible());
+        }
+        QDir::setCurrent(m_dir.path());
+    }
+
+    // The dialogs completed with the keyboard alone, each key sent to the focused widget: the
+    // first-run dialog (Enter on the folder page, arrows, Tab and typing on the board page,
+    // Enter for OK), the hardware dialog, the unit dialog opened with the context-menu key on
+    // a slot button, and the multi-function dialog opened with Space on it.
+    void dialogsCompleteByKeyboard()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+        Tool tool;
+        QStringList unreached;  // the controls Tab did not reach
+        auto tabTo = [&unreached](QWidget* dlg, const QString& name) {
+            if (!guitest::TabTo(Find<QWidget>(dlg, name)))
+                unreached << QStringLiteral("Tab does not reach ") + name;
+        };
+
+        bool boardPage = false;
+        OnActiveModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+            if (!dlg)
+                return false;
+            Key(Qt::Key_Return);
+            boardPage = dlg->pnBoard->isVisible();
+            Key(Qt::Key_Home);
+            for (int i = 0; i < 6; ++i)
+                Key(Qt::Key_Down);
+            tabTo(dlg, QStringLiteral("edtStlCnt1_1"));
+            TypeKeys(QStringLiteral("20"));
+            tabTo(dlg, QStringLiteral("cmbLongFrame1_1"));
+            Key(Qt::Key_Down);
+            tabTo(dlg, QStringLiteral("rdoAll1_2"));
+            Key(Qt::Key_Right);
+            tabTo(dlg, QStringLiteral("edtStlCnt1_2"));
+            TypeKeys(QStringLiteral("12"));
+            SaveScreen(dlg, QStringLiteral("boardsetup-keyboard"));
+            Key(Qt::Key_Return);
+            return true;
+        });
+        tool.Key(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(guitest::WaitNoModal());
+        QVERIFY(boardPage);
+        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+        TSeqVexaForm* doc = tool.Doc();
+        QVERIFY(doc);
+        QCOMPARE(QDir(QString::fromStdString(tool.model.OutputFolder)), QDir(dir.path()));
+        const auto& lines = tool.model.DocBoards[0].Lines;
+        QCOMPARE(tool.model.DocBoards[0].Kind, 6);
+        QCOMPARE(lines[0].StlMax, 20);
+        QCOMPARE(lines[0].LongFrame, 1);
+        QCOMPARE(lines[0].IdAdd, 2);
+        QCOMPARE(lines[1].StlMax, 12);
+        QCOMPARE(lines[1].IdAdd, 1);
+        QCOMPARE(doc->Frame(0, 1)->pnProc->text(), QStringLiteral("半二重"));
+
+        // Hardware: line 1 raised to 30 slaves, a one-line board added in row 2.
+        OnActiveModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<THardSetForm*>(w);
+            if (!dlg)
+                return false;
+            tabTo(dlg, QStringLiteral("edtStlCnt1_1"));
+            TypeKeys(QStringLiteral("30"));
+            tabTo(dlg, QStringLiteral("cmbBoard2"));
+            Key(Qt::Key_Home);
+            for (int i = 0; i < 5; ++i)
+                Key(Qt::Key_Down);
+            Key(Qt::Key_Return);
+            return true;
+        });
+        tool.Key(Qt::Key_F6);
+        QVERIFY(guitest::WaitNoModal());
+        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+        QCOMPARE(tool.model.Boards[0].Lines[0].StlMax, 30);
+        QCOMPARE(tool.model.Boards[1].Kind, 5);
+        QTRY_COMPARE(doc->Pages()->count(), 3);
+        QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
+        QVERIFY(!doc->Frame(0, 0)->groups[29].picture->isHidden());
+
+        // Unit dialog of an ADAD unit: the speed switched to high speed with Space, two channels
+        // picked with an arrow key, Enter for OK.
+        auto& line = tool.model.Layout[0][0];
+        guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAdad), doc->Frame(0, 0)->groups[0].picture);
+        QCOMPARE(line[0].TypeIdx, int(vexacfg::kAdad));
+        tool.Activate();
+        QVERIFY(guitest::TabTo(doc->Frame(0, 0)->groups[0].button));
+        bool normal = false;
+        OnActiveModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<TSatelliteForm*>(w);
+            if (!dlg)
+                return false;
+            normal = dlg->rdoNormal->isChecked();
+            tabTo(dlg, QStringLiteral("rdoHiSpeed"));
+            Key(Qt::Key_Space);
+            tabTo(dlg, QStringLiteral("cmbChannel"));
+            Key(Qt::Key_Down);
+            SaveScreen(dlg, QStringLiteral("unit-dialog-adad"));
+            Key(Qt::Key_Return);
+            return true;
+        });
+        Key(Qt::Key_Menu);
+        QVERIFY(guitest::WaitNoModal());
+        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+        QVERIFY(normal);
+        QCOMPARE(QString::fromStdString(line[0].UnitType.Series), QStringLiteral("KRVH"));
+        QCOMPARE(line[0].ChannelCount, 2);
+        // Two IDs, two apart on the full-duplex line.
+        QCOMPARE(QString::fromStdString(line[0].IdList), QStringLiteral("1,3"));
+        QCOMPARE(line[2].TypeIdx, int(vexacfg::kAdad));
+        QVERIFY(!line[2].Head);
+
+        // Multi-function dialog on slot 11: the two modules picked with arrows, Enter for OK.
+        tool.Activate();
+        QVERIFY(guitest::TabTo(doc->Frame(0, 0)->groups[10].button));
+        OnActiveModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<TSlvMstForm*>(w);
+            if (!dlg)
+                return false;
+            const char* picks[] = {"KSMQ52*", "KSMQ06*"};
+            for (int i = 0; i < 2; ++i) {
+                tabTo(dlg, QStringLiteral("cmbUnit%1").arg(i + 1));
+                Key(Qt::Key_Home);
+                for (int n = dlg->cmbUnit[i]->findText(QLatin1String(picks[i])); n > 0; --n)
+                    Key(Qt::Key_Down);
+            }
+            Key(Qt::Key_Return);
+            return true;
+        });
+        Key(Qt::Key_Space);
+        QVERIFY(guitest::WaitNoModal());
+        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+        QCOMPARE(line[10].MstFlg, 2);
+        QCOMPARE(QString::fromStdString(line[10].UnitType.Model), QStringLiteral("KSMQ52* + KSMQ06*"));
+        QDir::setCurrent(m_dir.path());
+    }
+
+    void saveQuestionByKeyboard_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("stillOpen");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Escape cancels") << QStringLiteral("escape") << true << false;
+        QTest::newRow("Enter saves") << QStringLiteral("enter") << false << true;
+        QTest::newRow("Tab to No, Space") << QStringLiteral("no") << false << false;
+    }
+
+    // "閉じる(&C)" from the file menu by its accelerator keys (Alt+F, C) and the save question
+    // answered from the keyboard.
+    void saveQuestionByKeyboard()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, stillOpen);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+        Tool tool;
+        QVERIFY(HalfDuplexDocument(tool));
+        tool.model.SetOutputFolder(dir.path().toStdString());
+        QString text;
+        bool reached = true;
+        OnActiveModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            text = box->text();
+            SaveScreen(box, QStringLiteral("save-question"));
+            if (answer == QLatin1String("escape")) {
+                Key(Qt::Key_Escape);
+            } else if (answer == QLatin1String("enter")) {
+                Key(Qt::Key_Return);
+            } else {
+                reached = guitest::TabTo(box->button(QMessageBox::No));
+                Key(Qt::Key_Space);
+            }
+            return true;
+        });
+        tool.Key(Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        Key(Qt::Key_C);
+        QVERIFY(guitest::WaitNoModal());
+        QVERIFY(reached);
+        QCOMPARE(text, QStringLiteral("設定の保存を行ないますか？"));
+        QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
+        QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
+        QDir::setCurrent(m_dir.path());
+    }
+
+    // Every window has its picture in the build tree, written by the scenarios above, with
+    // the Japanese text it shows drawn by a font that has those characters.
+    void everyWindowPictureShowsJapaneseText()
+    {
+        const QStringList japanese{"mainwindow-document", "palette", "boardsetup-folder", "boardsetup-boards",
+                                   "boardsetup-keyboard", "hardware", "unit-dialog-ada", "unit-dialog-adad",
+                                   "multifunction-dialog", "unit-list", "about", "save-question"};
+        for (const QString& name : japanese) {
+            const auto it = std::find_if(Screens().cbegin(), Screens().cend(),
+                                         [&](const Screen& s) { return s.name == name; });
+            QVERIFY2(it != Screens().cend(), qPrintable(name + QStringLiteral(".png was not written")));
+            QVERIFY2(it->glyphs.japanese > 0, qPrintable(name + QStringLiteral(".png shows no Japanese text")));
+            QVERIFY2(it->glyphs.missing.isEmpty(),
+                     qPrintable(name + QStringLiteral(".png draws boxes: install the Japanese font package "
+                                                      "fonts-noto-cjk")));
+            const QImage png(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+            QCOMPARE(png.size(), it->size);
+            qInfo("%s.png: %d Japanese characters drawn by %s", qPrintable(name), it->glyphs.japanese,
+                  qPrintable(it->glyphs.fonts));
+        }
     }
 };
 

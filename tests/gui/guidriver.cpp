@@ -45,6 +45,11 @@ void OnModal(const std::function<bool(QWidget*)>& step)
     timer->start();
 }
 
+void OnActiveModal(const std::function<bool(QWidget*)>& step)
+{
+    OnModal([step](QWidget* w) { return QApplication::activeWindow() == w && step(w); });
+}
+
 int CancelModalSteps()
 {
     int cancelled = 0;
@@ -123,13 +128,21 @@ void DragTo(QWidget* source, QWidget* target)
 
 void Key(int key, Qt::KeyboardModifiers mods)
 {
-    QWidget* to = QApplication::focusWidget();
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to)
+        to = QApplication::focusWidget();
     if (!to)
         to = QApplication::activeModalWidget();
     if (!to)
         to = QApplication::activeWindow();
     if (to)
         QTest::keyClick(to, static_cast<Qt::Key>(key), mods);
+}
+
+void TypeKeys(const QString& text)
+{
+    if (QWidget* to = QApplication::focusWidget())
+        QTest::keyClicks(to, text);
 }
 
 bool TabTo(QWidget* target, int limit)

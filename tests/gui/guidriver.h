@@ -17,6 +17,9 @@ namespace guitest {
 // Runs `step` on the next modal dialog of type T as soon as it is up (from the event loop
 // the dialog's exec runs).
 void OnModal(const std::function<bool(QWidget*)>& step);
+// As OnModal, once the dialog is the active window: keys the step sends to the focused widget
+// then reach the dialog as keys on the keyboard do.
+void OnActiveModal(const std::function<bool(QWidget*)>& step);
 
 // Stops every step of OnModal that has not run yet; returns how many there were. Call it when
 // a test ends, so a step whose dialog never came cannot act on the next test's windows.
@@ -34,9 +37,11 @@ void TypeInto(QLineEdit* edit, const QString& text);
 // the drop is delivered to the target while the drag runs.
 void DragTo(QWidget* source, QWidget* target);
 
-// Sends a key press to the widget that has the keyboard focus (the active modal widget or
-// window when none has), as a key on the keyboard does.
+// Sends a key press to where the keyboard sends it: an open menu, else the widget that has the
+// keyboard focus (the active modal widget or window when none has).
 void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// Types `text` into the widget that has the keyboard focus.
+void TypeKeys(const QString& text);
 // Presses Tab until `target` has the focus; false when it is not reached in `limit` presses.
 bool TabTo(QWidget* target, int limit = 120);
 
