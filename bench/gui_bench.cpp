@@ -1,8 +1,11 @@
-// Time to open a document of 4 two-line boards (8 pages, 504 slot groups) and show it, beside
-// a baseline of creating and showing the same number of plain labels.
+// Time to open a document of 4 two-line boards (8 pages, 504 slot groups) until it is shown:
+// pages built, the current page laid out and painted once. Beside it, the baseline of creating
+// the same number of plain labels and showing them until painted. Each figure is the median of
+// single runs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
 
@@ -23,6 +26,31 @@ QApplication* App()
     return &app;
 }
 
+// Notes the first paint event of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// Runs the event loop until `w` has been painted; false when that took over 10 s.
+bool RunUntilPainted(QWidget* w)
+{
+    PaintWatch watch;
+    w->installEventFilter(&watch);
+    QElapsedTimer since;
+    since.start();
+    while (!watch.painted && !since.hasExpired(10000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    w->removeEventFilter(&watch);
+    return watch.painted;
+}
+
 void OpenFourBoards(benchmark::State& state)
 {
     App();
@@ -30,6 +58,8 @@ void OpenFourBoards(benchmark::State& state)
     vexaui::TMainForm main(model);
     main.resize(1280, 860);
     main.show();
+    if (!RunUntilPainted(&main))
+        state.SkipWithError("main window not painted");
     for (int b = 0; b < 4; ++b) {
         auto& bc = model.Boards[b];
         bc.BoardNo = b + 1;
@@ -42,17 +72,18 @@ void OpenFourBoards(benchmark::State& state)
     for (auto _ : state) {
         main.SetReopenFlag(true);
         main.OpenDocument();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(main.Document());
+        vexaui::TSeqVexaForm* doc = main.Document();
+        const bool shown = doc && RunUntilPainted(doc->Frame(0, 0));
         state.PauseTiming();
-        if (!main.Document() || model.PageCount != 8)
-            state.SkipWithError("document did not open with 8 pages");
+        if (!shown || model.PageCount != 8)
+            state.SkipWithError("document not shown with 8 pages");
         main.DocumentClosed();
         QApplication::processEvents();
         state.ResumeTiming();
     }
 }
-BENCHMARK(OpenFourBoards)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenFourBoards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // Baseline: 8 pages' worth of plain labels (3 x 504) created and shown in one window.
 void PlainLabels(benchmark::State& state)
@@ -65,11 +96,12 @@ void PlainLabels(benchmark::State& state)
             l->setGeometry((i % 40) * 30, (i / 40) * 20, 28, 18);
         }
         top.show();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(&top);
+        if (!RunUntilPainted(&top))
+            state.SkipWithError("labels not painted");
     }
 }
-BENCHMARK(PlainLabels)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PlainLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
