@@ -1,7 +1,10 @@
 #include "config-tool/ui/messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+
+#include <utility>
 
 namespace vexaui {
 
@@ -36,6 +39,17 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
     g_lastMessage = text;
     QMessageBox box(icon, QString::fromUtf8(kAppTitle), text, buttons, parent);
     box.setObjectName(QStringLiteral("VexaMessageBox"));
+    // The standard buttons as a Japanese desktop labels them; the letters answer the box too.
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Yes, "はい(&Y)"},
+        {QMessageBox::No, "いいえ(&N)"},
+        {QMessageBox::Cancel, "キャンセル"},
+    };
+    for (const auto& [id, caption] : captions) {
+        if (QAbstractButton* b = box.button(id))
+            b->setText(QString::fromUtf8(caption));
+    }
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -759,6 +759,8 @@ private slots:
         QTest::newRow("Escape cancels") << QStringLiteral("escape") << true << false;
         QTest::newRow("Enter saves") << QStringLiteral("enter") << false << true;
         QTest::newRow("Tab to No, Space") << QStringLiteral("no") << false << false;
+        QTest::newRow("N answers No") << QStringLiteral("n") << false << false;
+        QTest::newRow("Y answers Yes") << QStringLiteral("y") << false << true;
     }
 
     // "閉じる(&C)" from the file menu by its accelerator keys (Alt+F, C) and the save question
@@ -775,17 +777,24 @@ private slots:
         QVERIFY(HalfDuplexDocument(tool));
         tool.model.SetOutputFolder(dir.path().toStdString());
         QString text;
+        QStringList buttons;
         bool reached = true;
         OnActiveModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box)
                 return false;
             text = box->text();
+            for (auto id : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                buttons << (box->button(id) ? box->button(id)->text() : QString());
             SaveScreen(box, QStringLiteral("save-question"));
             if (answer == QLatin1String("escape")) {
                 Key(Qt::Key_Escape);
             } else if (answer == QLatin1String("enter")) {
                 Key(Qt::Key_Return);
+            } else if (answer == QLatin1String("n")) {
+                Key(Qt::Key_N);
+            } else if (answer == QLatin1String("y")) {
+                Key(Qt::Key_Y);
             } else {
                 reached = guitest::TabTo(box->button(QMessageBox::No));
                 Key(Qt::Key_Space);
@@ -798,6 +807,8 @@ private slots:
         QVERIFY(guitest::WaitNoModal());
         QVERIFY(reached);
         QCOMPARE(text, QStringLiteral("設定の保存を行ないますか？"));
+        QCOMPARE(buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                                       QStringLiteral("キャンセル")}));
         QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
         QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
         QDir::setCurrent(m_dir.path());
