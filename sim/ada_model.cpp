@@ -69,16 +69,16 @@ class AdaModel : public UnitModel {
     bool ok = false;
     if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_channels.size())) {
       if (name == "input" && ParseSettingNumber(value, 0, 0x0FFF, &n)) {
-        ForChannels(channel, [n](Channel& c) { c.input = static_cast<uint16_t>(n); });
+        ForChannel(m_channels, channel, [n](Channel& c) { c.input = static_cast<uint16_t>(n); });
         ok = true;
       } else if (name == "inrange" && ParseSettingNumber(value, 0, 15, &n)) {
-        ForChannels(channel, [n](Channel& c) { c.inRange = static_cast<uint8_t>(n); });
+        ForChannel(m_channels, channel, [n](Channel& c) { c.inRange = static_cast<uint8_t>(n); });
         ok = true;
       } else if (name == "outrange" && ParseSettingNumber(value, 0, 15, &n)) {
-        ForChannels(channel, [n](Channel& c) { c.outRange = static_cast<uint8_t>(n); });
+        ForChannel(m_channels, channel, [n](Channel& c) { c.outRange = static_cast<uint8_t>(n); });
         ok = true;
       } else if (name == "filter" && ParseSettingNumber(value, 0, 0xFF, &n)) {
-        ForChannels(channel, [n](Channel& c) { c.filter = static_cast<uint8_t>(n); });
+        ForChannel(m_channels, channel, [n](Channel& c) { c.filter = static_cast<uint8_t>(n); });
         ok = true;
       } else if (key == "version" && ParseSettingNumber(value, 0, 0x1FFF, &n)) {
         m_version = static_cast<uint16_t>(n);
@@ -136,12 +136,6 @@ class AdaModel : public UnitModel {
     bool answered = false;
     ReplyDelay delay;
   };
-
-  template <typename F>
-  void ForChannels(int channel, F f) {
-    for (size_t i = 0; i < m_channels.size(); ++i)
-      if (channel == 0 || static_cast<size_t>(channel) == i + 1) f(m_channels[i]);
-  }
 
   uint16_t Execute(Channel& ch, uint16_t code, uint16_t para) {
     switch (code) {

@@ -92,10 +92,10 @@ class AxsaModel : public UnitModel {
     bool ok = false;
     if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_jnos.size())) {
       if (name == "position" && ParseSettingNumber(value, kMin28, kMax28, &n)) {
-        ForJnos(channel, [n](Jno& j) { j.position = j.target = static_cast<int32_t>(n); });
+        ForChannel(m_jnos, channel, [n](Jno& j) { j.position = j.target = static_cast<int32_t>(n); });
         ok = true;
       } else if (name == "speed" && ParseSettingNumber(value, 1, kMax28, &n)) {
-        ForJnos(channel, [n](Jno& j) { j.speed = static_cast<int32_t>(n); });
+        ForChannel(m_jnos, channel, [n](Jno& j) { j.speed = static_cast<int32_t>(n); });
         ok = true;
       }
     }
@@ -143,12 +143,6 @@ class AxsaModel : public UnitModel {
     int lastFunc = 0;
     ReplyDelay delay;
   };
-
-  template <typename F>
-  void ForJnos(int channel, F f) {
-    for (size_t i = 0; i < m_jnos.size(); ++i)
-      if (channel == 0 || static_cast<size_t>(channel) == i + 1) f(m_jnos[i]);
-  }
 
   static int32_t Parameter(uint16_t high, uint16_t low) {
     uint32_t v = static_cast<uint32_t>(high & 0x3FFF) << 14 | (low & 0x3FFF);

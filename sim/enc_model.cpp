@@ -83,11 +83,9 @@ class EncModel : public UnitModel {
     } else if (!known && SplitChannelKey(key, &name, &channel) &&
                channel <= static_cast<int>(m_channels.size()) && (name == "counter" || name == "rate") &&
                ParseSettingNumber(value, INT32_MIN, UINT32_MAX, &n)) {
-      for (size_t i = 0; i < m_channels.size(); ++i) {
-        if (channel != 0 && static_cast<size_t>(channel) != i + 1) continue;
-        if (name == "counter") m_channels[i].counter = static_cast<uint32_t>(n);
-        else m_channels[i].rate = static_cast<int32_t>(static_cast<uint32_t>(n));
-      }
+      const uint32_t v = static_cast<uint32_t>(n);
+      if (name == "counter") ForChannel(m_channels, channel, [v](Channel& c) { c.counter = v; });
+      else ForChannel(m_channels, channel, [v](Channel& c) { c.rate = static_cast<int32_t>(v); });
       ok = true;
     }
     if (!ok) {

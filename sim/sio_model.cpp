@@ -102,14 +102,11 @@ class SioModel : public UnitModel {
       if (name == "mode" && (value == "loopback" || value == "pty" || value == "none")) {
         const Mode mode = value == "loopback" ? Mode::kLoopback : value == "pty" ? Mode::kPty : Mode::kNone;
         ok = true;
-        for (size_t i = 0; i < m_channels.size() && ok; ++i)
-          if (channel == 0 || static_cast<size_t>(channel) == i + 1) ok = SetMode(m_channels[i], mode, error);
+        ForChannel(m_channels, channel, [&](Channel& c) { ok = ok && SetMode(c, mode, error); });
         if (!ok) return false;
       } else if ((name == "senderror" || name == "rcverror") && ParseSettingSwitch(value, &on)) {
-        for (size_t i = 0; i < m_channels.size(); ++i) {
-          if (channel != 0 && static_cast<size_t>(channel) != i + 1) continue;
-          (name == "senderror" ? m_channels[i].sendError : m_channels[i].rcvError) = on;
-        }
+        const bool send = name == "senderror";
+        ForChannel(m_channels, channel, [&](Channel& c) { (send ? c.sendError : c.rcvError) = on; });
         ok = true;
       }
     }

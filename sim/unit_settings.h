@@ -60,6 +60,14 @@ inline bool SplitChannelKey(const std::string& key, std::string* name, int* chan
   return true;
 }
 
+// Calls f on channel `channel` (1-based) of `channels`, or on every channel when it is 0, the
+// channel number SplitChannelKey gives a key without a number.
+template <typename Channels, typename F>
+void ForChannel(Channels& channels, int channel, F f) {
+  for (size_t i = 0; i < channels.size(); ++i)
+    if (channel == 0 || static_cast<size_t>(channel) == i + 1) f(channels[i]);
+}
+
 // Cycles left before a command seen by the unit is answered.
 class ReplyDelay {
  public:
