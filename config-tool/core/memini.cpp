@@ -164,12 +164,20 @@ std::string MemIniFile::ToText() const {
   return out;
 }
 
-std::string MemIniFile::ToBytes(bool* lossy) const { return Utf8ToCp932(ToText(), lossy); }
-
-bool MemIniFile::UpdateFile(std::string* error) const { return WriteFileBytes(path_, ToBytes(), error); }
+std::string MemIniFile::ToBytes(bool* lossy) const { return Utf8ToFileBytes(ToText(), lossy); }
 
 static void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
+}
+
+bool MemIniFile::UpdateFile(std::string* error) const {
+  bool lossy = false;
+  const std::string bytes = ToBytes(&lossy);
+  if (lossy) {
+    SetError(error, path_ + ": not written: the text holds bytes that are not UTF-8");
+    return false;
+  }
+  return WriteFileBytes(path_, bytes, error);
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes) {

@@ -3,7 +3,8 @@
 //
 // Written form: each section as "[Name]", its lines in first-written order ("name=value", and
 // comment lines kept from the file that was read), then one empty line; CR LF line ends; CP932
-// bytes. Lines before the first section are kept at the top. Names compare ASCII
+// bytes, or UTF-8 with a BOM when CP932 would not read back as the same text (textcodec.h).
+// Lines before the first section are kept at the top. Names compare ASCII
 // case-insensitively, the first match wins. Text inside the image is UTF-8.
 #pragma once
 
@@ -42,12 +43,12 @@ class MemIniFile {
   // Section names in image order (repeated blocks repeated).
   std::vector<std::string> SectionNames() const;
 
-  // The whole image as UTF-8 text / as the CP932 bytes written to disk (`lossy` set when a
-  // character has no CP932 form and was written as '?').
+  // The whole image as UTF-8 text / as the bytes written to disk (Utf8ToFileBytes: `lossy` set
+  // when the image holds bytes that are not UTF-8, written as U+FFFD).
   std::string ToText() const;
   std::string ToBytes(bool* lossy = nullptr) const;
-  // Writes the image whole to the bound file (through a temporary file renamed over it, so a
-  // failed write never leaves half a file). false with the reason in `error`.
+  // Replaces the bound file with the whole image (WriteFileBytes). An image holding bytes that
+  // are not UTF-8 is refused rather than written changed. false with the reason in `error`.
   bool UpdateFile(std::string* error = nullptr) const;
 
  private:

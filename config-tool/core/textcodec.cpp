@@ -9,32 +9,56 @@
 
 namespace vexacfg {
 
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
+// Length of the well-formed UTF-8 sequence starting at s[i], 0 when there is none.
+static size_t Utf8SequenceLength(std::string_view s, size_t i) {
   const size_t n = s.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int more = 0;
-    uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07; }
-    else return false;
-    if (i + static_cast<size_t>(more) >= n) return false;
-    for (int k = 1; k <= more; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += static_cast<size_t>(more) + 1;
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  size_t more = 0;
+  uint32_t cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1F; }
+  else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0F; }
+  else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07; }
+  else return 0;
+  if (i + more >= n) return 0;
+  for (size_t k = 1; k <= more; ++k) {
+    const unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return more + 1;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = Utf8SequenceLength(s, i);
+    if (len == 0) return false;
+    i += len;
   }
   return true;
+}
+
+static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+static constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
+static std::string ReplaceInvalidUtf8(std::string_view s, bool* lossy) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = Utf8SequenceLength(s, i);
+    if (len == 0) {
+      if (lossy) *lossy = true;
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(s.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
 }
 
 static bool AllAscii(std::string_view s) {
@@ -100,23 +124,29 @@ class Converter {
 
 std::string FileBytesToUtf8(std::string_view bytes, bool* lossy) {
   const std::string_view body = ini::SkipUtf8Bom(bytes);
-  if (body.size() != bytes.size() || AllAscii(body) || IsValidUtf8(body)) return std::string(body);
+  if (body.size() != bytes.size()) return ReplaceInvalidUtf8(body, lossy);
+  if (AllAscii(body) || IsValidUtf8(body)) return std::string(body);
   Converter c("UTF-8", "CP932");
-  if (!c.ok()) {
-    if (lossy) *lossy = true;
-    return std::string(body);
-  }
-  return c.Run(body, "\xEF\xBF\xBD", false, lossy);
+  if (!c.ok()) return ReplaceInvalidUtf8(body, lossy);
+  return c.Run(body, kReplacement, false, lossy);
 }
 
-std::string Utf8ToCp932(std::string_view text, bool* lossy) {
+std::string Utf8ToFileBytes(std::string_view text, bool* lossy) {
   if (AllAscii(text)) return std::string(text);
+  const std::string valid = IsValidUtf8(text) ? std::string(text) : ReplaceInvalidUtf8(text, lossy);
   Converter c("CP932", "UTF-8");
-  if (!c.ok()) {
-    if (lossy) *lossy = true;
-    return std::string(text);
+  if (c.ok()) {
+    bool unencodable = false;
+    std::string cp932 = c.Run(valid, "?", true, &unencodable);
+    // Checked against the reader itself, so the choice is exact whatever the tables hold
+    // (CP932 bytes that happen to be valid UTF-8, characters mapped one way only).
+    if (!unencodable && FileBytesToUtf8(cp932) == valid) return cp932;
   }
-  return c.Run(text, "?", true, lossy);
+  std::string out;
+  out.reserve(kUtf8Bom.size() + valid.size());
+  out += kUtf8Bom;
+  out += valid;
+  return out;
 }
 
 }  // namespace vexacfg
