@@ -99,10 +99,29 @@ static const TBoardRec& KindRow(int kind) {
   return BoardKinds[(kind >= 0 && kind < kBoardKindCount) ? kind : 0];
 }
 
+// Replaces every file in order; on the first failure the error names that file and lists
+// the files already saved and those left as they were.
+static bool WriteAll(const std::vector<const MemIniFile*>& files, std::string* error) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i]->UpdateFile(error)) continue;
+    if (error) {
+      const auto names = [&](size_t from, size_t to) {
+        std::string out;
+        for (size_t k = from; k < to; ++k) {
+          if (!out.empty()) out += ", ";
+          out += fs::path(files[k]->FileName()).filename().string();
+        }
+        return out.empty() ? std::string("none") : out;
+      };
+      *error += ". Saved: " + names(0, i) + "; left as they were: " + names(i, files.size());
+    }
+    return false;
+  }
+  return true;
+}
+
 bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error) {
   const std::string path = m.OutputFolder + kVexaIniName;
-  std::error_code ec;
-  fs::remove(path, ec);
   TVexaIniClass ini(path);
   if (progress) {
     progress->SetRange(m.PageCount * kSlotsPerLine);
@@ -147,16 +166,29 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
     ini.WriteBoard(b.BoardNo, rec);
   }
 
+  // Every board-library INI is read before anything is written, so a file that cannot be
+  // read stops the save with nothing changed; boards of one library share its image.
+  std::vector<MemIniFile> libs;
+  libs.reserve(dlls.size());
   for (const auto& d : dlls) {
-    MemIniFile lib(m.OutputFolder + d.LibName + ".ini");
-    if (!lib.Load(error)) return false;
+    const std::string libPath = m.OutputFolder + d.LibName + ".ini";
+    MemIniFile* image = nullptr;
+    for (auto& lib : libs)
+      if (lib.FileName() == libPath) image = &lib;
+    if (!image) {
+      image = &libs.emplace_back(libPath);
+      if (!image->Load(error)) {
+        if (error) *error += ". Nothing was saved";
+        return false;
+      }
+    }
+    MemIniFile& lib = *image;
     const std::string sec = BoardSection(d.BoardIdx);
     for (int k = 0; k < d.LineMax && k < 4; ++k) {
       lib.WriteInteger(sec, Key("FullHalf_", k), d.FullHalf[k]);
       if (d.Baudrate[k] != -1) lib.WriteInteger(sec, Key("Baudrate_", k), d.Baudrate[k]);
       if (d.LongFrame[k] != -1) lib.WriteInteger(sec, Key("LongFrame_", k), d.LongFrame[k]);
     }
-    if (!lib.UpdateFile(error)) return false;
   }
 
   int position = 0;
@@ -195,7 +227,11 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
   }
 
   if (progress) progress->SetPosition(0);
-  return ini.UpdateFile(error);
+  // Vexa.ini last: it names the boards whose library INIs the libraries then read.
+  std::vector<const MemIniFile*> files;
+  for (const auto& lib : libs) files.push_back(&lib);
+  files.push_back(&ini);
+  return WriteAll(files, error);
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -390,10 +426,7 @@ std::string BuildConfigDat(const ConfigModel& m) {
 }
 
 bool SaveConfigDat(const ConfigModel& m, std::string* error) {
-  const std::string path = m.OutputFolder + kConfigDatName;
-  std::error_code ec;
-  fs::remove(path, ec);
-  return WriteFileBytes(path, BuildConfigDat(m), error);
+  return WriteFileBytes(m.OutputFolder + kConfigDatName, BuildConfigDat(m), error);
 }
 
 }  // namespace vexacfg

@@ -78,8 +78,11 @@ class ProgressSink {
 };
 
 // Writes Vexa.ini and the board-library INI files from model.DocBoards, the layout and the
-// module names (BoardCount as the board count). Stops at the first file that cannot be
-// written: false and the reason in `error`.
+// module names (BoardCount as the board count). The board-library INIs are read first (one
+// that cannot be read stops the save before anything is written), then each file is replaced
+// atomically, the board-library INIs first and Vexa.ini last. The save stops at the first
+// file that cannot be written: false, and `error` names it with the reason and lists the
+// files already saved and those left as they were.
 bool SaveVexaIni(const ConfigModel& model, ProgressSink* progress = nullptr, std::string* error = nullptr);
 
 // Reads Vexa.ini of OutputFolder into model.Boards, BoardCount, the layout and the module
@@ -93,7 +96,8 @@ bool LoadVexaIni(ConfigModel& model, std::string* error = nullptr,
 
 // The VexaConfig.dat bytes for model.DocBoards and the layout.
 std::string BuildConfigDat(const ConfigModel& model);
-// Writes VexaConfig.dat into OutputFolder; false with the reason on failure.
+// Replaces VexaConfig.dat in OutputFolder atomically; false with the reason on failure (the
+// old file is then left as it was).
 bool SaveConfigDat(const ConfigModel& model, std::string* error = nullptr);
 
 inline constexpr const char* kVexaIniName = "Vexa.ini";

@@ -10,6 +10,7 @@
 #include "config-tool/core/textcodec.h"
 #include "config-tool/core/textfile.h"
 #include "support/ini_syntax.h"
+#include "support/platform/file.h"
 
 namespace vexacfg {
 
@@ -210,32 +211,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
 }
 
 bool WriteFileBytes(const std::string& path, std::string_view bytes, std::string* error) {
-  const std::string temp = path + ".new~";
-  {
-    errno = 0;
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      SetError(error, path + ": cannot create (" + std::string(std::strerror(errno ? errno : EIO)) + ")");
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      SetError(error, path + ": write error");
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    SetError(error, path + ": cannot replace (" + ec.message() + ")");
-    return false;
-  }
-  return true;
+  return platform::ReplaceFile(path, bytes, error);
 }
 
 }  // namespace vexacfg

@@ -78,7 +78,9 @@ class MemIniFile {
 // than `maxBytes` are refused.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error,
                    size_t maxBytes = 64u << 20);
-// Writes `bytes` as the whole file through a temporary file in the same folder.
+// Replaces the file with `bytes` atomically (platform::ReplaceFile): readers and other savers
+// see the old or the new file whole, and a failed write leaves the old file as it was. false
+// with the reason (the file, the step that failed and the system's error text) in `error`.
 bool WriteFileBytes(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace vexacfg

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "support/platform/error.h"
 
@@ -160,6 +163,98 @@ bool ReadWholeFile(const char* path, std::string& out) {
     return false;
   }
   out.resize(static_cast<size_t>(n));
+  return true;
+}
+
+namespace {
+
+// Failure of ReplaceFile: errno `code` kept as LastError and spelled out in `error`.
+bool ReplaceFailed(std::string* error, const std::string& path, const char* step, int code) {
+  SetLastError(code);
+  if (error) *error = path + ": " + step + " (" + std::strerror(code) + ")";
+  return false;
+}
+
+// Eight characters for a temporary name; unique enough that O_EXCL rarely has to retry.
+std::string TemporarySuffix() {
+  static std::atomic<uint64_t> counter{0};
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(now.tv_nsec) ^
+               (static_cast<uint64_t>(now.tv_sec) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  static constexpr char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string out;
+  for (int i = 0; i < 8; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    out += kChars[(x >> 33) % (sizeof kChars - 1)];
+  }
+  return out;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n == -1) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
+  if (path.empty() || path.back() == '/') return ReplaceFailed(error, path, "not a file name", EINVAL);
+  struct stat old {};
+  const bool keepMode = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd == -1; ++attempt) {
+    temp = path + ".new~" + TemporarySuffix();
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd == -1 && ((errno != EEXIST && errno != EINTR) || attempt == 100))
+      return ReplaceFailed(error, path, "cannot create a temporary file beside it", errno);
+  }
+
+  const char* step = nullptr;
+  int code = 0;
+  if (keepMode && fchmod(fd, old.st_mode & 07777) != 0) step = "cannot give the temporary file the mode of the old one";
+  else if (!WriteAllBytes(fd, bytes)) step = "cannot write";
+  else if (fsync(fd) != 0) step = "cannot write to disk";
+  if (step) code = errno;
+  // Some file systems report a failed write only at close; Linux closes even on EINTR.
+  if (close(fd) != 0 && !step && errno != EINTR) {
+    step = "cannot write";
+    code = errno;
+  }
+  if (!step && rename(temp.c_str(), path.c_str()) != 0) {
+    step = "cannot replace the file";
+    code = errno;
+  }
+  if (step) {
+    unlink(temp.c_str());
+    return ReplaceFailed(error, path, step, code);
+  }
+
+  // The new name is durable once the folder is synced. A folder that cannot be opened for
+  // reading, or a file system without folder sync (EINVAL), leaves that to the system.
+  const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir != -1) {
+    const bool synced = fsync(dir) == 0 || errno == EINVAL;
+    const int syncError = errno;
+    close(dir);
+    if (!synced) return ReplaceFailed(error, path, "replaced, but syncing its folder failed", syncError);
+  }
   return true;
 }
 

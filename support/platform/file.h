@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -46,5 +47,17 @@ bool RemoveFile(const char* path);
 
 // Reads a whole file into out; false (out empty) when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string& out);
+
+// Replaces the file at `path` with `bytes` so that readers and other writers only ever see the
+// old file or the new one whole: the bytes go to a new temporary file with a unique name in
+// the same folder ("<path>.new~XXXXXXXX", close-on-exec), which is synced and renamed over
+// `path`; then the folder is synced. The new file keeps the permission bits of the regular
+// file it replaces; otherwise (no file, or a link to a device, a folder entry of another kind)
+// it gets 0666 less the umask, like any new file. A symbolic link at `path` is replaced
+// itself, not the file it points to.
+// On failure the temporary file is removed, the file at `path` is as it was (unless only the
+// folder sync failed, which the message says), LastError is the errno of the call that failed
+// and `error` (when given) reads "<path>: <step> (<system error text>)".
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace platform
