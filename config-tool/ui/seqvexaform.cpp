@@ -531,8 +531,8 @@ void TSeqVexaForm::Save()
         ErrorYes(this, QString::fromStdString(error));
         return;
     }
-    if (!UiSaveConfigDat(m_model))
-        ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!"));
+    if (!UiSaveConfigDat(m_model, error))
+        ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + QString::fromStdString(error));
 }
 
 void TSeqVexaForm::closeEvent(QCloseEvent* e)

@@ -48,7 +48,7 @@ bool UiSaveVexaIni(vexacfg::ConfigModel& m, const std::function<void(int, int)>&
     return vexacfg::SaveVexaIni(m, &sink, &error);
 }
 
-bool UiSaveConfigDat(vexacfg::ConfigModel& m) { return vexacfg::SaveConfigDat(m); }
+bool UiSaveConfigDat(vexacfg::ConfigModel& m, std::string& error) { return vexacfg::SaveConfigDat(m, &error); }
 
 int UiDefaultChannelCount(const vexacfg::TStlRec& rec) { return vexacfg::DefaultChannelCount(rec); }
 

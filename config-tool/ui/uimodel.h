@@ -28,7 +28,7 @@ bool UiLoadVexaIni(vexacfg::ConfigModel& m);
 // `progress(max, position)` follows the unit pass of the save. False when a file could not
 // be written (`error` says which).
 bool UiSaveVexaIni(vexacfg::ConfigModel& m, const std::function<void(int, int)>& progress, std::string& error);
-bool UiSaveConfigDat(vexacfg::ConfigModel& m);
+bool UiSaveConfigDat(vexacfg::ConfigModel& m, std::string& error);
 
 int UiDefaultChannelCount(const vexacfg::TStlRec& rec);
 bool UiPlaceUnit(vexacfg::ConfigModel& m, int board, int line, const vexacfg::TStlRec& prev, int slot);
