@@ -93,12 +93,13 @@ TEST(Save, TwoSaversAndAReaderSeeWholeFilesOnly) {
       images[i] += "[CTR_" + std::to_string(i) + "_" + std::to_string(line) + "]\r\nMstFlg=3\r\n";
   WriteAll(path, images[2]);
 
-  // The savers go on until the reader has read enough (or a round limit as a backstop).
+  // Each saver saves at least 200 times and goes on until the reader has read enough (a
+  // round limit as a backstop); the reader reads as long as a saver runs.
   const std::string stop = dir.file("stop");
   auto saver = [&](int which) {
     return [&, which]() -> std::string {
       std::string first;
-      for (int round = 0; round < 20000 && access(stop.c_str(), F_OK) != 0; ++round) {
+      for (int round = 0; round < 20000 && (round < 200 || access(stop.c_str(), F_OK) != 0); ++round) {
         std::string error;
         if (!WriteFileBytes(path, images[which], &error) && first.empty())
           first = error.empty() ? "failed, no reason" : error;
@@ -112,7 +113,8 @@ TEST(Save, TwoSaversAndAReaderSeeWholeFilesOnly) {
   std::string sample;
   while (a.Running() || b.Running()) {
     if (reads == 2000) WriteAll(stop, "");
-    const std::string seen = ReadAll(path);
+    std::string seen;
+    ReadFileBytes(path, seen, nullptr);
     ++reads;
     if (seen != images[0] && seen != images[1] && seen != images[2]) {
       ++torn;
