@@ -193,7 +193,9 @@ uint32_t CheckLinePointer(int board, int line, const void* pointer, BoardObject*
 
 void ConfigureLine(BoardObject* b, int line, int fullHalf, int baudrate, int longFrame) {
   const int code = baudrate == 3 ? 1 : baudrate == 12 ? 3 : 2;
-  const uint16_t bcr = static_cast<uint16_t>(longFrame * 256 + fullHalf * 16 + code);
+  // In 16 bits, unsigned so that no value overflows: LongFrame gives its low 8 bits (0..7 in use).
+  const uint16_t bcr = static_cast<uint16_t>(static_cast<uint32_t>(longFrame) * 256u +
+                                             static_cast<uint32_t>(fullHalf) * 16u + static_cast<uint32_t>(code));
   WriteWords(b->handle, line, kBCR, 1, &bcr);
   SetDuplex(b->handle, line, fullHalf);
 }

@@ -50,7 +50,8 @@ uint32_t CheckBoardPointer(int board, const void* pointer, BoardObject** object)
 uint32_t CheckLine(int board, int line, BoardObject** object);
 uint32_t CheckLinePointer(int board, int line, const void* pointer, BoardObject** object);
 
-// BCR and duplex output of a line.
+// BCR and duplex output of a line. BCR = (longFrame × 256 + fullHalf × 16 + speed code) modulo
+// 2^16, so any int is accepted: a longFrame outside 0..255 contributes its low 8 bits.
 void ConfigureLine(BoardObject* b, int line, int fullHalf, int baudrate, int longFrame);
 
 }  // namespace boards

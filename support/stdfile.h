@@ -18,7 +18,8 @@ class StdFile {
   StdFile& operator=(const StdFile&) = delete;
 
   // Opens `name` (resolved against the current directory) for writing and moves to its end.
-  // False when a file is already open (that one stays open) or the open fails.
+  // False when a file is already open (that one stays open) or the open fails, a name that is
+  // not a regular file among them (platform::File never blocks on a FIFO or opens a device).
   virtual bool Open(const char* name, Disposition disposition);
   virtual void Close();
   // Bytes moved, or -1 when closed or the call fails.

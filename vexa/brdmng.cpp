@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/inifile.h"
+#include "support/line_timing.h"
 #include "support/logfile.h"
 #include "support/platform/clock.h"
 #include "support/platform/dynlib.h"
@@ -87,7 +88,7 @@ void VXBrdMng::ReadBoardSection(int i) {
     std::snprintf(key, sizeof key, "StlMax_%d", n);
     b.StlMax[n - 1] = ini.GetInt(section, key, -1);
     std::snprintf(key, sizeof key, "TimeOutTimes_%d", n);
-    b.TimeOutTimes[n - 1] = ini.GetInt(section, key, 1);
+    b.TimeOutTimes[n - 1] = line_timing::EffectiveTimeOutTimes(ini.GetInt(section, key, 1));
   }
 }
 
@@ -154,7 +155,8 @@ uint32_t VXBrdMng::StartLine(int i, int k, int max) {
   if (!b.loaded) return 256;
   if (!b.opened) return 4;
   Function<ResetFn>(b, kFnReset)(b.libBoardNo, k, 0);
-  if (b.TimeOutTimes[k] > 0) platform::SleepMs(static_cast<uint32_t>(b.TimeOutTimes[k]) * 20u);
+  const uint64_t waitMs = line_timing::LineStartWaitMs(b.TimeOutTimes[k]);  // at most 2 s
+  if (waitMs > 0) platform::SleepMs(static_cast<uint32_t>(waitMs));
   const uint32_t r = static_cast<uint32_t>(Function<StartFn>(b, kFnStart)(b.libBoardNo, k, max));
   if (r == 0) b.lineStarted[k] = 1;
   Log().Writef(kLoadOk, "Board(%d) Start: Line(%d)-Max(%d): Ret(%xh)", i + 1, k + 1, max, r);

@@ -36,5 +36,7 @@ class VXSatellite {
   int idCount = 0;
   char name[260] = {};
   char modelName[260] = {};
+  // The line's TimeOutTimes factor, 0..line_timing::kMaxTimeOutTimes: reply time-outs are
+  // line_timing::ReplyTimeoutMs(timeOutTimes), at most 20 s.
   int timeOutTimes = 0;
 };

@@ -1,8 +1,11 @@
 // vexaconfig-check <folder>: reads Vexa.ini of a folder the way VexaConfig does and reports
 // the boards, lines and units it finds, and every problem: a file the tool refuses, unit
 // sections it skips or would not reach (unit-number gaps), IDs outside a line, units sharing
-// an ID, unknown models, and board libraries that are not installed.
+// an ID, unknown models, board libraries that are not installed, and TimeOutTimes factors
+// libVexa does not take as written (negative, or above its cap).
 // Exit status: 0 clean, 1 problems found, 2 the file cannot be read.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +13,15 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config-tool/core/inifiles.h"
 #include "config-tool/core/modeltable.h"
 #include "config-tool/core/textfile.h"
+#include "support/ini_syntax.h"
+#include "support/line_timing.h"
+#include "support/platform/profile.h"
 
 namespace fs = std::filesystem;
 using namespace vexacfg;
@@ -83,6 +90,36 @@ bool ParseUnitSection(const std::string& name, std::string& type, int& number) {
   return true;
 }
 
+// The TimeOutTimes_n keys of the Board_n sections libVexa reads, read as libVexa reads them,
+// whose factor it does not use as written.
+void CheckTimeOutTimes(const TVexaIniClass& ini, const std::string& path, std::vector<std::string>& problems) {
+  using line_timing::kMaxTimeOutTimes;
+  bool seen[5] = {};
+  for (const auto& section : ini.SectionNames()) {
+    // "Board_1" .. "Board_4" in any case; a repeated section counts once (its first block).
+    if (section.size() != 7 || strncasecmp(section.c_str(), "Board_", 6) != 0 || section[6] < '1' || section[6] > '4')
+      continue;
+    if (std::exchange(seen[section[6] - '0'], true)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const std::string key = "TimeOutTimes_" + std::to_string(k);
+      if (!ini.ValueExists(section, key)) continue;
+      const std::string raw = ini.ReadString(section, key, "");
+      const std::string_view value = ini::Unquote(raw);
+      if (ini::TrimBlanks(value).empty()) continue;  // libVexa takes its default, 1
+      const int32_t times = platform::ParseProfileInt(value);
+      const std::string where = path + " [" + section + "] " + key + "=" + raw;
+      if (times < 0) {
+        problems.push_back(where + ": negative, taken as 0 (no wait before the line start, reply time-outs of 0 ms)");
+      } else if (times > kMaxTimeOutTimes) {
+        problems.push_back(where + ": above the maximum " + std::to_string(kMaxTimeOutTimes) + ", taken as " +
+                           std::to_string(kMaxTimeOutTimes) + " (line start wait " +
+                           std::to_string(line_timing::LineStartWaitMs(times)) + " ms, reply time-out " +
+                           std::to_string(line_timing::ReplyTimeoutMs(times)) + " ms)");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,11 +138,6 @@ int main(int argc, char** argv) {
 
   TVexaIniClass ini(path);
   std::string bytes;
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    std::fprintf(stderr, "%s: cannot read: no such file\n", path.c_str());
-    return 2;
-  }
   if (!ReadFileBytes(path, bytes, &error)) {
     std::fprintf(stderr, "cannot read: %s\n", error.c_str());
     return 2;
@@ -113,6 +145,7 @@ int main(int argc, char** argv) {
   ini.LoadFromBytes(bytes);
 
   std::vector<std::string> problems;
+  CheckTimeOutTimes(ini, path, problems);
   std::vector<std::string> notes;
   if (!LoadVexaIni(*model, &error, &notes)) {
     problems.push_back("the tool refuses the file: " + error);

@@ -10,6 +10,7 @@
 #include "config-tool/core/textcodec.h"
 #include "config-tool/core/textfile.h"
 #include "support/ini_syntax.h"
+#include "support/platform/error.h"
 #include "support/platform/file.h"
 
 namespace vexacfg {
@@ -181,33 +182,48 @@ bool MemIniFile::UpdateFile(std::string* error) const {
   return WriteFileBytes(path_, bytes, error);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes) {
+// What a path that is not a regular file is, for the message.
+static std::string NotRegularKind(const std::string& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    SetError(error, path + ": is a folder");
-    return false;
+  switch (fs::status(path, ec).type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
   }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SetError(error, path + ": cannot open (" + std::string(std::strerror(errno ? errno : EIO)) + ")");
-    return false;
-  }
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes) {
   bytes.clear();
+  platform::File in;
+  if (!in.Open(path.c_str(), platform::Disposition::kReadOnly)) {
+    const int e = platform::LastError();
+    if (e == platform::kNotRegularFile)
+      SetError(error, path + ": not a configuration file (" + NotRegularKind(path) + ")");
+    else if (e == ENOENT)
+      SetError(error, path + ": no such file");
+    else
+      SetError(error, path + ": cannot open (" + std::string(std::strerror(e)) + ")");
+    return false;
+  }
   char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    bytes.append(buf, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > maxBytes) {
-      SetError(error, path + ": larger than " + std::to_string(maxBytes) + " bytes");
+  for (;;) {
+    const int64_t n = in.Read(buf, sizeof buf);
+    if (n < 0) {
+      SetError(error, path + ": read error (" + std::string(std::strerror(platform::LastError())) + ")");
+      bytes.clear();
       return false;
     }
+    bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > maxBytes) {
+      SetError(error, path + ": larger than " + std::to_string(maxBytes) + " bytes");
+      bytes.clear();
+      return false;
+    }
+    if (static_cast<size_t>(n) < sizeof buf) return true;
   }
-  if (in.bad()) {
-    SetError(error, path + ": read error");
-    return false;
-  }
-  return true;
 }
 
 bool WriteFileBytes(const std::string& path, std::string_view bytes, std::string* error) {

@@ -25,7 +25,7 @@ class MemIniFile {
   const std::string& FileName() const { return path_; }
 
   // Reads the bound file into a fresh image. A missing file gives an empty image and true;
-  // an unreadable one false with the reason in `error`.
+  // an unreadable one, or one that is not a regular file, false with the reason in `error`.
   bool Load(std::string* error = nullptr);
   // Replaces the image with the lines of `bytes` (CP932 or UTF-8 file content).
   void LoadFromBytes(std::string_view bytes);
@@ -74,8 +74,9 @@ class MemIniFile {
   std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> first block
 };
 
-// Reads a whole file into `bytes`; false with a reason when it cannot be read. Files larger
-// than `maxBytes` are refused.
+// Reads a whole file into `bytes`; false with a reason when it cannot be read. Only regular
+// files are read, and the open never blocks: a folder, FIFO, device or socket (or a link to
+// one) is refused as "not a configuration file". Files larger than `maxBytes` are refused.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error,
                    size_t maxBytes = 64u << 20);
 // Replaces the file with `bytes` atomically (platform::ReplaceFile): readers and other savers

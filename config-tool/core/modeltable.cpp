@@ -19,7 +19,10 @@ bool LoadModelTable(ConfigModel& m, const std::string& path, std::string* error)
     return false;
   }
   MemIniFile ini(path);
-  if (!ini.Load(error)) return false;
+  if (!ini.Load(error)) {
+    if (error) *error += "; only placeholder models are available";
+    return false;
+  }
 
   for (auto& list : m.ModelLists) list.clear();
   int count = ini.ReadInteger("Config", "UnitCount", 1);

@@ -22,7 +22,8 @@ bool File::Open(const char* path, Disposition disposition) {
     SetLastError(EINVAL);
     return false;
   }
-  int flags = O_CLOEXEC;
+  // O_NONBLOCK keeps the open of a FIFO or device from waiting; regular files ignore it.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (disposition) {
     case Disposition::kCreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Disposition::kOpenAlways: flags |= O_WRONLY | O_CREAT; break;
@@ -33,7 +34,15 @@ bool File::Open(const char* path, Disposition disposition) {
   do fd = open(path, flags, 0644);
   while (fd == -1 && errno == EINTR);
   if (fd == -1) {
-    SetLastError(errno);
+    // A folder opened for writing, a FIFO without a reader, a socket: not regular files either.
+    SetLastError(errno == EISDIR || errno == ENXIO ? kNotRegularFile : errno);
+    return false;
+  }
+  struct stat st {};
+  const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+  if (error != 0) {
+    close(fd);
+    SetLastError(error);
     return false;
   }
   m_fd = fd;
@@ -138,6 +147,36 @@ int64_t File::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+int File::Permissions() const {
+  struct stat st {};
+  if (m_fd == -1 || fstat(m_fd, &st) == -1) {
+    SetLastError(m_fd == -1 ? EBADF : errno);
+    return -1;
+  }
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+bool File::ReadAll(std::string& out) {
+  out.clear();
+  const int64_t size = Size();
+  if (size < 0) return false;
+  // The size is a hint: a file that grows or shrinks meanwhile is read to its actual end.
+  out.resize(static_cast<size_t>(size) + 1);
+  size_t used = 0;
+  for (;;) {
+    const int64_t n = Read(out.data() + used, out.size() - used);
+    if (n < 0) {
+      out.clear();
+      return false;
+    }
+    used += static_cast<size_t>(n);
+    if (used < out.size()) break;
+    out.resize(out.size() * 2);
+  }
+  out.resize(used);
+  return true;
+}
+
 bool RemoveFile(const char* path) {
   if (path == nullptr || path[0] == '\0') {
     SetLastError(EINVAL);
@@ -153,17 +192,7 @@ bool RemoveFile(const char* path) {
 bool ReadWholeFile(const char* path, std::string& out) {
   out.clear();
   File file;
-  if (!file.Open(path, Disposition::kReadOnly)) return false;
-  const int64_t size = file.Size();
-  if (size < 0) return false;
-  out.resize(static_cast<size_t>(size));
-  const int64_t n = file.Read(out.data(), out.size());
-  if (n < 0) {
-    out.clear();
-    return false;
-  }
-  out.resize(static_cast<size_t>(n));
-  return true;
+  return file.Open(path, Disposition::kReadOnly) && file.ReadAll(out);
 }
 
 namespace {

@@ -1,5 +1,9 @@
 // A plain file handle. Descriptors are close-on-exec. Read and Write move all bytes asked for
 // unless the end of file or an error stops them (EINTR and short transfers are retried).
+//
+// Only regular files are opened: the open itself never blocks (a FIFO without a writer, a
+// terminal) and anything that is not a regular file once open - a folder, FIFO, device or
+// socket, or a link to one - is closed again and refused with kNotRegularFile.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +12,9 @@
 #include <string_view>
 
 namespace platform {
+
+// LastError of an open refused because the path is not a regular file (outside the errno range).
+inline constexpr int kNotRegularFile = 0x10001;
 
 enum class Disposition {
   kCreateAlways,  // write; create, or empty an existing file
@@ -23,7 +30,8 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Fails when already open (the open file stays untouched) or when the OS refuses.
+  // Fails when already open (the open file stays untouched), when the OS refuses, or when the
+  // path is not a regular file (kNotRegularFile).
   bool Open(const char* path, Disposition disposition);
   bool IsOpen() const { return m_fd != -1; }
   void Close();
@@ -37,6 +45,11 @@ class File {
   int64_t PWrite(const void* buffer, size_t count, uint64_t offset);
   // Size in bytes, or -1.
   int64_t Size() const;
+  // The permission bits (mode & 07777), or -1.
+  int Permissions() const;
+  // Reads from the current position to the end of the file into out (replacing it); false
+  // (out empty, LastError set) on a read error.
+  bool ReadAll(std::string& out);
 
  private:
   int m_fd = -1;
@@ -45,7 +58,8 @@ class File {
 // Removes a file name; false (LastError set) when it cannot, ENOENT when it does not exist.
 bool RemoveFile(const char* path);
 
-// Reads a whole file into out; false (out empty) when it cannot be opened or read.
+// Reads a whole regular file into out; false (out empty, LastError set) when it cannot be
+// opened or read, or is not a regular file (kNotRegularFile).
 bool ReadWholeFile(const char* path, std::string& out);
 
 // Replaces the file at `path` with `bytes` so that readers and other writers only ever see the

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -52,6 +54,80 @@ bool WriteAll(int fd, const std::string& data) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Opens (creating when missing) the lock file beside a profile: never through a link, never
+// blocking, and only when it is a regular file.
+int OpenLockFile(const std::string& lockPath) {
+  int fd;
+  do fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
+  while (fd == -1 && errno == EINTR);
+  if (fd == -1) {
+    SetLastError(errno == ELOOP || errno == EISDIR || errno == ENXIO ? kNotRegularFile : errno);
+    return -1;
+  }
+  struct stat st {};
+  const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+  if (error != 0) {
+    close(fd);
+    SetLastError(error);
+    return -1;
+  }
+  return fd;
+}
+
+// Creates a new file "<target>.<unique>" for writing with the mode a new file gets
+// (0666 less the umask, as fopen gives); returns its descriptor and name, or -1.
+int CreateTempFile(const std::string& target, std::string* temp) {
+  static std::atomic<uint32_t> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp~", static_cast<int>(getpid()),
+                  counter.fetch_add(1, std::memory_order_relaxed));
+    *temp = target + suffix;
+    int fd;
+    do fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    while (fd == -1 && errno == EINTR);
+    if (fd != -1) return fd;
+    if (errno != EEXIST) break;
+  }
+  SetLastError(errno);
+  return -1;
+}
+
+// The read-modify-write of one key, done under the lock: the current file (a missing one reads
+// as empty), the new text written to a temporary file with the old file's permissions, then
+// renamed over it. A target that exists but cannot be read - not a regular file among them -
+// is left as it is and the write fails.
+bool ReplaceProfile(const std::string& target, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  std::string text;
+  int mode = -1;
+  {
+    File current;
+    if (current.Open(target.c_str(), Disposition::kReadOnly)) {
+      mode = current.Permissions();
+      if (mode < 0 || !current.ReadAll(text)) return false;
+    } else if (LastError() != ENOENT) {
+      return false;
+    }
+  }
+  const std::string updated = SetProfileValue(text, section, key, value);
+  std::string temp;
+  const int fd = CreateTempFile(target, &temp);
+  if (fd == -1) return false;
+  bool ok = WriteAll(fd, updated) && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0);
+  int error = errno;
+  close(fd);
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    SetLastError(error);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -230,12 +306,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   }
 
   const std::string target = path;
-  const std::string lockPath = target + ".lock";
-  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd == -1) {
-    SetLastError(errno);
-    return false;
-  }
+  const int lockFd = OpenLockFile(target + ".lock");
+  if (lockFd == -1) return false;
   int rc;
   do rc = flock(lockFd, LOCK_EX);
   while (rc == -1 && errno == EINTR);
@@ -244,33 +316,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     close(lockFd);
     return false;
   }
-
-  bool ok = false;
-  std::string text;
-  mode_t mode = 0644;
-  struct stat st {};
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists) mode = st.st_mode & 07777;
-  if (exists && !ReadWholeFile(target.c_str(), text)) {
-    // An existing file that cannot be read must not be replaced by a fresh one.
-  } else {
-    const std::string updated = SetProfileValue(text, s, k, v);
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd == -1) {
-      SetLastError(errno);
-    } else {
-      const bool written = WriteAll(fd, updated) && fchmod(fd, mode) == 0;
-      const int error = errno;
-      close(fd);
-      if (written && rename(temp.c_str(), target.c_str()) == 0) {
-        ok = true;
-      } else {
-        SetLastError(written ? errno : error);
-        unlink(temp.c_str());
-      }
-    }
-  }
+  const bool ok = ReplaceProfile(target, s, k, v);
   close(lockFd);
   return ok;
 }

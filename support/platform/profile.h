@@ -6,6 +6,11 @@
 // temporary file in the same folder and an atomic rename, and keep every other byte of the
 // file as it was. Concurrent writers (threads or processes) therefore never lose each other's
 // keys, and readers never see half a file.
+//
+// Only regular files are profiles (a link to one is followed). A folder, FIFO, device or socket
+// at the path, or a link to one, reads like a missing file and is never waited on; a write to
+// it fails with kNotRegularFile (file.h) and leaves it as it is. A new file gets 0666 less the
+// umask; a replaced file keeps its permission bits.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +31,8 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, 
 
 // Sets key=value in section, creating the file ("[section]\r\nkey=value\r\n") or section as
 // needed. False (LastError set) for null or empty names, names or values containing CR or LF,
-// a key containing '=', a section containing ']', a missing folder, or any I/O failure.
+// a key containing '=', a section containing ']', a missing folder, a path (or lock file
+// "<path>.lock") that is not a regular file, or any I/O failure.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 
 // The same lookups on a file already in memory (used by the above; exposed for tools and tests).

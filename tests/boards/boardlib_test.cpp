@@ -1,5 +1,6 @@
 // Board library VX20Mst over virtual board devices: lifecycle, argument checks, line control,
 // memory access, register access, log lines and bad input.
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -197,6 +198,37 @@ INSTANTIATE_TEST_SUITE_P(
                    0x0001, 0x0113, 0x09F2},
         ConfigCase{"unexpectedSpeed", "[BOARD_0]\r\nBaudrate_0=7\r\nFullHalf_1=0\r\n", 0x0012, 0x0002, 0x09D6}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// BCR = LongFrame × 256 + FullHalf × 16 + speed code, computed in 16 bits: a LongFrame outside
+// 0..255 gives its low 8 bits, and no value overflows on the way (from the INI at open and
+// through VX_configAll alike).
+struct BcrCase {
+  int32_t longFrame;
+  int32_t fullHalf;
+  uint16_t bcr;  // with Baudrate 6 (speed code 2)
+};
+
+TEST_F(BoardLibTest, BcrTakesTheLowBitsOfAnyLongFrame) {
+  const BcrCase cases[] = {
+      {0, 1, 0x0012},         {1, 1, 0x0112},         {7, 1, 0x0712},          {8, 1, 0x0812},
+      {255, 0, 0xFF02},       {256, 1, 0x0012},       {-1, 1, 0xFF12},         {INT32_MIN, 1, 0x0012},
+      {INT32_MAX, 1, 0xFF12}, {INT32_MIN, 0, 0x0002}, {0, INT32_MAX, 0xFFF2},  {0, INT32_MIN, 0x0002},
+      {INT32_MIN, INT32_MIN, 0x0002}, {INT32_MAX, INT32_MAX, 0xFEF2},
+  };
+  auto& dev = MakeDevice(0, 0);
+  for (const auto& c : cases) {
+    testutil::WriteFile(Work("VX20Mst.ini"), "[BOARD_0]\r\nLongFrame_0=" + std::to_string(c.longFrame) +
+                                                 "\r\nFullHalf_0=" + std::to_string(c.fullHalf) + "\r\n");
+    Load();
+    ASSERT_EQ(api.open(0), 0u);
+    EXPECT_EQ(dev.PeekWord(711), c.bcr) << "INI: LongFrame " << c.longFrame << ", FullHalf " << c.fullHalf;
+    EXPECT_EQ(api.configAll(0, 1, c.fullHalf, 6, c.longFrame), 0u);
+    EXPECT_EQ(dev.PeekWord(kLine1 + 711), c.bcr) << "configAll: LongFrame " << c.longFrame << ", FullHalf "
+                                                 << c.fullHalf;
+    EXPECT_EQ(api.close(0), 0u);
+    Unload();
+  }
+}
 
 TEST_F(BoardLibTest, RegisterAccessAndFailedRequests) {
   auto& dev = MakeDevice(0, 0);

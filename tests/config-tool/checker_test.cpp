@@ -1,6 +1,8 @@
 // The headless checker run as a real process on prepared folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -13,9 +15,10 @@ struct CheckRun {
   std::string output;
 };
 
-// Runs vexaconfig-check on `folder` with `libDir` as the only extra library folder.
+// Runs vexaconfig-check on `folder` with `libDir` as the only extra library folder; a run that
+// has not ended after 60 s is stopped (status 124).
 static CheckRun RunChecker(const std::string& folder, const std::string& libDir) {
-  const std::string cmd = "LD_LIBRARY_PATH='" + libDir + "' '" + std::string(VEXA_TEST_BIN_DIR) +
+  const std::string cmd = "LD_LIBRARY_PATH='" + libDir + "' timeout 60 '" + std::string(VEXA_TEST_BIN_DIR) +
                           "/vexaconfig-check' '" + folder + "' 2>&1";
   CheckRun r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -86,4 +89,45 @@ TEST_F(Checker, RefusedAndUnreadableFiles) {
   std::filesystem::create_directory(dir.file("cfg/Vexa.ini"));
   r = RunChecker(dir.file("cfg"), dir.file("lib"));
   EXPECT_EQ(r.status, 2) << r.output;
+}
+
+TEST_F(Checker, NonRegularVexaIniIsNotAConfigurationFile) {
+  const std::string path = dir.file("cfg/Vexa.ini");
+  struct Case {
+    const char* kind;
+    const char* what;
+  };
+  for (const Case c : {Case{"fifo", "a FIFO"}, Case{"folder", "a folder"}, Case{"zeroLink", "a device"}}) {
+    std::filesystem::remove_all(path);
+    const std::string kind = c.kind;
+    const int made = kind == "fifo" ? mkfifo(path.c_str(), 0600)
+                     : kind == "folder" ? mkdir(path.c_str(), 0700)
+                                        : symlink("/dev/zero", path.c_str());
+    ASSERT_EQ(made, 0) << kind;
+    const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+    EXPECT_EQ(r.status, 2) << kind << "\n" << r.output;
+    EXPECT_NE(r.output.find(path + ": not a configuration file (" + c.what + ")"), std::string::npos)
+        << kind << "\n" << r.output;
+  }
+}
+
+TEST_F(Checker, TimeOutTimesOutsideWhatLibVexaUsesIsAProblem) {
+  vexacfg_test::WriteAll(dir.file("lib/libVX20Mst.so"), "");
+  MemIniFile ini(dir.file("cfg/Vexa.ini"));
+  ASSERT_TRUE(ini.Load());
+  ini.WriteString("BOARD_1", "TimeOutTimes_1", "1000");
+  ini.WriteString("BOARD_1", "TimeOutTimes_2", "-5");
+  ini.WriteString("BOARD_1", "TimeOutTimes_3", "100");  // the maximum itself is fine
+  ini.WriteString("BOARD_1", "TimeOutTimes_4", "0");
+  ASSERT_TRUE(ini.UpdateFile());
+  const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::string where = dir.file("cfg/Vexa.ini") + " [BOARD_1] ";
+  for (const std::string& text :
+       {where + "TimeOutTimes_1=1000: above the maximum 100, taken as 100 (line start wait 2000 ms, reply time-out "
+                "20000 ms)",
+        where + "TimeOutTimes_2=-5: negative, taken as 0"})
+    EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+  EXPECT_EQ(r.output.find("TimeOutTimes_3"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("TimeOutTimes_4"), std::string::npos) << r.output;
 }

@@ -1,9 +1,15 @@
 #include "support/platform/profile.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "support/inifile.h"
+#include "support/platform/error.h"
+#include "support/platform/file.h"
 #include "test_util.h"
 
 namespace {
@@ -175,6 +181,101 @@ TEST_F(ProfileTest, SurvivesHostileFiles) {
   EXPECT_EQ(platform::GetPrivateProfileString(longName.c_str(), longName.c_str(), "", big.data(), 200000, path.c_str()),
             100000u);
   EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "", big.data(), 200000, path.c_str()), 100000u);
+}
+
+// Names that are not regular files: a FIFO, a link to one, a folder, a link to /dev/zero.
+class HostileProfileTest : public ProfileTest {
+ protected:
+  void SetUp() override {
+    ProfileTest::SetUp();
+    ASSERT_EQ(mkfifo(Work("fifo.ini").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(Work("fifo.ini").c_str(), Work("fifolink.ini").c_str()), 0);
+    ASSERT_EQ(mkdir(Work("dir.ini").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/zero", Work("zero.ini").c_str()), 0);
+  }
+  static constexpr const char* kNames[] = {"fifo.ini", "fifolink.ini", "dir.ini", "zero.ini"};
+};
+
+// Runs `body` in a child process and gives its exit code, or -1 when it has not ended within
+// 20 s (then it is killed): a call that blocks fails the test instead of hanging it.
+int ExitCodeWithin20s(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  if (pid < 0) return -2;
+  for (int i = 0; i < 2000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST_F(HostileProfileTest, ReadsGiveTheDefaultsAtOnce) {
+  for (const char* name : kNames) {
+    const std::string path = Work(name);
+    const int code = ExitCodeWithin20s([&] {
+      char buf[16] = "x";
+      const uint32_t n = platform::GetPrivateProfileString("A", "k", "dflt", buf, sizeof buf, path.c_str());
+      IniFile ini;
+      ini.SetFile(path.c_str());
+      const bool defaults = n == 4 && std::string(buf) == "dflt" &&
+                            platform::GetPrivateProfileInt("A", "k", 42, path.c_str()) == 42 &&
+                            ini.GetInt("A", "k", 7) == 7 && ini.GetHex("A", "k", 9) == 9u;
+      std::string text;
+      const bool refused = !platform::ReadWholeFile(path.c_str(), text) &&
+                           platform::LastError() == platform::kNotRegularFile;
+      return defaults && refused ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << name << (code == -1 ? ": blocked" : "");
+  }
+}
+
+TEST_F(HostileProfileTest, WritesAreRefusedAndLeaveTheNameAlone) {
+  for (const char* name : kNames) {
+    const std::string path = Work(name);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    const int code = ExitCodeWithin20s([&] {
+      const bool written = platform::WritePrivateProfileString("A", "k", "v", path.c_str());
+      return !written && platform::LastError() == platform::kNotRegularFile ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << name << (code == -1 ? ": blocked" : "");
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << name;
+  }
+  // Nothing is left behind but the lock files.
+  for (const auto& entry : std::filesystem::directory_iterator(m_work)) {
+    const std::string file = entry.path().filename().string();
+    EXPECT_TRUE(file.ends_with(".ini") || file.ends_with(".ini.lock")) << file;
+  }
+}
+
+TEST_F(ProfileTest, NewFilesGetTheUmaskModeAndExistingFilesKeepTheirs) {
+  struct ModeCase {
+    mode_t umask;
+    mode_t expected;
+  };
+  const ModeCase cases[] = {{022, 0644}, {077, 0600}, {027, 0640}, {002, 0664}};
+  const std::string path = Work("m.ini");
+  for (const auto& c : cases) {
+    unlink(path.c_str());
+    const mode_t old = umask(c.umask);
+    const bool written = platform::WritePrivateProfileString("A", "k", "v", path.c_str());
+    umask(old);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << c.umask;
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+  ASSERT_TRUE(platform::WritePrivateProfileString("A", "k", "w", path.c_str()));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 struct HexCase {

@@ -2,7 +2,10 @@
 // start-up across processes, the board-level checks, the road of one digital input read and the
 // cross-process lock of a digital output unit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +150,89 @@ INSTANTIATE_TEST_SUITE_P(
         LineStartCase{"noWaitFactors", "StlMax_1=4\r\nStlMax_2=9\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=-3\r\n", 0, 4,
                       9, "##    Board(1) Start: Line(2)-Max(9): Ret(0h)", "NG"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Configuration names that are not regular files. The load neither blocks nor fails: such a file
+// reads as a missing one, and the counters written at unload never replace what the name is.
+struct HostileNameCase {
+  const char* file;
+  const char* kind;  // "fifo", "fifoLink", "folder", "zeroLink"
+  friend std::ostream& operator<<(std::ostream& out, const HostileNameCase& c) {
+    return out << c.file << " as " << c.kind;
+  }
+};
+
+class HostileConfigTest : public RealBoardTest, public ::testing::WithParamInterface<HostileNameCase> {};
+
+TEST_P(HostileConfigTest, LoadReturnsAndTheNameStaysAsItWas) {
+  const HostileNameCase& c = GetParam();
+  const std::string kind = c.kind;
+  MakeDevice(0, 0);
+  folder.Write("Vexa.ini", OneBoard("StlMax_1=10\r\nTimeOutTimes_1=0\r\n") + kDio1);
+  folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=FFFFFF07H\r\n");
+  const std::string path = folder.path() + "/" + c.file;
+  std::filesystem::remove(path);
+  int made = -1;
+  if (kind == "fifo") made = mkfifo(path.c_str(), 0600);
+  if (kind == "fifoLink") made = mkfifo((path + ".fifo").c_str(), 0600) | symlink((path + ".fifo").c_str(), path.c_str());
+  if (kind == "folder") made = mkdir(path.c_str(), 0700);
+  if (kind == "zeroLink") made = symlink("/dev/zero", path.c_str());
+  ASSERT_EQ(made, 0) << kind;
+  struct stat before {};
+  ASSERT_EQ(lstat(path.c_str(), &before), 0);
+
+  VexaChild child(folder, [](void* lib, const auto& report, const auto&) {
+    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1)}));
+  });
+  std::string line;
+  ASSERT_TRUE(child.NextWithin(20000, &line)) << "the load of libVexa did not return";
+  // Without Vexa.ini there is no board and no unit.
+  EXPECT_EQ(line, std::string(c.file) == "Vexa.ini" ? "9 3" : "0 0");
+  EXPECT_EQ(child.Wait(), 0);
+  struct stat after {};
+  ASSERT_EQ(lstat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    struct stat st {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+    if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << entry.path() << " is writable by everyone";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileConfigTest, ::testing::ValuesIn([] {
+                           std::vector<HostileNameCase> cases;
+                           for (const char* file : {"Vexa.ini", "VexaLog.ini", "VX20Mst.ini", "VX20MstLog.ini"})
+                             for (const char* kind : {"fifo", "fifoLink", "folder", "zeroLink"})
+                               cases.push_back({file, kind});
+                           return cases;
+                         }()),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.file) + "_" + info.param.kind;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+// The wait before a line start is TimeOutTimes × 20 ms with the factor capped at 100: two huge
+// factors (unbounded, 20 s and about 49.7 days) give 2 s each, so the load ends well within
+// the margin below and both lines start.
+TEST_F(RealBoardTest, LineStartWaitIsCapped) {
+  MakeDevice(0, 0);
+  folder.Write("Vexa.ini", OneBoard("StlMax_1=4\r\nStlMax_2=9\r\nTimeOutTimes_1=1000\r\n"
+                                    "TimeOutTimes_2=2147483647\r\n") + kDio1);
+  VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
+    report(std::to_string(VX(lib, VX_DIO_Open)(1)));
+    waitParent();
+  });
+  std::string line;
+  ASSERT_TRUE(child.NextWithin(15000, &line)) << "the line start waited beyond its cap";
+  EXPECT_EQ(line, "0");
+  EXPECT_EQ(Dev(0).PeekWord(kScr), 4);
+  EXPECT_EQ(Dev(0).PeekWord(kLine2 + kScr), 9);
+  child.Release();
+  EXPECT_EQ(child.Wait(), 0);
+}
 
 TEST_F(RealBoardTest, OnlyTheFirstProcessResetsAndStartsTheLines) {
   MakeDevice(0, 0);
