@@ -58,6 +58,7 @@ void WorkerLoop(platform::NamedSemaphore& smph, Ledger& ledger, int slot) {
     if (RecordedSum(ledger) != n) ledger.violations.fetch_add(1, std::memory_order_relaxed);
     sched_yield();  // widen the window another holder would hit
     ledger.counter = ((n + 1) << 8) | static_cast<uint64_t>(slot);
+    sched_yield();  // a kill here leaves the update for the next holder to record
     const uint64_t done = ledger.records[slot].load(std::memory_order_relaxed) >> 32;
     ledger.records[slot].store(((done + 1) << 32) | ((n + 1) & kLow32), std::memory_order_relaxed);
     ledger.occupant.store(0, std::memory_order_relaxed);
