@@ -72,7 +72,7 @@ TEST_F(NamedSemaphoreTest, TakerWithARecycledPidIsTakenOver) {
   ASSERT_EQ(pwrite(fd, &word, sizeof word, 64), static_cast<ssize_t>(sizeof word));
   close(fd);
 
-  EXPECT_EQ(mine.Lock(platform::kInfinite), platform::kWaitObject0);
+  EXPECT_EQ(mine.Lock(20000), platform::kWaitObject0);
   EXPECT_TRUE(mine.Unlock());
 }
 
