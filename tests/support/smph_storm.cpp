@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "support/platform/clock.h"
 #include "support/platform/named_mapping.h"
 #include "support/platform/named_semaphore.h"
 
@@ -61,6 +62,11 @@ void WorkerLoop(platform::NamedSemaphore& smph, Ledger& ledger, int slot) {
     sched_yield();  // a kill here leaves the update for the next holder to record
     const uint64_t done = ledger.records[slot].load(std::memory_order_relaxed) >> 32;
     ledger.records[slot].store(((done + 1) << 32) | ((n + 1) & kLow32), std::memory_order_relaxed);
+    const uint64_t killedAt = ledger.killedAtNs.load(std::memory_order_relaxed);
+    if (killedAt != 0) {  // the first update after a kill ends its recovery
+      ledger.recoveryNs.store(platform::MonotonicNs() - killedAt, std::memory_order_relaxed);
+      ledger.killedAtNs.store(0, std::memory_order_release);
+    }
     ledger.occupant.store(0, std::memory_order_relaxed);
     if (!smph.Release()) ledger.failures.fetch_add(1, std::memory_order_relaxed);
   }
@@ -124,32 +130,27 @@ Result Run(const Options& options) {
   auto pause = [&] {
     return std::chrono::milliseconds(std::uniform_int_distribution<uint32_t>(options.killMinMs, options.killMaxMs)(random));
   };
-  struct Pending {
-    Clock::time_point killed;
-    bool holder;
-  };
-  std::vector<Pending> pending;
+  bool recovering = false;  // the last kill waits for its first update
+  bool holderKilled = false;
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = start + std::chrono::milliseconds(options.runMs);
   Clock::time_point nextKill = start + pause();
   Clock::time_point lastProgress = start;
   uint64_t lastSum = RecordedSum(ledger);
-  // Notes an update seen at `now`: it ends the recovery of every kill before it.
-  auto observe = [&](Clock::time_point now) {
-    const uint64_t sum = RecordedSum(ledger);
-    if (sum == lastSum) return;
-    lastSum = sum;
-    lastProgress = now;
-    for (const Pending& p : pending) {
-      result.recoveryUs.push_back(Us(now - p.killed));
-      if (p.holder) result.holderRecoveryUs.push_back(Us(now - p.killed));
-    }
-    pending.clear();
-  };
   while (result.error.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Clock::time_point now = Clock::now();
-    observe(now);
+    const uint64_t sum = RecordedSum(ledger);
+    if (sum != lastSum) {
+      lastSum = sum;
+      lastProgress = now;
+    }
+    if (recovering && ledger.killedAtNs.load(std::memory_order_acquire) == 0) {
+      const uint64_t us = ledger.recoveryNs.load(std::memory_order_relaxed) / 1000;
+      result.recoveryUs.push_back(us);
+      (holderKilled ? result.holderRecoveryUs : result.otherRecoveryUs).push_back(us);
+      recovering = false;
+    }
     const uint64_t stall = Us(now - lastProgress);
     if (stall > result.longestStallUs) result.longestStallUs = stall;
     if (stall > uint64_t{options.stallLimitMs} * 1000) {
@@ -164,7 +165,7 @@ Result Run(const Options& options) {
       }
     }
     if (!result.error.empty() || now >= end) break;
-    if (now < nextKill) continue;
+    if (now < nextKill || recovering) continue;
 
     // Half of the kills go to the process of the thread inside, the others anywhere.
     const uint32_t inside = ledger.occupant.load(std::memory_order_relaxed);
@@ -173,14 +174,15 @@ Result Run(const Options& options) {
     pid_t& pid = workers[static_cast<size_t>(victim)];
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    const Clock::time_point killed = Clock::now();
-    observe(killed);  // updates finished before the death do not end its recovery
+    // Updates finished before the death do not end its recovery: the clock starts now.
+    ledger.killedAtNs.store(platform::MonotonicNs(), std::memory_order_relaxed);
     // Nobody else can have entered yet if it died inside: the occupant still names its slot.
     const uint32_t after = ledger.occupant.load(std::memory_order_relaxed);
     const bool holder = after != 0 && static_cast<int>(after - 1) / options.threads == victim;
     ++result.kills;
     if (holder) ++result.holderKills;
-    pending.push_back({killed, holder});
+    recovering = true;
+    holderKilled = holder;
     pid = Spawn(options, victim);
     if (pid <= 0) result.error = "cannot start " + options.worker;
     nextKill = Clock::now() + pause();

@@ -27,6 +27,8 @@ struct Ledger {
   std::atomic<uint64_t> repairs;     // records completed for a writer killed mid-update
   std::atomic<uint64_t> failures;    // Wait failed or Release refused
   std::atomic<uint64_t> timeouts;    // timed waits that timed out (and were retried)
+  std::atomic<uint64_t> killedAtNs;  // set by the driver at a kill (MonotonicNs), 0 once recovered
+  std::atomic<uint64_t> recoveryNs;  // kill to the end of the first update after it
   std::atomic<uint64_t> records[kMaxSlots];
 };
 
@@ -42,7 +44,7 @@ struct Options {
   int processes = 4;
   int threads = 4;
   uint32_t runMs = 8000;
-  uint32_t killMinMs = 50;   // a kill every killMinMs..killMaxMs
+  uint32_t killMinMs = 50;   // a kill every killMinMs..killMaxMs, once the last one recovered
   uint32_t killMaxMs = 250;
   uint32_t stallLimitMs = 5000;  // longest time without any update that still counts as live
   uint32_t stopLimitMs = 10000;  // time the workers get to leave after the stop flag
@@ -57,8 +59,9 @@ struct Result {
   uint64_t repairs = 0;
   uint64_t timeouts = 0;
   uint64_t longestStallUs = 0;
-  std::vector<uint64_t> recoveryUs;        // per kill: time until the next update
-  std::vector<uint64_t> holderRecoveryUs;  // the same for holder kills
+  std::vector<uint64_t> recoveryUs;        // per kill: time until the end of the next update
+  std::vector<uint64_t> holderRecoveryUs;  // the same for kills inside the critical section
+  std::vector<uint64_t> otherRecoveryUs;   // and for the others
 };
 
 // Runs the storm in the current VEXA_RUNTIME_DIR. Needs processes * threads <= kMaxSlots.
