@@ -2,12 +2,17 @@
 //   Log_PassingLine          vs Baseline_PlainWrite     (one write() of the same bytes)
 //   Log_FilteredWritef       (absolute: a filtered-out call must stay in the nanoseconds)
 //   Smph_LockUnlock          vs Baseline_SharedMutex    (process-shared pthread mutex pair)
+//   Smph_HandOver            vs Baseline_SemHandOver    (process-shared sem_t ping-pong)
 //   Ini_ReadOneKey           vs Baseline_ReadWholeFile  (open + one read() + close)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +109,67 @@ void Baseline_SharedMutex(benchmark::State& state) {
   munmap(mutex, sizeof(pthread_mutex_t));
 }
 BENCHMARK(Baseline_SharedMutex);
+
+// Contended hand-over between two processes: the parent gives "ping" and waits for "pong", a
+// forked child waits for "ping" and gives "pong". Both start taken, so every step is a waiter
+// asleep in another process being woken by a release; one iteration is a round trip, two
+// hand-overs. The baseline does the same with two process-shared sem_t in shared memory.
+void Smph_HandOver(benchmark::State& state) {
+  Scratch();
+  auto* stop = static_cast<std::atomic<int>*>(
+      mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  stop->store(0);
+  platform::NamedSemaphore ping, pong;
+  if (!ping.Open("BenchPing") || !pong.Open("BenchPong") || ping.Wait(0) != platform::kWaitObject0 ||
+      pong.Wait(0) != platform::kWaitObject0) {
+    state.SkipWithError("semaphore open failed");
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    platform::NamedSemaphore childPing, childPong;
+    if (!childPing.Open("BenchPing") || !childPong.Open("BenchPong")) _exit(1);
+    while (childPing.Wait(platform::kInfinite) == platform::kWaitObject0 && stop->load() == 0) childPong.Release();
+    _exit(0);
+  }
+  for (auto _ : state) {
+    ping.Release();
+    pong.Wait(platform::kInfinite);
+  }
+  stop->store(1);
+  ping.Release();
+  waitpid(child, nullptr, 0);
+  munmap(stop, sizeof(std::atomic<int>));
+}
+BENCHMARK(Smph_HandOver)->UseRealTime();
+
+void Baseline_SemHandOver(benchmark::State& state) {
+  struct Shared {
+    sem_t ping, pong;
+    std::atomic<int> stop;
+  };
+  auto* shared = static_cast<Shared*>(
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  sem_init(&shared->ping, 1, 0);
+  sem_init(&shared->pong, 1, 0);
+  shared->stop.store(0);
+  const pid_t child = fork();
+  if (child == 0) {
+    while (sem_wait(&shared->ping) == 0 && shared->stop.load() == 0) sem_post(&shared->pong);
+    _exit(0);
+  }
+  for (auto _ : state) {
+    sem_post(&shared->ping);
+    sem_wait(&shared->pong);
+  }
+  shared->stop.store(1);
+  sem_post(&shared->ping);
+  waitpid(child, nullptr, 0);
+  sem_destroy(&shared->ping);
+  sem_destroy(&shared->pong);
+  munmap(shared, sizeof(Shared));
+}
+BENCHMARK(Baseline_SemHandOver)->UseRealTime();
 
 // A 4 kB INI with the key near the end.
 const char* FourKbIni() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for this tree (installing only what is missing), builds it and then
-# runs the main job (`main`), every test (`test`), the test suite under ASan+UBSan (`sanitize`)
-# or the benchmarks (`bench`).
+# runs the main job (`main`), every test (`test`), the test suite under ASan+UBSan (`sanitize`),
+# the benchmarks (`bench`) or the named-semaphore kill storm for minutes (`soak [seconds]`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,8 +53,14 @@ case "${1:-}" in
     build build-bench -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_TESTS=OFF
     for b in build-bench/bin/*_bench; do "$b"; done
     ;;
+  soak)
+    setup
+    cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_BENCH=OFF -DVEXA_BUILD_GUI=OFF >/dev/null
+    cmake --build build-soak -j "$(nproc)" --target smph_soak
+    exec build-soak/bin/smph_soak "${2:-300}"
+    ;;
   *)
-    echo "usage: tools/dev.sh main|test|sanitize|bench" >&2
+    echo "usage: tools/dev.sh main|test|sanitize|bench|soak [seconds]" >&2
     exit 2
     ;;
 esac

@@ -1,108 +1,167 @@
 #include "support/platform/named_semaphore.h"
 
+#include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 
+#include "support/platform/clock.h"
 #include "support/platform/error.h"
 
 namespace platform {
 
 struct NamedSemaphore::State {
-  pthread_mutex_t mutex;
-  pthread_cond_t cond;
-  uint32_t count;
-  int32_t holder;  // pid of the taker while count is 0
+  std::atomic<uint64_t> word;
 };
 
 namespace {
 
-// A taker that died without releasing is noticed within this time by a waiter.
-constexpr long kHolderCheckNs = 50L * 1000 * 1000;
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
-void InitState(void* payload) {
-  auto* state = static_cast<NamedSemaphore::State*>(payload);
-  pthread_mutexattr_t ma;
-  pthread_mutexattr_init(&ma);
-  pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
-  pthread_mutex_init(&state->mutex, &ma);
-  pthread_mutexattr_destroy(&ma);
-  pthread_condattr_t ca;
-  pthread_condattr_init(&ca);
-  pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-  pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-  pthread_cond_init(&state->cond, &ca);
-  pthread_condattr_destroy(&ca);
-  state->count = 1;
-  state->holder = 0;
+constexpr uint64_t kPidMask = 0x7FFFFFFFu;
+constexpr uint64_t kWaiters = 0x80000000u;
+constexpr uint64_t kHolderCheckNs = uint64_t{kHolderCheckMs} * 1000 * 1000;
+
+// The futex is the low half of the word: the pid and the waiters bit.
+uint32_t* FutexAddress(NamedSemaphore::State* state) {
+  auto* half = reinterpret_cast<uint32_t*>(&state->word);
+  return std::endian::native == std::endian::little ? half : half + 1;
 }
 
-// A process that is gone or a zombie no longer holds anything.
-bool ProcessGone(int32_t pid) {
-  if (pid <= 0) return false;
-  if (kill(pid, 0) == -1) return errno == ESRCH;
+// Sleeps while the low half is still `expected`, at most until `deadlineNs` (MonotonicNs).
+// 0 when woken or timed out or the value had changed; -1 (errno) on a real failure.
+int FutexWaitUntil(uint32_t* address, uint32_t expected, uint64_t deadlineNs) {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000u);
+  until.tv_nsec = static_cast<long>(deadlineNs % 1000000000u);
+  // Not FUTEX_PRIVATE_FLAG: the word lives in a file every process maps. WAIT_BITSET takes an
+  // absolute CLOCK_MONOTONIC time, the clock MonotonicNs reads.
+  const long rc = syscall(SYS_futex, address, FUTEX_WAIT_BITSET, expected, &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+  if (rc == 0 || errno == EAGAIN || errno == EINTR || errno == ETIMEDOUT) return 0;
+  return -1;
+}
+
+void FutexWakeOne(uint32_t* address) { syscall(SYS_futex, address, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+
+struct ProcessStat {
+  char state;
+  uint64_t startTime;  // clock ticks after boot
+};
+
+// Reads state and start time from /proc/<pid>/stat; false when it cannot be read or parsed.
+bool ReadProcessStat(int32_t pid, ProcessStat& stat) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "re");
-  if (f == nullptr) return false;
-  char line[512];
-  const bool read = std::fgets(line, sizeof line, f) != nullptr;
-  std::fclose(f);
-  if (!read) return false;
-  // "pid (comm) S ...": the state follows the last ')'.
-  const char* close = nullptr;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return false;
+  char line[1024];
+  ssize_t n;
+  do n = read(fd, line, sizeof line - 1);
+  while (n == -1 && errno == EINTR);
+  close(fd);
+  if (n <= 0) return false;
+  line[n] = '\0';
+  // "pid (comm) S f4 f5 ... f22 ...": comm may hold anything, so fields count from the last ')'.
+  const char* paren = nullptr;
   for (const char* p = line; *p != '\0'; ++p)
-    if (*p == ')') close = p;
-  if (close == nullptr || close[1] != ' ') return false;
-  return close[2] == 'Z' || close[2] == 'X';
-}
-
-bool LockState(NamedSemaphore::State* state) {
-  const int rc = pthread_mutex_lock(&state->mutex);
-  if (rc == EOWNERDEAD) {
-    // A process died inside a few-instruction critical section: the fields are still whole.
-    pthread_mutex_consistent(&state->mutex);
-    return true;
+    if (*p == ')') paren = p;
+  if (paren == nullptr || paren[1] != ' ' || paren[2] == '\0') return false;
+  stat.state = paren[2];
+  const char* p = paren + 3;
+  uint64_t value = 0;
+  for (int field = 4; field <= 22; ++field) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(p, &end, 10);
+    if (end == p || errno != 0) return false;
+    p = end;
   }
-  if (rc != 0) {
-    SetLastError(rc);
-    return false;
-  }
+  stat.startTime = value;
   return true;
 }
 
-// getpid() is a system call; the uncontended Wait must not pay one. The cache is reset in a
-// forked child.
-std::atomic<int32_t> g_pid{0};
+// The word this process writes when it takes a semaphore. getpid() and /proc are not read per
+// Wait: the identity is cached, and reset in a forked child.
+std::atomic<uint64_t> g_self{0};
 
-int32_t OwnPid() {
-  int32_t pid = g_pid.load(std::memory_order_relaxed);
-  if (pid == 0) {
-    static const int registered = pthread_atfork(nullptr, nullptr, [] { g_pid.store(0, std::memory_order_relaxed); });
+uint64_t Self() {
+  uint64_t self = g_self.load(std::memory_order_relaxed);
+  if (self == 0) {
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { g_self.store(0, std::memory_order_relaxed); });
     (void)registered;
-    pid = static_cast<int32_t>(getpid());
-    g_pid.store(pid, std::memory_order_relaxed);
+    const auto pid = static_cast<int32_t>(getpid());
+    ProcessStat stat{};
+    const uint64_t start = ReadProcessStat(pid, stat) ? (stat.startTime & 0xFFFFFFFFu) : 0;
+    self = (start << 32) | (static_cast<uint64_t>(pid) & kPidMask);
+    g_self.store(self, std::memory_order_relaxed);
   }
-  return pid;
+  return self;
 }
 
-timespec AddNs(timespec t, long ns) {
-  t.tv_nsec += ns;
-  while (t.tv_nsec >= 1000000000L) {
-    t.tv_nsec -= 1000000000L;
-    ++t.tv_sec;
-  }
-  return t;
+// True when the taker recorded in `holder` (a word without the waiters bit) no longer exists:
+// its pid is gone, a zombie, or a process with another start time.
+bool HolderGone(uint64_t holder) {
+  const auto pid = static_cast<int32_t>(holder & kPidMask);
+  const uint64_t start = holder >> 32;
+  if (pid == 0) return true;  // not a word any taker writes
+  ProcessStat stat{};
+  if (!ReadProcessStat(pid, stat)) return kill(pid, 0) == -1 && errno == ESRCH;  // no /proc view
+  if (stat.state == 'Z' || stat.state == 'X') return true;
+  return start != 0 && (stat.startTime & 0xFFFFFFFFu) != start;
 }
 
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms) {
+  uint64_t now = MonotonicNs();
+  const uint64_t deadline = ms == kInfinite ? UINT64_MAX : now + uint64_t{ms} * 1000000u;
+  uint64_t watched = 0;  // the taker we wait for, and when to check it is still alive
+  uint64_t checkAt = 0;
+  for (;;) {
+    uint64_t word = state->word.load(std::memory_order_relaxed);
+    if (word == 0) {
+      // Others may be asleep: keep the waiters bit so that our release wakes one of them.
+      if (state->word.compare_exchange_weak(word, self | kWaiters, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+        return kWaitObject0;
+      continue;
+    }
+    const uint64_t holder = word & ~kWaiters;
+    now = MonotonicNs();
+    if (holder != watched) {
+      watched = holder;
+      checkAt = now + kHolderCheckNs;
+    }
+    const bool expired = now >= deadline;
+    if (expired || now >= checkAt) {
+      if (HolderGone(holder)) {
+        // Exactly one waiter replaces the dead identity; the others see a live taker again.
+        if (state->word.compare_exchange_strong(word, self | kWaiters, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
+          return kWaitObject0;
+        continue;
+      }
+      if (expired) return kWaitTimeout;
+      checkAt = now + kHolderCheckNs;
+    }
+    if ((word & kWaiters) == 0) {
+      if (!state->word.compare_exchange_weak(word, word | kWaiters, std::memory_order_relaxed))
+        continue;
+      word |= kWaiters;
+    }
+    const uint64_t wakeAt = checkAt < deadline ? checkAt : deadline;
+    if (FutexWaitUntil(FutexAddress(state), static_cast<uint32_t>(word), wakeAt) != 0) {
+      SetLastError(errno);
+      return kWaitFailed;
+    }
+  }
 }
 
 }  // namespace
@@ -115,7 +174,8 @@ bool NamedSemaphore::Open(const char* name) {
   void* payload = nullptr;
   size_t size = 0;
   bool created = false;
-  if (!detail::OpenObject(name, detail::ObjectType::kSemaphore, sizeof(State), InitState, m_handle, &payload,
+  // A fresh object is zero-filled: a free word, count 1.
+  if (!detail::OpenObject(name, detail::ObjectType::kSemaphore, sizeof(State), nullptr, m_handle, &payload,
                           &size, &created))
     return false;
   if (size != sizeof(State)) {
@@ -132,33 +192,11 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
     SetLastError(EBADF);
     return kWaitFailed;
   }
-  if (!LockState(m_state)) return kWaitFailed;
-  uint32_t result = kWaitObject0;
-  timespec now{};
-  timespec end{};
-  if (m_state->count == 0) {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    end = AddNs(now, static_cast<long>(ms % 1000u) * 1000000L);
-    end.tv_sec += static_cast<time_t>(ms / 1000u);
-  }
-  while (m_state->count == 0) {
-    if (ProcessGone(m_state->holder)) break;  // take it over from a dead taker
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (ms != kInfinite && !Before(now, end)) {
-      result = kWaitTimeout;
-      break;
-    }
-    timespec slice = AddNs(now, kHolderCheckNs);
-    if (ms != kInfinite && Before(end, slice)) slice = end;
-    const int rc = pthread_cond_timedwait(&m_state->cond, &m_state->mutex, &slice);
-    if (rc == EOWNERDEAD) pthread_mutex_consistent(&m_state->mutex);
-  }
-  if (result == kWaitObject0) {
-    m_state->count = 0;
-    m_state->holder = OwnPid();
-  }
-  pthread_mutex_unlock(&m_state->mutex);
-  return result;
+  const uint64_t self = Self();
+  uint64_t free = 0;
+  if (m_state->word.compare_exchange_strong(free, self, std::memory_order_acquire, std::memory_order_relaxed))
+    return kWaitObject0;
+  return WaitContended(m_state, self, ms);
 }
 
 bool NamedSemaphore::Release() {
@@ -166,16 +204,13 @@ bool NamedSemaphore::Release() {
     SetLastError(EBADF);
     return false;
   }
-  if (!LockState(m_state)) return false;
-  const bool ok = m_state->count == 0;
-  if (ok) {
-    m_state->count = 1;
-    m_state->holder = 0;
-    pthread_cond_signal(&m_state->cond);
+  const uint64_t old = m_state->word.exchange(0, std::memory_order_release);
+  if (old == 0) {
+    SetLastError(EOVERFLOW);
+    return false;
   }
-  pthread_mutex_unlock(&m_state->mutex);
-  if (!ok) SetLastError(EOVERFLOW);
-  return ok;
+  if ((old & kWaiters) != 0) FutexWakeOne(FutexAddress(m_state));
+  return true;
 }
 
 void NamedSemaphore::Close() {

@@ -10,6 +10,7 @@
 #include "support/logfile.h"
 #include "support/mapfile.h"
 #include "support/smphctrl.h"
+#include "smph_storm.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void WaitForLine() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: support_test_helper smph-hold|smph-try|map-open|log-claim|ini-write|fifo-put|fifo-get ...\n");
+  std::fprintf(stderr, "usage: support_test_helper smph-hold|smph-try|smph-release|smph-storm|map-open|log-claim|ini-write|fifo-put|fifo-get ...\n");
   return 2;
 }
 
@@ -57,6 +58,15 @@ int main(int argc, char** argv) {
     if (result == platform::kWaitObject0) smph.Unlock();
     return 0;
   }
+  if (cmd == "smph-release" && argc == 3) {  // give it back without having taken it
+    SmphCtrl smph;
+    if (!smph.Create(argv[2])) return 1;
+    std::snprintf(line, sizeof line, "released=%d", smph.Unlock());
+    Say(line);
+    return 0;
+  }
+  if (cmd == "smph-storm" && argc == 6)  // one kill-storm worker (see smph_storm.h)
+    return storm::RunWorker(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   if (cmd == "map-open" && argc == 4) {  // report created/size/first byte, then mark byte 0
     MapFile map;
     if (!map.Open(argv[2], std::atoi(argv[3]))) return 1;
