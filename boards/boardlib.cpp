@@ -10,6 +10,7 @@
 #include "boards/driver.h"
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
+#include "support/procgate.h"
 
 namespace boards {
 namespace {
@@ -101,6 +102,9 @@ void WriteScr(BoardObject* b, int line, uint16_t value) {
   platform::SleepMs(kLineWaitMs);
 }
 
+// The log's process table, "<library>Log.Map".
+void LogMapName(char* out, size_t size) { std::snprintf(out, size, "%sLog.Map", kBoardTable.libName); }
+
 void Load() {
   g_ini = new (std::nothrow) IniFile;
   g_log = new (std::nothrow) LogFile;
@@ -118,7 +122,9 @@ void Load() {
   char base[64], ini[64], map[64];
   std::snprintf(base, sizeof base, "%sLog", kBoardTable.libName);
   std::snprintf(ini, sizeof ini, "%sLog.ini", kBoardTable.libName);
-  std::snprintf(map, sizeof map, "%sLog.Map", kBoardTable.libName);
+  LogMapName(map, sizeof map);
+  // Joining waits while another process stops the lines and leaves (see Unload).
+  ProcGate gate(map);
   if (!g_log->Open(base, ini, map, 0)) {
     std::fprintf(stderr, "%s: cannot open the library log %s (error %d); the library stays inert\n",
                  kBoardTable.libName, base, platform::LastError());
@@ -134,6 +140,11 @@ void Load() {
 
 void Unload() {
   if (!g_log) return;
+  // "Am I the last", stopping the lines and leaving the log's process table are one step for
+  // all processes: of several ending at once, exactly one sees itself last.
+  char map[64];
+  LogMapName(map, sizeof map);
+  ProcGate gate(map);
   const int processes = g_log->ProcessCount();
   for (auto& b : g_boards) {
     if (!b) continue;

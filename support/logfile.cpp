@@ -8,11 +8,31 @@
 
 #include "support/platform/clock.h"
 #include "support/platform/path.h"
+#include "support/platform/process.h"
 
 namespace {
 
 std::atomic_ref<int32_t> Cell(void* view, int32_t index) {
   return std::atomic_ref<int32_t>(static_cast<int32_t*>(view)[index]);
+}
+
+std::atomic_ref<uint64_t> Owner(void* view, int32_t slot) {
+  return std::atomic_ref<uint64_t>(
+      *reinterpret_cast<uint64_t*>(static_cast<char*>(view) + ProcMapFile::kOwnersOffset + 8 * slot));
+}
+
+constexpr int kPidBits = 22;
+constexpr uint64_t kPidMask = (uint64_t{1} << kPidBits) - 1;
+
+// The owner word of a process; 0 (unknown holder) when its identity cannot be read or packed.
+uint64_t OwnerWord(const platform::ProcessIdentity& id) {
+  if (id.pid <= 0 || static_cast<uint64_t>(id.pid) > kPidMask || id.startTime > (~uint64_t{0} >> kPidBits)) return 0;
+  return id.startTime << kPidBits | static_cast<uint64_t>(id.pid);
+}
+
+bool OwnerAlive(uint64_t owner) {
+  return owner == 0 ||
+         platform::IsProcessAlive(static_cast<int32_t>(owner & kPidMask), owner >> kPidBits);
 }
 
 const char* Prefix(uint32_t type) {
@@ -30,16 +50,28 @@ const char* Prefix(uint32_t type) {
 
 bool ProcMapFile::Open(const char* name) {
   if (!MapFile::Open(name, kTableSize)) return false;
-  if (Size() < kTableSize) {  // someone else's smaller object of that name
+  if (Size() < kFlagsSize) {  // someone else's smaller object of that name
     MapFile::Close();
     return false;
   }
   void* view = View();
+  const bool owners = HasOwners();
+  platform::ProcessIdentity self;
+  const uint64_t mine = owners && platform::SelfIdentity(&self) ? OwnerWord(self) : 0;
   for (int32_t i = 0; i < kSlots; ++i) {
-    int32_t expected = 0;
-    if (Cell(view, 1 + i).compare_exchange_strong(expected, 1)) {
+    int32_t free = 0;
+    if (Cell(view, 1 + i).compare_exchange_strong(free, 1)) {
       Cell(view, 0).fetch_add(1);
+      if (owners) Owner(view, i).store(mine);
       m_slot = i;
+    } else if (owners) {
+      // A dead holder's slot: its flag and the count stay as they are, the owner word changes
+      // hands. Only one of several claimers can swap a given dead owner out.
+      uint64_t dead = Owner(view, i).load();
+      if (!OwnerAlive(dead) && Owner(view, i).compare_exchange_strong(dead, mine)) m_slot = i;
+    }
+    if (m_slot >= 0) {
+      m_joinedFirst = LiveOthers(1) == 0;
       return true;
     }
   }
@@ -49,16 +81,31 @@ bool ProcMapFile::Open(const char* name) {
 
 void ProcMapFile::Close() {
   if (m_slot >= 0 && View() != nullptr) {
+    // The owner word is cleared before the flag, so a free slot never shows an owner.
+    if (HasOwners()) Owner(View(), m_slot).store(0);
     Cell(View(), 0).fetch_sub(1);
     Cell(View(), 1 + m_slot).store(0);
   }
   m_slot = -1;
+  m_joinedFirst = false;
   MapFile::Close();
 }
 
-int32_t ProcMapFile::Count() const {
-  if (View() == nullptr) return 0;
-  return Cell(View(), 0).load();
+bool ProcMapFile::HolderAlive(int32_t slot) const {
+  if (Cell(View(), 1 + slot).load() == 0) return false;
+  return !HasOwners() || OwnerAlive(Owner(View(), slot).load());
+}
+
+int32_t ProcMapFile::LiveOthers(int32_t enough) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < kSlots && n < enough; ++i)
+    if (i != m_slot && HolderAlive(i)) ++n;
+  return n;
+}
+
+int32_t ProcMapFile::LiveCount() const {
+  if (View() == nullptr || m_slot < 0) return 0;
+  return 1 + LiveOthers(kSlots);
 }
 
 bool LogFile::OpenFile(StdFile::Disposition disposition) {
@@ -91,9 +138,10 @@ bool LogFile::Open(const char* baseName, const char* iniName, const char* mapNam
     m_maxLine = m_ini->GetInt("LOG", "LOGMAXLINE", 4000);
     m_tickCount = m_ini->GetInt("LOG", "LOGTICKCOUNT", 0);
     std::snprintf(key, sizeof key, "FILENO_%02d", slot);
-    m_fileNo = m_ini->GetInt("LOG", key, 0);
+    m_fileNo = m_ini->GetInt("LOG", key, 0) == 1 ? 1 : 0;
     std::snprintf(key, sizeof key, "LOGLINE_%02d", slot);
     m_fileLines = m_ini->GetInt("LOG", key, 0);
+    if (m_fileLines < 0) m_fileLines = 0;
     ok = OpenFile(StdFile::kOpenAlways);
   }
   if (!ok) {
@@ -113,7 +161,7 @@ bool LogFile::NextFile() {
   if (m_file == nullptr) return false;
   m_file->Close();
   m_fileLines = 0;
-  m_fileNo = (m_fileNo + 1) % 2;
+  m_fileNo = m_fileNo == 0 ? 1 : 0;
   return OpenFile(StdFile::kCreateAlways);
 }
 
@@ -192,12 +240,12 @@ void LogFile::Close() {
 
 int LogFile::IsFirstProcess() const {
   const ProcMapFile* map = m_procMap;
-  return map != nullptr && map->IsCreator() ? 1 : 0;
+  return map != nullptr && map->JoinedFirst() ? 1 : 0;
 }
 
 int LogFile::ProcessCount() const {
   const ProcMapFile* map = m_procMap;
-  return map != nullptr ? map->Count() : 0;
+  return map != nullptr ? map->LiveCount() : 0;
 }
 
 int32_t LogFile::Slot() const {

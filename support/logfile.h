@@ -18,26 +18,45 @@
 #include "support/mapfile.h"
 #include "support/stdfile.h"
 
-// The process-slot table: int32 slots in use at offset 0, then 256 int32 in-use flags.
+// The process-slot table. The layout older builds know: int32 slots in use at offset 0, then 256
+// int32 in-use flags (1028 bytes). After it, at offset 1032, one 64-bit owner word per slot: the
+// holder's start time (clock ticks after boot) shifted above its pid, which Linux keeps below
+// 2^22. The pair tells a live holder from a dead one even when its pid was given to a later
+// process, and one compare-and-swap of the word hands a dead holder's slot to its next owner.
+// An owner word of 0 (a claim under way, or a holder of an older build) counts as a live holder.
+// A table created by an older build (1028 bytes) has no owner words: every flagged slot counts
+// as live, as it did there.
 class ProcMapFile : public MapFile {
  public:
   static constexpr int32_t kSlots = 256;
-  static constexpr int32_t kTableSize = 4 + 4 * kSlots;
+  static constexpr int32_t kFlagsSize = 4 + 4 * kSlots;
+  static constexpr int32_t kOwnersOffset = 1032;
+  static constexpr int32_t kTableSize = kOwnersOffset + 8 * kSlots;
 
   ProcMapFile() = default;
   ~ProcMapFile() override { Close(); }
 
-  // Opens (or creates) the table and claims the lowest free slot. False when the mapping
-  // cannot be had, is smaller than the table, or all slots are taken.
+  // Opens (or creates) the table and claims the lowest slot that is free or whose holder no
+  // longer exists (its next owner continues it). False when the mapping cannot be had, is smaller
+  // than the flags, or every slot has a live holder.
   bool Open(const char* name);
   // Releases the slot, then the mapping.
   void Close();
   int32_t Slot() const { return m_slot; }
-  // Slots in use over all processes (0 while closed).
-  int32_t Count() const;
+  // Slots held by live processes, this one's included (0 while closed).
+  int32_t LiveCount() const;
+  // Whether no other live process held a slot when this one claimed its own. Exact only while
+  // the claim ran under the table's gate (see procgate.h); concurrent claims may all say no.
+  bool JoinedFirst() const { return m_joinedFirst; }
 
  private:
+  bool HasOwners() const { return Size() >= kTableSize; }
+  bool HolderAlive(int32_t slot) const;
+  // Live holders of slots other than this one's, counted up to `enough`.
+  int32_t LiveOthers(int32_t enough) const;
+
   int32_t m_slot = -1;
+  bool m_joinedFirst = false;
 };
 
 class LogFile {
@@ -58,8 +77,10 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // Resolves baseName against the current directory, binds the INI, claims a process slot in
-  // the table mapName, reads the settings and opens the slot's current file for appending.
-  // False on any failure (everything opened so far is closed again).
+  // the table mapName, reads the settings and opens the slot's current file for appending: a
+  // slot uses the files numbered 0 and 1, so a file number other than 1 in the INI means 0, and
+  // a negative line count means 0. False on any failure (everything opened so far is closed
+  // again).
   bool Open(const char* baseName, const char* iniName, const char* mapName, uint32_t defaultLevel);
   // Appends one line when the type passes the level; otherwise costs two ANDs.
   void Write(uint32_t type, const char* text) {
@@ -70,7 +91,11 @@ class LogFile {
   // Saves the slot's counters to the INI, releases the slot and closes everything; a second
   // Close does nothing.
   void Close();
+  // 1 when no other live process held a slot of the table when this one joined it (see
+  // ProcMapFile::JoinedFirst), 0 otherwise or while closed.
   int IsFirstProcess() const;
+  // Live processes holding a slot of the table, this one included; 0 while closed. A library
+  // that compares it with 1 to find out whether it is the last one asks under the table's gate.
   int ProcessCount() const;
 
   bool Passes(uint32_t type) const {

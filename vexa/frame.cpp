@@ -2,13 +2,17 @@
 // followed by the object whose constructor and destructor run the load and unload sequences:
 // C++ constructs objects of one file in order of definition and destroys them in reverse, so the
 // sequences always find the singletons alive, whichever way the library is brought down (dlclose
-// or process exit).
+// or process exit). Both sequences run under the gate of the log's process table (procgate.h),
+// so joining the table and the first process's line start, and the board libraries' unload
+// (which stops the lines in the last process) and leaving the table, are one step each for all
+// processes.
 #include "vexa/frame.h"
 
 #include <cstdio>
 
 #include "support/inifile.h"
 #include "support/logfile.h"
+#include "support/procgate.h"
 #include "vexa/brdmng.h"
 #include "vexa/stlmng.h"
 
@@ -26,6 +30,7 @@ class LibraryLifetime {
  public:
   LibraryLifetime() {
     g_config.SetFile("Vexa.ini");
+    ProcGate gate("VexaLog.Map");
     if (!g_log.Open("VexaLog", "VexaLog.ini", "VexaLog.Map", 0xFFFFFF07u)) {
       // dlopen cannot be refused: stay loaded but inert, as a library that never came up.
       std::fprintf(stderr,
@@ -43,6 +48,7 @@ class LibraryLifetime {
   ~LibraryLifetime() {
     if (!opened_) return;
     g_units.DestroyAll();
+    ProcGate gate("VexaLog.Map");
     g_boards.UnloadAll();
     g_log.Write(kBanner, "---------- Vexa DLL (Vexa.dll) Service Stop -----------");
     g_log.Close();

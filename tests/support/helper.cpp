@@ -9,6 +9,7 @@
 #include "support/inifile.h"
 #include "support/logfile.h"
 #include "support/mapfile.h"
+#include "support/procgate.h"
 #include "support/smphctrl.h"
 #include "smph_storm.h"
 
@@ -80,9 +81,12 @@ int main(int argc, char** argv) {
   if (cmd == "log-claim" && argc == 5) {  // wait for "go", open the log, report, hold until EOF
     WaitForLine();
     LogFile log;
-    if (!log.Open(argv[2], argv[3], argv[4], 0xFFFFFF07u)) {
-      Say("failed");
-      return 1;
+    {
+      ProcGate gate(argv[4]);  // joins as the libraries do
+      if (!log.Open(argv[2], argv[3], argv[4], 0xFFFFFF07u)) {
+        Say("failed");
+        return 1;
+      }
     }
     std::snprintf(line, sizeof line, "slot=%d first=%d", log.Slot(), log.IsFirstProcess());
     Say(line);

@@ -1,10 +1,12 @@
 #include "support/logfile.h"
 
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "support/mapfile.h"
 #include "test_util.h"
 
 namespace {
@@ -146,19 +148,60 @@ TEST_F(LogFileTest, MaxLineZeroPutsOneLinePerFile) {
   EXPECT_NE(file1[0].find("line 3"), std::string::npos);
 }
 
+// The slot's counters in the INI name the file to continue and its lines so far; a slot has
+// the files 0 and 1 only, and a count below 0 means an empty file.
+struct CounterCase {
+  const char* fileNo;  // FILENO_00, "" for none
+  const char* lines;   // LOGLINE_00, "" for none
+  const char* file0;   // texts in TestLog_0000.log afterwards
+  const char* file1;   // texts in TestLog_0001.log afterwards
+  const char* saved;   // counters written back at Close
+};
+
 TEST_F(LogFileTest, ContinuesTheFileAndCountNamedInTheIni) {
-  WriteFile(Work("TestLog.ini"), "[LOG]\r\nLOGMAXLINE=3\r\nFILENO_00=5\r\nLOGLINE_00=2\r\n");
-  WriteFile(Work("TestLog_0005.log"), "a\r\nb\r\n");
-  LogFile log;
-  ASSERT_TRUE(OpenLog(log));
-  log.Write(0x104, "third");   // appended to file 5
-  log.Write(0x104, "fourth");  // switches to file 0
-  log.Close();
-  const auto file5 = Lines("TestLog_0005.log");
-  ASSERT_EQ(file5.size(), 3u);
-  EXPECT_EQ(file5[0], "a");
-  EXPECT_EQ(Lines("TestLog_0000.log").size(), 1u);
-  EXPECT_NE(Ini().find("FILENO_00=0\r\nLOGLINE_00=1\r\n"), std::string::npos) << Ini();
+  // Both files hold one old line; two lines are written with LOGMAXLINE=3.
+  const CounterCase cases[] = {
+      {"1", "2", "fourth", "old1 third", "FILENO_00=0\r\nLOGLINE_00=1"},
+      {"", "", "old0 third fourth", "old1", "FILENO_00=0\r\nLOGLINE_00=2"},
+      {"1", "3", "third fourth", "old1", "FILENO_00=0\r\nLOGLINE_00=2"},
+      {"5", "2", "old0 third", "fourth", "FILENO_00=1\r\nLOGLINE_00=1"},
+      {"-1", "0", "old0 third fourth", "old1", "FILENO_00=0\r\nLOGLINE_00=2"},
+      {"2147483647", "3", "old0", "third fourth", "FILENO_00=1\r\nLOGLINE_00=2"},
+      {"2147483647", "2147483647", "old0", "third fourth", "FILENO_00=1\r\nLOGLINE_00=2"},
+      {"-2147483648", "2", "old0 third", "fourth", "FILENO_00=1\r\nLOGLINE_00=1"},
+      {"0", "-2147483648", "old0 third fourth", "old1", "FILENO_00=0\r\nLOGLINE_00=2"},
+  };
+  auto texts = [this](const char* file) {
+    std::string joined;
+    for (const std::string& line : Lines(file)) {
+      const size_t prefix = line.find("##    ");
+      joined += (joined.empty() ? "" : " ") + (prefix == std::string::npos ? line : line.substr(prefix + 6));
+    }
+    return joined;
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string("FILENO_00=") + c.fileNo + " LOGLINE_00=" + c.lines;
+    ASSERT_EQ(std::system(("rm -f '" + m_work + "'/*").c_str()), 0);
+    std::string ini = "[LOG]\r\nLOGMAXLINE=3\r\n";
+    if (*c.fileNo) ini += std::string("FILENO_00=") + c.fileNo + "\r\n";
+    if (*c.lines) ini += std::string("LOGLINE_00=") + c.lines + "\r\n";
+    WriteFile(Work("TestLog.ini"), ini);
+    WriteFile(Work("TestLog_0000.log"), "old0\r\n");
+    WriteFile(Work("TestLog_0001.log"), "old1\r\n");
+    LogFile log;
+    ASSERT_TRUE(OpenLog(log)) << name;
+    log.Write(0x104, "third");
+    log.Write(0x104, "fourth");
+    log.Close();
+    EXPECT_EQ(texts("TestLog_0000.log"), c.file0) << name;
+    EXPECT_EQ(texts("TestLog_0001.log"), c.file1) << name;
+    EXPECT_NE(Ini().find(std::string(c.saved) + "\r\n"), std::string::npos) << name << "\n" << Ini();
+    // No file of another number was made.
+    int logFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_work))
+      logFiles += entry.path().extension() == ".log";
+    EXPECT_EQ(logFiles, 2) << name;
+  }
 }
 
 TEST_F(LogFileTest, WriteBeforeOpenAndAfterCloseDoesNothing) {
@@ -224,6 +267,70 @@ TEST_F(LogFileTest, TwentyProcessesClaimingAtOnceGetDifferentSlots) {
   EXPECT_EQ(slots.size(), 20u);
   EXPECT_EQ(firsts, 1);
   for (auto& c : children) EXPECT_EQ(c->Finish(), 0);
+}
+
+// Processes killed while holding a slot: after 255 of them beside one live holder, a new
+// process still gets a slot (the lowest dead holder's), continues that slot's counters from the
+// INI, and the dead count for nobody's "am I the last".
+TEST_F(LogFileTest, KilledHoldersSlotsGoToNewProcessesThatContinueTheirCounters) {
+  LogFile log;
+  ASSERT_TRUE(OpenLog(log));
+  ASSERT_EQ(log.Slot(), 0);
+  const std::vector<std::string> claim{"log-claim", "TestLog", "TestLog.ini", "TestLog.Map"};
+  std::vector<std::unique_ptr<testutil::Child>> holders;
+  for (int i = 1; i < ProcMapFile::kSlots; ++i) {
+    holders.push_back(std::make_unique<testutil::Child>(claim));
+    holders.back()->Send("go\n");
+    ASSERT_EQ(holders.back()->ReadLine(), "slot=" + std::to_string(i) + " first=0");
+  }
+  EXPECT_EQ(log.ProcessCount(), ProcMapFile::kSlots);
+  {
+    testutil::Child tooMany(claim);  // every slot has a live holder
+    tooMany.Send("go\n");
+    EXPECT_EQ(tooMany.ReadLine(), "failed");
+  }
+  for (auto& h : holders) h->KillHard();
+  for (auto& h : holders) EXPECT_EQ(h->Wait(), 128 + SIGKILL);
+  EXPECT_EQ(log.ProcessCount(), 1);
+
+  // Slot 1's counters as its owner before the killed one left them.
+  WriteFile(Work("TestLog.ini"), "[LOG]\r\nLOGMAXLINE=3\r\nFILENO_01=1\r\nLOGLINE_01=1\r\n");
+  WriteFile(Work("TestLog_0101.log"), "a\r\n");
+  testutil::Child next(claim);
+  next.Send("go\n");
+  EXPECT_EQ(next.ReadLine(), "slot=1 first=0");
+  EXPECT_EQ(log.ProcessCount(), 2);
+  testutil::Child after(claim);
+  after.Send("go\n");
+  EXPECT_EQ(after.ReadLine(), "slot=2 first=0");
+  EXPECT_EQ(next.Finish(), 0);
+  EXPECT_EQ(after.Finish(), 0);
+  const auto lines = Lines("TestLog_0101.log");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("claimed"), std::string::npos) << lines[1];
+  EXPECT_NE(Ini().find("FILENO_01=1\r\nLOGLINE_01=2\r\n"), std::string::npos) << Ini();
+  EXPECT_EQ(log.ProcessCount(), 1);
+}
+
+// A process that joins while the table's only other slot belongs to a killed process is the
+// first: here the table outlives its holders because a watcher has it mapped without a slot.
+TEST_F(LogFileTest, AKilledHolderDoesNotKeepTheNextProcessFromBeingFirst) {
+  MapFile watcher;
+  ASSERT_TRUE(watcher.Open("TestLog.Map", ProcMapFile::kTableSize));
+  const std::vector<std::string> claim{"log-claim", "TestLog", "TestLog.ini", "TestLog.Map"};
+  testutil::Child killed(claim);
+  killed.Send("go\n");
+  EXPECT_EQ(killed.ReadLine(), "slot=0 first=1");
+  killed.KillHard();
+  EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+  testutil::Child next(claim);
+  next.Send("go\n");
+  EXPECT_EQ(next.ReadLine(), "slot=0 first=1");
+  testutil::Child second(claim);
+  second.Send("go\n");
+  EXPECT_EQ(second.ReadLine(), "slot=1 first=0");
+  EXPECT_EQ(next.Finish(), 0);
+  EXPECT_EQ(second.Finish(), 0);
 }
 
 TEST_F(LogFileTest, ThreadsLoggingAtOnceLoseAndInterleaveNoLine) {

@@ -1,0 +1,102 @@
+// Processes loading and unloading libVexa at the same moment, over the real VX20Mst board
+// library and a virtual board: the last one out stops the lines and clears the outputs, and a
+// process that loads while the last one is leaving finds the lines started.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+#include "tests/vexa/vexa_child.h"
+
+using vexatest::Nums;
+using vexatest::TempFolder;
+using vexatest::VexaChild;
+
+namespace {
+
+constexpr uint32_t kLine2 = 2048;  // first word of line 2's window on a VX20Mst board
+constexpr uint32_t kScr = 704;
+constexpr uint32_t kOutWord = 64 + 5;  // output word of DIO 1 (ID 5, line 1)
+
+// One VX20Mst device (switch 0) in the folder's runtime dir, used by the test process too.
+class LastProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
+    ASSERT_TRUE(sim::Device::MakeDeviceDir());
+    std::string path;
+    ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path));
+    ASSERT_TRUE(device.Create(path, sim::BoardType::VX20Mst));
+    device.Image().SetSwitch(0);
+    folder.Write("Vexa.ini",
+                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\n"
+                 "StlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n"
+                 "[DIO_1]\r\nKind=DIO\r\nBoard=1\r\nLine=1\r\nId=5\r\n");
+  }
+  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+
+  uint16_t Word(uint32_t w) { return device.Image().PeekWord(w); }
+
+  // A process that opens DIO 1, sets output 0005, reports and stays loaded until released.
+  std::unique_ptr<VexaChild> Holder() {
+    return std::make_unique<VexaChild>(folder, [](void* lib, const auto& report, const auto& waitParent) {
+      report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x0005)}));
+      waitParent();
+    });
+  }
+
+  TempFolder folder;
+  sim::Device device;
+};
+
+// Four processes end at once (each is released within microseconds of the others), many times
+// over: every time the last of them zero-fills and stops both lines.
+TEST_F(LastProcessTest, FourProcessesEndingTogetherLeaveTheLinesStoppedAndTheOutputsCleared) {
+  constexpr int kRepetitions = 25;
+  constexpr int kProcesses = 4;
+  std::string failures;
+  for (int rep = 0; rep < kRepetitions; ++rep) {
+    std::vector<std::unique_ptr<VexaChild>> children;
+    for (int p = 0; p < kProcesses; ++p) children.push_back(Holder());
+    for (auto& c : children) ASSERT_EQ(c->Next(), "0 0") << "repetition " << rep;
+    ASSERT_EQ(Word(kScr), 10) << "repetition " << rep;
+    ASSERT_EQ(Word(kLine2 + kScr), 20) << "repetition " << rep;
+    ASSERT_EQ(Word(kOutWord), 0x0005) << "repetition " << rep;
+    for (auto& c : children) c->Release();
+    for (auto& c : children) ASSERT_EQ(c->Wait(), 0) << "repetition " << rep;
+    if (Word(kScr) != 0 || Word(kLine2 + kScr) != 0 || Word(kOutWord) != 0)
+      failures += " " + std::to_string(rep) + "(SCR " + std::to_string(Word(kScr)) + "/" +
+                  std::to_string(Word(kLine2 + kScr)) + ", out " + std::to_string(Word(kOutWord)) + ")";
+  }
+  EXPECT_EQ(failures, "") << "repetitions that left the lines started or the output set";
+}
+
+// The last process ends while the next one loads, many times over: the one that comes up
+// always finds the lines started (it started them itself, or they were never stopped), and the
+// one that ended last, with nobody after it, stops them.
+TEST_F(LastProcessTest, AProcessLoadingWhileTheLastOneLeavesFindsTheLinesStarted) {
+  constexpr int kRepetitions = 20;
+  std::string failures;
+  auto running = Holder();
+  ASSERT_EQ(running->Next(), "0 0");
+  for (int rep = 0; rep < kRepetitions; ++rep) {
+    running->Release();
+    auto next = Holder();
+    ASSERT_EQ(running->Wait(), 0) << "repetition " << rep;
+    ASSERT_EQ(next->Next(), "0 0") << "repetition " << rep;
+    if (Word(kScr) != 10 || Word(kLine2 + kScr) != 20)
+      failures += " " + std::to_string(rep) + "(SCR " + std::to_string(Word(kScr)) + "/" +
+                  std::to_string(Word(kLine2 + kScr)) + ")";
+    running = std::move(next);
+  }
+  running->Release();
+  ASSERT_EQ(running->Wait(), 0);
+  EXPECT_EQ(failures, "") << "repetitions whose new process found the lines stopped";
+  EXPECT_EQ(Word(kScr), 0);
+  EXPECT_EQ(Word(kLine2 + kScr), 0);
+  EXPECT_EQ(Word(kOutWord), 0);
+}
+
+}  // namespace
