@@ -10,6 +10,7 @@
 #include "boards/driver.h"
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
+#include "support/platform/runtime_dir.h"
 
 namespace boards {
 namespace {
@@ -120,8 +121,10 @@ void Load() {
   std::snprintf(ini, sizeof ini, "%sLog.ini", kBoardTable.libName);
   std::snprintf(map, sizeof map, "%sLog.Map", kBoardTable.libName);
   if (!g_log->Open(base, ini, map, 0)) {
-    std::fprintf(stderr, "%s: cannot open the library log %s (error %d); the library stays inert\n",
-                 kBoardTable.libName, base, platform::LastError());
+    const int error = platform::LastError();
+    const char* problem = platform::RuntimeDirProblem();
+    std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n",
+                 kBoardTable.libName, base, error, problem[0] != '\0' ? ": " : "", problem);
     delete g_log;
     delete g_ini;
     g_log = nullptr;

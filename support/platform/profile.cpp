@@ -231,7 +231,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 
   const std::string target = path;
   const std::string lockPath = target + ".lock";
-  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Not through a symbolic link (ELOOP): the lock must be a file of its own, not one planted.
+  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (lockFd == -1) {
     SetLastError(errno);
     return false;
