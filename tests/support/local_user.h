@@ -111,6 +111,27 @@ class LocalUser {
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  // Runs body as this user in a child and returns the text body returned, or a line saying how
+  // the child failed.
+  std::string Report(const std::function<std::string()>& body) const {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = Start([&] {
+      close(fds[0]);
+      const std::string text = body();
+      _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 122);
+    });
+    close(fds[1]);
+    std::string text;
+    char buf[1024];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return "no child";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      text += "\nchild failed with status " + std::to_string(status);
+    return text;
+  }
 
  private:
   static void Pause() {

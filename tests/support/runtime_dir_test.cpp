@@ -218,33 +218,22 @@ TEST_F(RuntimeDirTest, DefaultFolderTakenFirstByAnotherUser) {
   // The owner's view for each $XDG_RUNTIME_DIR, one line per case from a child of the owner.
   const std::vector<const char*> xdgs = {nullptr, "xdg", "openxdg", "foreign", "relative"};
   auto ownerView = [&] {
-    int fds[2];
-    if (pipe(fds) != 0) return std::string("no pipe");
-    const pid_t pid = owner.Start([&] {
-      close(fds[0]);
+    return owner.Report([&] {
       unsetenv("VEXA_RUNTIME_DIR");
       std::string all;
       for (const char* xdg : xdgs) {
-        const std::string path = xdg == nullptr                        ? ""
-                                 : std::string(xdg) == "foreign"      ? foreignXdg
-                                 : std::string(xdg) == "relative"     ? "run/user"
-                                                                       : home + "/" + xdg;
+        const std::string path = xdg == nullptr                    ? ""
+                                 : std::string(xdg) == "foreign"  ? foreignXdg
+                                 : std::string(xdg) == "relative" ? "run/user"
+                                                                   : home + "/" + xdg;
         if (xdg == nullptr)
           unsetenv("XDG_RUNTIME_DIR");
         else
           setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
         all += Outcome(platform::RuntimeDir) + "\n";
       }
-      _exit(write(fds[1], all.data(), all.size()) == static_cast<ssize_t>(all.size()) ? 0 : 1);
+      return all;
     });
-    close(fds[1]);
-    std::string out;
-    char buf[1024];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed\n" + out;
   };
 
   // The squatter's folder.
