@@ -1,5 +1,5 @@
 // A second local user creates /dev/shm/vexa-<uid> of the owner first. Without $XDG_RUNTIME_DIR
-// the owner's libVexa and vexa-sim say which folder they refused and why; with the owner's
+// the owner's libVexa, board library and vexa-sim say which folder they refused and why; with the owner's
 // private $XDG_RUNTIME_DIR both work there and meet. Needs root (useradd); skips otherwise.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -77,19 +77,24 @@ class UserSim {
   std::string m_output;
 };
 
+// In a child of the user: the environment without $VEXA_RUNTIME_DIR and with xdg (or without
+// one) as $XDG_RUNTIME_DIR, folder as the current directory, stderr into <folder>/stderr.txt.
+bool Enter(const std::string& folder, const char* xdg) {
+  unsetenv("VEXA_RUNTIME_DIR");
+  if (xdg == nullptr)
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", xdg, 1);
+  const int err = open((folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return chdir(folder.c_str()) == 0 && err >= 0 && dup2(err, 2) >= 0;
+}
+
 // libVexa loaded as the user in folder: what VX_DIO_Open(1) and, when that succeeds, the inputs
-// of DIO 1 once they equal want (or after two seconds) returned; stderr of the load goes to
-// <folder>/stderr.txt.
+// of DIO 1 once they equal want (or after two seconds) returned.
 std::string LoadAndRead(const testutil::LocalUser& user, const std::string& folder, const char* xdg,
                         uint16_t want) {
   return user.Report([&] {
-    unsetenv("VEXA_RUNTIME_DIR");
-    if (xdg == nullptr)
-      unsetenv("XDG_RUNTIME_DIR");
-    else
-      setenv("XDG_RUNTIME_DIR", xdg, 1);
-    const int err = open((folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (chdir(folder.c_str()) != 0 || err < 0 || dup2(err, 2) < 0) return std::string("no folder");
+    if (!Enter(folder, xdg)) return std::string("no folder");
     void* lib = dlopen(VEXA_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return std::string("no library");
     const int32_t opened = VX(lib, VX_DIO_Open)(1);
@@ -107,6 +112,20 @@ std::string LoadAndRead(const testutil::LocalUser& user, const std::string& fold
     }
     dlclose(lib);
     return text;
+  });
+}
+
+// The board library loaded and unloaded on its own as the user in folder, without
+// $XDG_RUNTIME_DIR.
+std::string LoadBoardLibrary(const testutil::LocalUser& user, const std::string& folder) {
+  std::string path = VEXA_LIB_PATH;
+  path = path.substr(0, path.rfind('/')) + "/libVX20Mst.so";
+  return user.Report([&] {
+    if (!Enter(folder, nullptr)) return std::string("no folder");
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return std::string("no library");
+    dlclose(lib);
+    return std::string("loaded");
   });
 }
 
@@ -140,6 +159,10 @@ TEST_F(RuntimeDirUserTest, DefaultFolderTakenByAnotherUserIsNamedAndXdgRuntimeDi
   EXPECT_EQ(testutil::ReadFile(Work("stderr.txt")),
             "libVexa: the log (VexaLog) could not be opened in the current directory or runtime directory (" +
                 refusal + "); the library is inactive: every Open returns 4\n");
+  EXPECT_EQ(LoadBoardLibrary(owner, m_work), "loaded");
+  EXPECT_EQ(testutil::ReadFile(Work("stderr.txt")), "VX20Mst: cannot open the library log VX20MstLog (error " +
+                                                         std::to_string(EPERM) + ": " + refusal +
+                                                         "); the library stays inert\n");
   UserSim refused(owner, m_work, nullptr);
   EXPECT_FALSE(refused.WaitFor("running on")) << refused.Output();
   EXPECT_EQ(refused.Stop(0), 1);
