@@ -1,6 +1,7 @@
 // A second local user creates /dev/shm/vexa-<uid> of the owner first. Without $XDG_RUNTIME_DIR
-// the owner's libVexa, board library and vexa-sim say which folder they refused and why; with the owner's
-// private $XDG_RUNTIME_DIR both work there and meet. Needs root (useradd); skips otherwise.
+// the owner's libVexa, board library and vexa-sim say which folder they refused and why; with
+// the owner's private $XDG_RUNTIME_DIR libVexa and vexa-sim work there and meet. Needs root
+// (useradd); skips otherwise.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
