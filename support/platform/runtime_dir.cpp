@@ -106,7 +106,7 @@ bool RuntimeDir(std::string& out) {
     return true;
   }
 
-  char note[256] = "";
+  char note[384] = "";
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] != '\0') {
     const std::string base = WithoutTrailingSlashes(xdg);
