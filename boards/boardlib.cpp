@@ -10,6 +10,7 @@
 #include "boards/driver.h"
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
+#include "support/platform/runtime_dir.h"
 #include "support/procgate.h"
 
 namespace boards {
@@ -126,8 +127,10 @@ void Load() {
   // Joining waits while another process stops the lines and leaves (see Unload).
   ProcGate gate(map);
   if (!g_log->Open(base, ini, map, 0)) {
-    std::fprintf(stderr, "%s: cannot open the library log %s (error %d); the library stays inert\n",
-                 kBoardTable.libName, base, platform::LastError());
+    const int error = platform::LastError();
+    const char* problem = platform::RuntimeDirProblem();
+    std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n",
+                 kBoardTable.libName, base, error, problem[0] != '\0' ? ": " : "", problem);
     delete g_log;
     delete g_ini;
     g_log = nullptr;

@@ -93,7 +93,9 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
       *error = holder > 0 ? Printf("another simulator is running on %s (pid %ld)", m_runtimeDir.c_str(), holder)
                           : Printf("another simulator is running on %s", m_runtimeDir.c_str());
     else
-      *error = "cannot lock " + lockPath + ": " + std::strerror(platform::LastError());
+      *error = "cannot lock " + lockPath + ": " +
+               (platform::LastError() == ELOOP ? "it is a symbolic link, which is never followed"
+                                               : std::strerror(platform::LastError()));
     m_lock.reset();
     return false;
   }

@@ -12,6 +12,7 @@
 
 #include "support/inifile.h"
 #include "support/logfile.h"
+#include "support/platform/runtime_dir.h"
 #include "support/procgate.h"
 #include "vexa/brdmng.h"
 #include "vexa/stlmng.h"
@@ -32,10 +33,13 @@ class LibraryLifetime {
     g_config.SetFile("Vexa.ini");
     ProcGate gate("VexaLog.Map");
     if (!g_log.Open("VexaLog", "VexaLog.ini", "VexaLog.Map", 0xFFFFFF07u)) {
-      // dlopen cannot be refused: stay loaded but inert, as a library that never came up.
+      // dlopen cannot be refused: stay loaded but inert, as a library that never came up. A
+      // refused runtime directory, when that is the cause, is named with the reason.
+      const char* problem = platform::RuntimeDirProblem();
       std::fprintf(stderr,
                    "libVexa: the log (VexaLog) could not be opened in the current directory or "
-                   "runtime directory; the library is inactive: every Open returns 4\n");
+                   "runtime directory%s%s%s; the library is inactive: every Open returns 4\n",
+                   problem[0] != '\0' ? " (" : "", problem, problem[0] != '\0' ? ")" : "");
       g_log.Close();
       return;
     }

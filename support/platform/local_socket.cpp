@@ -41,12 +41,29 @@ bool WaitReadable(int fd, int timeoutMs) {
   }
 }
 
+// Removes what an earlier run may have left at path: a socket, or a regular file, FIFO or
+// symbolic link of this user (the link itself, never its target). A directory or a file of
+// another user stays and fails the call (EEXIST).
+bool RemoveStale(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? true : Fail(errno);
+  const bool ownPlainFile =
+      st.st_uid == geteuid() && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISLNK(st.st_mode));
+  const bool stale = S_ISSOCK(st.st_mode) || ownPlainFile;
+  if (!stale) return Fail(EEXIST);
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(errno);
+  return true;
+}
+
 }  // namespace
 
 bool LocalSocket::Connect(const std::string& path) {
   Close();
   sockaddr_un address;
   if (!MakeAddress(path, &address)) return false;
+  // connect would follow a symbolic link to whatever socket it names.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Fail(ELOOP);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(errno);
   int rc;
@@ -114,8 +131,11 @@ bool LocalListener::Listen(const std::string& path) {
   if (!MakeAddress(path, &address)) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(errno);
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
+  if (!RemoveStale(path)) {
+    const int e = LastError();
+    close(fd);
+    return Fail(e);
+  }
   // Only the owner may connect (the folder should already keep others out). The mode is set
   // after bind rather than through the umask, which is shared by every thread of the process.
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {

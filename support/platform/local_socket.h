@@ -17,7 +17,8 @@ class LocalSocket {
   LocalSocket& operator=(const LocalSocket&) = delete;
 
   // Connects to the socket file at path; false with LastError (ENOENT: no such file,
-  // ECONNREFUSED: nobody listens, ENAMETOOLONG: path too long for a socket address).
+  // ECONNREFUSED: nobody listens, ENAMETOOLONG: path too long for a socket address, ELOOP: path
+  // is a symbolic link, which is never followed).
   bool Connect(const std::string& path);
   // Sends every byte (no SIGPIPE when the peer is gone); false with LastError on failure.
   bool SendAll(const void* data, size_t bytes);
@@ -42,8 +43,10 @@ class LocalListener {
   LocalListener(const LocalListener&) = delete;
   LocalListener& operator=(const LocalListener&) = delete;
 
-  // Listens on a socket file at path, mode 0600. A file left there by an earlier listener is
-  // replaced: the caller must make sure no live listener owns path (a lock file does that).
+  // Listens on a socket file at path, mode 0600. What an earlier run left there is replaced: a
+  // socket, or a regular file, FIFO or symbolic link (never followed) of this user; the caller
+  // must make sure no live listener owns path (a lock file does that). A directory or another
+  // user's file there fails with EEXIST.
   bool Listen(const std::string& path);
   // Waits up to timeoutMs for a client: true with *client connected; false on time-out
   // (LastError ETIMEDOUT) or failure.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,18 @@ bool LockFile::TryAcquire(const char* path, long* holderPid) {
     SetLastError(m_fd != -1 ? EBUSY : EINVAL);
     return false;
   }
-  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Never through a symbolic link (ELOOP): a link planted at path would have this process
+  // truncate and write whatever file it points to. Only a regular file serves (EINVAL).
+  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     SetLastError(errno);
+    return false;
+  }
+  struct stat st {};
+  const int statError = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (statError != 0) {
+    close(fd);
+    SetLastError(statError);
     return false;
   }
   int rc;

@@ -34,7 +34,7 @@ class NamespaceLock {
  public:
   explicit NamespaceLock(const std::string& objectDir) {
     const std::string path = objectDir + ".lock";
-    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd == -1) return;
     while (flock(m_fd, LOCK_EX) == -1) {
       if (errno != EINTR) {

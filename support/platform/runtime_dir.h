@@ -1,12 +1,30 @@
 // The folder that holds this user's named objects (the object namespace) and virtual devices.
 //
-// $VEXA_RUNTIME_DIR, or /dev/shm/vexa-<uid> when unset or empty. The folder is created with
-// mode 0700 when missing (its parent must exist). It is refused when it is not a directory,
-// is owned by another user, or is writable by group or others: another user could then plant
-// or remove objects that this user's processes trust.
+// Which folder, the first that applies:
+//   1. $VEXA_RUNTIME_DIR when set and not empty. An explicit choice is never replaced: when it is
+//      refused, the caller fails.
+//   2. $XDG_RUNTIME_DIR/vexa when $XDG_RUNTIME_DIR is an absolute path to a directory that this
+//      user owns and group and others cannot write (the per-user folder of a login session).
+//      Only its owner can make entries in it, so no other user can take the name first. A
+//      $XDG_RUNTIME_DIR that fails these checks is passed over (its reason is kept with a
+//      refusal of the next choice).
+//   3. /dev/shm/vexa-<uid>. /dev/shm is shared and sticky: another local user can create this
+//      name first, and its owner can then neither use nor remove it. That is refused, not
+//      worked around; a login session with $XDG_RUNTIME_DIR is not exposed to it.
+// Processes meet only when they choose the same folder: a process started without
+// $XDG_RUNTIME_DIR (a system service, a cron job) next to a login session chooses another one.
+// Set VEXA_RUNTIME_DIR for both to share one.
+//
+// The chosen folder is created with mode 0700 when missing (its parent must exist). It is
+// refused when it is not a directory, is owned by another user, or is writable by group or
+// others: another user could then plant or remove objects that this user's processes trust. A
+// symbolic link as the folder is followed only when the link itself belongs to this user (a
+// link that another user planted in /dev/shm is refused); its target is then checked as above.
 //
 // Layout: <runtime>/obj/<name> named objects, <runtime>/obj.lock the namespace lock,
-// <runtime>/dev/<NAME> virtual board devices.
+// <runtime>/dev/<NAME> virtual board devices, <runtime>/vexa-sim.lock and vexa-sim.sock of the
+// link simulator. obj/ and dev/ are checked like the folder itself and must be real directories,
+// never symbolic links. The files inside are opened without following symbolic links.
 #pragma once
 
 #include <string>
@@ -18,11 +36,16 @@ namespace platform {
 // cannot be created.
 bool RuntimeDir(std::string& out);
 
-// One line explaining the last refusal of RuntimeDir in this thread ("" when none).
+// One line naming the folder refused by the last RuntimeDir, ObjectDir or DeviceDir call of this
+// thread and the reason, for example "runtime directory /dev/shm/vexa-1000 refused: owned by
+// uid 1001"; "" when that call succeeded.
 const char* RuntimeDirProblem();
 
-// The folder of named objects inside the runtime dir, created like it.
+// The folder of named objects inside the runtime dir, created and checked as described above.
 bool ObjectDir(std::string& out);
+
+// The folder of virtual board devices inside the runtime dir, created and checked like ObjectDir.
+bool DeviceDir(std::string& out);
 
 // Longest object name accepted (a file name in the object folder).
 constexpr size_t kMaxObjectName = 255;

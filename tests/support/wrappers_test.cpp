@@ -66,7 +66,7 @@ TEST_F(WrapperTest, RuntimeDirIsCreatedPrivateAndRefusedWhenUnsafe) {
   }
   setenv("VEXA_RUNTIME_DIR", foreign.c_str(), 1);
   EXPECT_FALSE(platform::RuntimeDir(dir));
-  EXPECT_NE(std::string(platform::RuntimeDirProblem()).find("owned by another user"), std::string::npos);
+  EXPECT_NE(std::string(platform::RuntimeDirProblem()).find("owned by uid "), std::string::npos);
 }
 
 TEST_F(WrapperTest, ObjectNamesAreChecked) {
