@@ -58,7 +58,7 @@ struct Link::LineState {
   DeviceImage image;
   uint32_t window = 0;
   std::vector<Unit*> units;  // units with a model, by rising topId
-  uint16_t scr = 0;          // as seen by the last cycle
+  uint16_t scr = 0;          // as seen by the last cycle (an adopted device: as found)
 };
 
 Link::Link() = default;
@@ -144,7 +144,8 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     m_devices.push_back(std::move(device));
     for (int line = 1; line <= b.type->lines; ++line) {
       const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
-      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {}, 0});
+      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {},
+                                  image.PeekWord(window + kScrWord)});
     }
   }
 
