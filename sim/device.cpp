@@ -1,9 +1,12 @@
 // Device files by path, on the platform's device-file mapping.
 #include "sim/device.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
+#include "support/platform/clock.h"
 #include "support/platform/device.h"
 
 namespace sim {
@@ -14,31 +17,70 @@ bool Device::PathOf(const std::string& name, std::string* path) {
 
 bool Device::MakeDeviceDir() { return platform::MakeDeviceDir(); }
 
-bool Device::Create(const std::string& path, BoardType type, bool replace) {
+bool Device::Map(const std::string& path, bool create) {
   Close();
+  m_problem.clear();
   platform::DeviceFileMapping m;
-  if (!platform::MapDeviceFile(path.c_str(), kFileBytes, true, replace, &m, &m_error)) return false;
+  if (!platform::MapDeviceFile(path.c_str(), kFileBytes, create, &m, &m_error)) return false;
   m_base = m.base;
   m_bytes = m.bytes;
-  DeviceImage::Format(m_base, m_bytes, type);
+  m_fd = m.fd;
   m_image = DeviceImage(m_base, m_bytes);
+  m_image.SetClock(&platform::MonotonicNs);
+  return true;
+}
+
+bool Device::Create(const std::string& path, BoardType type, bool replace) {
+  Close();
+  if (replace && !platform::RemoveDeviceFile(path.c_str(), &m_error) && m_error != ENOENT) return false;
+  if (!Map(path, true)) return false;
+  DeviceImage::Format(m_base, m_bytes, type);
   return true;
 }
 
 bool Device::Open(const std::string& path) {
-  Close();
-  platform::DeviceFileMapping m;
-  if (!platform::MapDeviceFile(path.c_str(), kFileBytes, false, false, &m, &m_error)) return false;
-  DeviceImage image(m.base, m.bytes);
-  if (!image.Valid()) {
-    platform::UnmapDeviceFile(&m);
-    m_error = 19;  // ENODEV: not a device of this format
+  if (!Map(path, false)) return false;
+  if (!m_image.Valid()) {
+    Close();
+    m_error = ENODEV;
     return false;
   }
-  m_base = m.base;
-  m_bytes = m.bytes;
-  m_image = image;
   return true;
+}
+
+bool Device::Adopt(const std::string& path, BoardType type, bool* created) {
+  // A file that appears or vanishes between the steps is taken on the next round.
+  for (int round = 0; round < 3; ++round) {
+    if (Open(path)) {
+      if (m_image.Type() == type) {
+        *created = false;
+        return true;
+      }
+      m_problem = std::string("a ") + BoardTypeName(m_image.Type()) + " device, not a " + BoardTypeName(type);
+      Close();
+    } else if (m_error == ENOENT) {
+      if (Create(path, type)) {
+        *created = true;
+        return true;
+      }
+      if (m_error != EEXIST) return false;
+      continue;
+    } else if (m_error == ENODEV || m_error == EINVAL) {
+      // Not a device, or too short. A non-regular file is refused by the removal below.
+      if (m_error == ENODEV) m_problem = "not a device file";
+    } else {
+      return false;
+    }
+    // Replace what is there only while no process maps it.
+    const std::string found = ErrorText();
+    if (!platform::RemoveDeviceFile(path.c_str(), &m_error) && m_error != ENOENT) {
+      if (m_error == EBUSY) m_problem = found + ", in use by another process: not replaced";
+      return false;
+    }
+    m_problem.clear();
+  }
+  m_problem = "changed by another process while the simulator took it";
+  return false;
 }
 
 void Device::Close() {
@@ -46,10 +88,31 @@ void Device::Close() {
   platform::DeviceFileMapping m;
   m.base = m_base;
   m.bytes = m_bytes;
+  m.fd = m_fd;
   platform::UnmapDeviceFile(&m);
   m_base = nullptr;
   m_bytes = 0;
+  m_fd = -1;
   m_image = DeviceImage();
+}
+
+std::string Device::ErrorText() const {
+  if (!m_problem.empty()) return m_problem;
+  switch (m_error) {
+    case ELOOP: return "a symbolic link (a device file is never opened through one)";
+    case EINVAL: return "not a regular file of a device's size";
+    case ENODEV: return "not a device file";
+    case EBUSY: return "in use by another process";
+    case EEXIST: return "exists already";
+    default: return std::strerror(m_error);
+  }
+}
+
+bool Device::Remove(const std::string& path, std::string* error) {
+  Device d;
+  if (platform::RemoveDeviceFile(path.c_str(), &d.m_error)) return true;
+  *error = d.ErrorText();
+  return false;
 }
 
 std::string Device::Describe() const {
@@ -76,6 +139,23 @@ std::string Device::Describe() const {
   add("hw resets     %u\n", m_image.ResetCount());
   add("requests      read %" PRIu64 ", write %" PRIu64 ", control %" PRIu64 "\n", m_image.ReadCount(),
       m_image.WriteCount(), m_image.ControlCount());
+  const uint64_t now = platform::MonotonicNs();
+  const uint32_t pid = __atomic_load_n(&h.linkPid, __ATOMIC_RELAXED);
+  const unsigned long long idleMs = m_image.LinkIdleNs(now) / 1000000;
+  const unsigned long long cycles = __atomic_load_n(&h.linkCycles, __ATOMIC_RELAXED);
+  switch (m_image.LinkStateAt(now)) {
+    case LinkState::kNone: s += "link          none: no simulator has driven this device\n"; break;
+    case LinkState::kCycling:
+      add("link          cycling: simulator pid %u, cycle %.3g ms, %llu cycles, last %llu ms ago\n", pid,
+          h.linkCycleUs / 1000.0, cycles, idleMs);
+      break;
+    case LinkState::kDown:
+      if (pid != 0)
+        add("link          NOT CYCLING: simulator pid %u ran no cycle for %llu ms (%llu cycles run)\n", pid, idleMs, cycles);
+      else
+        add("link          NOT CYCLING: no simulator drives it (last cycle %llu ms ago, %llu cycles run)\n", idleMs, cycles);
+      break;
+  }
   for (uint32_t line0 = 0; line0 < kLinkWords; line0 += 2048) {
     add("window %u      SCR %04xh SSR %04xh INT0R %04xh INT1R %04xh BCR %04xh\n", line0 / 2048,
         m_image.PeekWord(line0 + 704), m_image.PeekWord(line0 + 705), m_image.PeekWord(line0 + 707),

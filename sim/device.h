@@ -5,7 +5,8 @@
 // Layout (byte offsets in the file, all little-endian):
 //
 //   0      DeviceHeader (kHeaderBytes reserved): magic, version, board type, fault switches,
-//          words that refuse to change, hardware-reset counter, request counters
+//          words that refuse to change, hardware-reset counter, request counters, the link
+//          record of the simulator that drives the device
 //   4096   link memory, kLinkWords 16-bit words: word w at byte kLinkOffset + 2*w. 4 windows of
 //          2048 words, enough for every line window of every board type (line 1 of a two-line
 //          board starts at word 2048 or 1024; first-generation status and switch words sit at
@@ -115,8 +116,38 @@ struct DeviceHeader {
   int64_t lastReadBytes;
   int64_t lastWriteOffset;
   int64_t lastWriteBytes;
+  // The link record: written by the link simulator that drives the device, read by every user.
+  // All zero in a device no simulator has driven (one made by hand): such a device is plain
+  // memory and its link is not watched.
+  uint32_t linkDriven;       // 1 once a simulator has driven the device
+  uint32_t linkPid;          // process of the simulator driving it now; 0 after it let go
+  uint32_t linkCycleUs;      // its link cycle
+  uint32_t linkLines;        // lines it cycles, windows of linkWindowWords words from word 0
+  uint32_t linkWindowWords;
+  uint32_t linkReserved;
+  uint64_t linkCycles;       // cycles run on the device, over every simulator that drove it
+  uint64_t linkLastCycleNs;  // monotonic clock (system-wide) at the last cycle
 };
 static_assert(sizeof(DeviceHeader) <= kHeaderBytes);
+
+// A link cycles while its simulator has run a cycle within this time plus three of its cycles.
+inline constexpr uint64_t kLinkWatchdogNs = 1000000000;
+
+// What a board shows of a line whose link does not cycle (no simulator drives the device, or
+// its last cycle is older than the watchdog time), on every read through the driver:
+//   - the status word (area 0) of every ID 1..63 of the line has kStatusNoAnswer set: no unit
+//     answers, as a master reports a slave that no longer replies;
+//   - the line's SSR (register word 705) has kSsrLinkDown set.
+// While the link cycles both read as written.
+inline constexpr uint16_t kStatusNoAnswer = 0x8000;
+inline constexpr uint16_t kSsrLinkDown = 0x8000;
+inline constexpr uint32_t kSsrWord = 705;
+
+enum class LinkState {
+  kNone,      // no simulator has driven the device: plain memory, not watched
+  kCycling,   // driven, last cycle within the watchdog time
+  kDown,      // driven before, but no simulator cycles it now
+};
 
 // Outcome of a failed request, in errno terms (the platform layer reports it as last error).
 enum DeviceError : int {
@@ -144,6 +175,7 @@ class DeviceImage {
   // Refused (false, nothing moved) when a fault switch is on, the buffer is null with a
   // non-zero count, or any byte of [byteOffset, byteOffset + bytes) lies outside link memory.
   // A write leaves stuck words unchanged and still succeeds. *error receives the reason.
+  // With a clock set, a read shows a link that does not cycle (kStatusNoAnswer, kSsrLinkDown).
   bool Read(int64_t byteOffset, void* buffer, int64_t bytes, int* error);
   bool Write(int64_t byteOffset, const void* buffer, int64_t bytes, int* error);
 
@@ -181,11 +213,27 @@ class DeviceImage {
   uint64_t WriteCount() const;
   uint64_t ControlCount() const;
 
+  // The clock (monotonic ns, system-wide) that Read and LinkStateNow judge the link by; none:
+  // reads show the words as stored.
+  void SetClock(uint64_t (*nowNs)()) { m_clock = nowNs; }
+
+  // The link record. A simulator attaches when it takes the device, stamps every cycle and
+  // detaches when it stops; a simulator killed stops stamping, and the watchdog notices.
+  void AttachLink(uint32_t pid, uint32_t cycleUs, uint32_t lines, uint32_t windowWords, uint64_t nowNs);
+  void LinkCycled(uint64_t nowNs);
+  void DetachLink();
+  LinkState LinkStateAt(uint64_t nowNs) const;
+  // Nanoseconds since the last cycle at nowNs (0 when none was run or the clock is behind).
+  uint64_t LinkIdleNs(uint64_t nowNs) const;
+
  private:
   bool Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize,
                 int* error);
+  // Sets the link-down bits in the words of buffer (link bytes [byteOffset, +bytes)).
+  void ShowLinkDown(uint32_t byteOffset, unsigned char* buffer, uint32_t bytes) const;
   unsigned char* m_base = nullptr;
   size_t m_bytes = 0;
+  uint64_t (*m_clock)() = nullptr;
 };
 
 // A device file by path, mapped shared for as long as the object lives.
@@ -202,25 +250,39 @@ class Device {
   // Makes <runtime dir>/dev; false on failure.
   static bool MakeDeviceDir();
 
-  // Creates (or, with replace, recreates) the device file and formats it for the board type.
-  // Fails when the file exists and replace is false.
+  // Creates a new device file and formats it for the board type. Fails when the path exists
+  // (EEXIST); with replace an existing device file is removed first, unless some process maps
+  // it (EBUSY). A symbolic link or other non-regular file at the path is never touched.
   bool Create(const std::string& path, BoardType type, bool replace = false);
   // Opens an existing device file; fails when it is not a device of this format.
   bool Open(const std::string& path);
+  // Takes the device file of a board for the link simulator: a device of this board type is
+  // opened as it is (line state, faults, counters kept: applications may be using it); a
+  // missing one is created. A regular file that is not such a device is replaced only while
+  // nobody maps it, else refused (EBUSY). *created says whether the file is new.
+  bool Adopt(const std::string& path, BoardType type, bool* created);
   void Close();
   bool IsOpen() const { return m_base != nullptr; }
-  // errno of the last failed Create/Open.
+  // errno of the last failed Create/Open/Adopt, and what it means for a device file.
   int Error() const { return m_error; }
+  std::string ErrorText() const;
+  // Removes the device file at path unless some process maps it; false with *error (the
+  // meaning of the failure, as ErrorText) otherwise.
+  static bool Remove(const std::string& path, std::string* error);
 
   DeviceImage& Image() { return m_image; }
-  // Multi-line description of the header, switch, registers of interest and counters.
+  // Multi-line description of the header, switch, registers of interest, counters and the
+  // state of the link.
   std::string Describe() const;
 
  private:
+  bool Map(const std::string& path, bool create);
   void* m_base = nullptr;
   size_t m_bytes = 0;
+  int m_fd = -1;  // carries the mapping's use lock
   DeviceImage m_image;
   int m_error = 0;
+  std::string m_problem;  // what Adopt found, when more than m_error says
 };
 
 }  // namespace sim

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vexa-sim device create NAME TYPE [SWITCH] [--replace]\n"
+    "       vexa-sim device remove NAME\n"
     "       vexa-sim device show NAME [WORD [COUNT]]\n"
     "       vexa-sim device switch NAME 0..3\n"
     "       vexa-sim device poke NAME WORD VALUE\n"
@@ -21,6 +22,7 @@ constexpr char kUsage[] =
     "       vexa-sim device fault NAME stuck WORD|off\n"
     "NAME is the device name of the driver path (VX20Drv0 for \\\\.\\VX20Drv0), kept in\n"
     "<runtime dir>/dev. TYPE is a board library name (VX20Mst, VX20Pcc, ...).\n"
+    "--replace and remove refuse a device that some process still maps.\n"
     "Numbers take 0x for hexadecimal.\n";
 
 int Usage() {
@@ -45,7 +47,7 @@ bool OpenByName(const char* name, Device* device) {
     return false;
   }
   if (!device->Open(path)) {
-    std::fprintf(stderr, "vexa-sim: cannot open device %s: %s\n", path.c_str(), std::strerror(device->Error()));
+    std::fprintf(stderr, "vexa-sim: cannot open device %s: %s\n", path.c_str(), device->ErrorText().c_str());
     return false;
   }
   return true;
@@ -78,11 +80,25 @@ int Create(int argc, char** argv) {
   }
   Device device;
   if (!device.Create(path, type, replace)) {
-    std::fprintf(stderr, "vexa-sim: cannot create %s: %s\n", path.c_str(), std::strerror(device.Error()));
+    std::fprintf(stderr, "vexa-sim: cannot create %s: %s\n", path.c_str(), device.ErrorText().c_str());
     return 1;
   }
   device.Image().SetSwitch(static_cast<int>(sw));
   std::printf("%s\n", path.c_str());
+  return 0;
+}
+
+int Remove(int argc, char** argv) {
+  if (argc != 1) return Usage();
+  std::string path, why;
+  if (!Device::PathOf(argv[0], &path)) {
+    std::fprintf(stderr, "vexa-sim: bad device name or runtime directory: %s\n", argv[0]);
+    return 1;
+  }
+  if (!Device::Remove(path, &why)) {
+    std::fprintf(stderr, "vexa-sim: cannot remove %s: %s\n", path.c_str(), why.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -186,6 +202,7 @@ int DeviceCommand(int argc, char** argv) {
   if (argc < 1) return Usage();
   const std::string verb = argv[0];
   if (verb == "create") return Create(argc - 1, argv + 1);
+  if (verb == "remove") return Remove(argc - 1, argv + 1);
   if (verb == "show") return Show(argc - 1, argv + 1);
   if (verb == "switch") return Switch(argc - 1, argv + 1);
   if (verb == "poke") return Poke(argc - 1, argv + 1);

@@ -143,8 +143,67 @@ bool DeviceImage::Read(int64_t byteOffset, void* buffer, int64_t bytes, int* err
   if (bytes > 0 && !buffer) return SetError(error, kDeviceBadAddress), false;
   CopyOut(m_base + kLinkOffset, static_cast<uint32_t>(byteOffset), static_cast<unsigned char*>(buffer),
           static_cast<uint32_t>(bytes));
+  if (m_clock && LoadRelaxed(&h.linkDriven))
+    ShowLinkDown(static_cast<uint32_t>(byteOffset), static_cast<unsigned char*>(buffer), static_cast<uint32_t>(bytes));
   SetError(error, kDeviceOk);
   return true;
+}
+
+void DeviceImage::ShowLinkDown(uint32_t byteOffset, unsigned char* buffer, uint32_t bytes) const {
+  const DeviceHeader& h = Header();
+  const uint32_t lines = LoadRelaxed(&h.linkLines), window = LoadRelaxed(&h.linkWindowWords);
+  // Byte i of the buffer is byte byteOffset + i of link memory; a watched word's high byte
+  // carries bit 15 of both kStatusNoAnswer and kSsrLinkDown.
+  static_assert(kStatusNoAnswer == 0x8000 && kSsrLinkDown == 0x8000);
+  const uint32_t end = byteOffset + bytes;
+  auto touches = [&](uint32_t firstWord, uint32_t words) {
+    return 2 * firstWord < end && byteOffset < 2 * (firstWord + words);
+  };
+  auto mark = [&](uint32_t firstWord, uint32_t words) {
+    for (uint32_t w = firstWord; w < firstWord + words; ++w) {
+      const uint32_t high = 2 * w + 1;
+      if (high >= byteOffset && high < end) buffer[high - byteOffset] |= 0x80;
+    }
+  };
+  bool any = false;
+  for (uint32_t l = 0; l < lines && l < 4 && uint64_t{l} * window + kSsrWord < kLinkWords; ++l)
+    any = any || touches(l * window + 1, 63) || touches(l * window + kSsrWord, 1);
+  if (!any || LinkStateAt(m_clock()) != LinkState::kDown) return;
+  for (uint32_t l = 0; l < lines && l < 4 && uint64_t{l} * window + kSsrWord < kLinkWords; ++l) {
+    mark(l * window + 1, 63);
+    mark(l * window + kSsrWord, 1);
+  }
+}
+
+void DeviceImage::AttachLink(uint32_t pid, uint32_t cycleUs, uint32_t lines, uint32_t windowWords, uint64_t nowNs) {
+  DeviceHeader& h = Header();
+  StoreRelaxed(&h.linkCycleUs, cycleUs);
+  StoreRelaxed(&h.linkLines, lines);
+  StoreRelaxed(&h.linkWindowWords, windowWords);
+  __atomic_store_n(&h.linkLastCycleNs, nowNs, __ATOMIC_RELEASE);
+  __atomic_store_n(&h.linkPid, pid, __ATOMIC_RELEASE);
+  __atomic_store_n(&h.linkDriven, 1u, __ATOMIC_RELEASE);
+}
+
+void DeviceImage::LinkCycled(uint64_t nowNs) {
+  DeviceHeader& h = Header();
+  __atomic_add_fetch(&h.linkCycles, 1, __ATOMIC_RELAXED);
+  __atomic_store_n(&h.linkLastCycleNs, nowNs, __ATOMIC_RELEASE);
+}
+
+void DeviceImage::DetachLink() { __atomic_store_n(&Header().linkPid, 0u, __ATOMIC_RELEASE); }
+
+uint64_t DeviceImage::LinkIdleNs(uint64_t nowNs) const {
+  const uint64_t last = __atomic_load_n(&Header().linkLastCycleNs, __ATOMIC_ACQUIRE);
+  return nowNs > last ? nowNs - last : 0;
+}
+
+LinkState DeviceImage::LinkStateAt(uint64_t nowNs) const {
+  const DeviceHeader& h = Header();
+  if (!__atomic_load_n(&h.linkDriven, __ATOMIC_ACQUIRE)) return LinkState::kNone;
+  if (!__atomic_load_n(&h.linkPid, __ATOMIC_ACQUIRE)) return LinkState::kDown;
+  const uint64_t limit = kLinkWatchdogNs + 3 * 1000 * uint64_t{LoadRelaxed(&h.linkCycleUs)};
+  return LinkIdleNs(nowNs) > limit ? LinkState::kDown : LinkState::kCycling;
 }
 
 bool DeviceImage::Write(int64_t byteOffset, const void* buffer, int64_t bytes, int* error) {

@@ -58,19 +58,31 @@ struct Link::LineState {
   DeviceImage image;
   uint32_t window = 0;
   std::vector<Unit*> units;  // units with a model, by rising topId
-  uint16_t scr = 0;          // as seen by the last cycle
+  uint16_t scr = 0;          // as seen by the last cycle (an adopted device: as found)
 };
 
 Link::Link() = default;
 
-Link::~Link() {
+Link::~Link() { Close(); }
+
+std::vector<std::string> Link::Close() {
+  std::vector<std::string> kept;
+  if (m_closed) return kept;
+  m_closed = true;
   Stop();
   m_units.clear();
   m_lines.clear();
+  for (auto& device : m_devices) device->Image().DetachLink();
   m_devices.clear();
-  if (!m_keepDevices)
-    for (const std::string& path : m_devicePaths) platform::RemoveFile(path.c_str());
+  for (const std::string& path : m_devicePaths) {
+    std::string why;
+    if (m_keepDevices)
+      kept.push_back("device " + path + " kept (--keep)");
+    else if (!Device::Remove(path, &why))
+      kept.push_back("device " + path + " kept: " + why);
+  }
   m_lock.reset();
+  return kept;
 }
 
 std::unique_ptr<Link> Link::Open(const std::string& folder, const LinkOptions& options, std::string* error) {
@@ -108,16 +120,24 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     *error = "cannot make the device folder in " + m_runtimeDir;
     return false;
   }
+  const uint32_t pid = static_cast<uint32_t>(platform::CurrentProcessId());
   for (const SimBoard& b : m_config.boards) {
     std::string path;
     auto device = std::make_unique<Device>();
-    if (!Device::PathOf(b.deviceName, &path) || !device->Create(path, b.type->type, true)) {
-      *error = Printf("cannot create device %s for board %d: %s", path.c_str(), b.board,
-                      std::strerror(device->Error()));
+    bool created = false;
+    if (!Device::PathOf(b.deviceName, &path)) {
+      *error = Printf("no device path for %s: %s", b.deviceName.c_str(), platform::RuntimeDirProblem());
+      return false;
+    }
+    if (!device->Adopt(path, b.type->type, &created)) {
+      *error = Printf("cannot take device %s for board %d: %s", path.c_str(), b.board, device->ErrorText().c_str());
       return false;
     }
     m_devicePaths.push_back(path);
+    m_adopted.push_back(!created);
     DeviceImage& image = device->Image();
+    image.AttachLink(pid, m_cycleUs, static_cast<uint32_t>(b.type->lines), b.type->lineWindowWords,
+                     platform::MonotonicNs());
     switch (b.type->switchStyle) {
       case SwitchStyle::kBoardControlWord: image.SetSwitch(b.libBoardNo); break;
       case SwitchStyle::kGncWord6: image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8)); break;
@@ -126,7 +146,8 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     m_devices.push_back(std::move(device));
     for (int line = 1; line <= b.type->lines; ++line) {
       const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
-      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {}, 0});
+      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {},
+                                  image.PeekWord(window + kScrWord)});
     }
   }
 
@@ -211,6 +232,8 @@ void Link::CycleLocked() {
         if (u->idMask & (uint64_t{1} << single)) u->model->Cycle(l.words);
     }
   }
+  const uint64_t now = platform::MonotonicNs();
+  for (auto& device : m_devices) device->Image().LinkCycled(now);
   ++m_cycles;
 }
 
@@ -392,5 +415,9 @@ DeviceImage Link::BoardImage(int board) const {
 }
 
 std::vector<std::string> Link::DevicePaths() const { return m_devicePaths; }
+
+bool Link::Adopted(int board) const {
+  return board >= 1 && static_cast<size_t>(board) <= m_adopted.size() && m_adopted[static_cast<size_t>(board - 1)];
+}
 
 }  // namespace sim

@@ -40,7 +40,7 @@ namespace sim {
 
 struct LinkOptions {
   uint32_t cycleUs = 0;        // link cycle; 0: CycleMs of VexaSim.ini, else 1 ms
-  bool keepDevices = false;    // leave the device files behind when the link closes
+  bool keepDevices = false;    // leave every device file behind when the link closes
 };
 
 // Name of the lock and control socket files in the runtime directory.
@@ -50,14 +50,22 @@ inline constexpr char kSocketFileName[] = "vexa-sim.sock";
 class Link {
  public:
   // Reads the folder's configuration (see sim_config.h), takes the runtime directory's lock,
-  // creates every board's device (replacing a device file left behind) with the switch its
-  // library probes for, builds the unit models and applies VexaSim.ini. Null with *error set
-  // when any step fails; nothing is left behind then.
+  // takes every board's device (Device::Adopt: a device left behind by an earlier simulator is
+  // adopted as it is, with its line state, since applications may still be using it; a missing
+  // one is created) with the switch its library probes for, attaches to its link record,
+  // builds the unit models and applies VexaSim.ini. Null with *error set when any step fails;
+  // it closes then as Close() does.
   static std::unique_ptr<Link> Open(const std::string& folder, const LinkOptions& options, std::string* error);
-  // Stops the cycle, removes the devices (unless keepDevices) and releases the lock.
+  // Close(), unless done.
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
+
+  // Stops the cycle, detaches from the devices (their links then read as not cycling) and
+  // removes each device file that no process maps any more, unless keepDevices; a device still
+  // mapped by applications is kept for the next simulator to adopt. Releases the lock. One line
+  // per device kept, for the person who stopped the simulator.
+  std::vector<std::string> Close();
 
   // Starts the cycle thread (cycles at absolute deadlines; a late cycle is not made up by a
   // burst). False when it runs already or cannot start.
@@ -92,6 +100,8 @@ class Link {
   // Problems that do not stop the link (units it cannot emulate, shared IDs ...), one per entry.
   const std::vector<std::string>& Warnings() const { return m_warnings; }
   std::vector<std::string> DevicePaths() const;
+  // True when the board's device (1-based) was adopted rather than created.
+  bool Adopted(int board) const;
   const std::string& RuntimeDir() const { return m_runtimeDir; }
   std::string SocketPath() const { return m_runtimeDir + "/" + kSocketFileName; }
   uint32_t CycleUs() const { return m_cycleUs; }
@@ -112,7 +122,9 @@ class Link {
   bool m_keepDevices = false;
   std::unique_ptr<platform::LockFile> m_lock;
   std::vector<std::unique_ptr<Device>> m_devices;   // by board index
-  std::vector<std::string> m_devicePaths;           // files this link created
+  std::vector<std::string> m_devicePaths;           // by board index
+  std::vector<bool> m_adopted;                      // by board index
+  bool m_closed = false;
   std::vector<std::unique_ptr<Unit>> m_units;       // Vexa.ini order
   std::vector<LineState> m_lines;
   std::vector<std::string> m_warnings;

@@ -18,8 +18,10 @@ namespace {
 constexpr char kRunUsage[] =
     "usage: vexa-sim run FOLDER [--cycle-ms N] [--keep]\n"
     "Emulates the boards and units of FOLDER/Vexa.ini (behaviour from FOLDER/VexaSim.ini)\n"
-    "until SIGINT or SIGTERM. --cycle-ms: link cycle 1..1000 ms (default 1, or CycleMs of\n"
-    "VexaSim.ini); --keep: leave the device files behind at exit.\n";
+    "until SIGINT or SIGTERM. Device files left behind are adopted as they are (applications\n"
+    "that use them carry on). --cycle-ms: link cycle 1..1000 ms (default 1, or CycleMs of\n"
+    "VexaSim.ini); --keep: leave the device files behind at exit (without it a device is\n"
+    "removed at exit only when no application maps it any more).\n";
 
 }  // namespace
 
@@ -64,17 +66,21 @@ int RunCommand(int argc, char** argv) {
     return 1;
   }
   for (const std::string& w : link->Warnings()) std::fprintf(stderr, "vexa-sim: warning: %s\n", w.c_str());
-  for (const std::string& p : link->DevicePaths()) std::printf("device %s\n", p.c_str());
+  const std::vector<std::string> paths = link->DevicePaths();
+  for (size_t i = 0; i < paths.size(); ++i)
+    std::printf("device %s%s\n", paths[i].c_str(),
+                link->Adopted(static_cast<int>(i + 1)) ? " (adopted)" : "");
   std::printf("vexa-sim: running on %s, cycle %.3g ms, control socket %s (stop with SIGINT or SIGTERM)\n",
               link->Config().folder.c_str(), link->CycleUs() / 1000.0, link->SocketPath().c_str());
   std::fflush(stdout);
 
   const int sig = platform::WaitStopSignal(-1);
   server.Stop();
-  link->Stop();
-  const bool keep = options.keepDevices;
+  const std::vector<std::string> kept = link->Close();
   link.reset();
-  std::printf("vexa-sim: stopped by signal %d%s\n", sig, keep ? ", devices kept" : ", devices removed");
+  for (const std::string& k : kept) std::printf("vexa-sim: %s\n", k.c_str());
+  std::printf("vexa-sim: stopped by signal %d%s\n", sig,
+              kept.empty() ? ", devices removed" : kept.size() == paths.size() ? ", devices kept" : "");
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: runs the link simulator on the example configuration, runs the example
 # application in that folder against it (its units answer with the inputs of VexaSim.ini),
-# shows the log it wrote and stops the simulator with SIGTERM, which must end it cleanly; then
+# shows the log it wrote and stops the simulator with SIGTERM, which must end it cleanly and,
+# the application having ended, remove its device (no process maps it any more); then
 # starts VexaConfig when a display is there, or tells how to start it.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -41,7 +42,7 @@ wait "$sim_pid" || rc=$?
 sim_pid=""
 cat "$work/vexa-sim.out"
 [ "$rc" -eq 0 ] || { echo "vexa-sim exited with $rc" >&2; exit 1; }
-[ ! -e "$VEXA_RUNTIME_DIR/dev/VX20Drv0" ] || { echo "vexa-sim left its device behind" >&2; exit 1; }
+[ ! -e "$VEXA_RUNTIME_DIR/dev/VX20Drv0" ] || { echo "vexa-sim left its device behind with no application using it" >&2; exit 1; }
 echo "== vexa-sim stopped cleanly"
 
 # The configuration tool, on a copy of the example configuration (Ctrl+O opens it there).

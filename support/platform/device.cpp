@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/device.h"
+#include "support/platform/clock.h"
 #include "support/platform/error.h"
 #include "support/platform/runtime_dir.h"
 
@@ -17,7 +19,6 @@ namespace platform {
 namespace {
 
 struct OpenDevice {
-  int fd = -1;
   DeviceFileMapping mapping;
   sim::DeviceImage image;
 };
@@ -36,6 +37,37 @@ bool Fail(int error) {
 bool ValidDeviceName(const char* name) {
   if (!name || !*name || std::strchr(name, '/')) return false;
   return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && std::strlen(name) < 256;
+}
+
+// Opens an existing file without following a symbolic link (ELOOP) and without blocking on a
+// FIFO; anything but a regular file is refused with EINVAL. -1 with *error set on failure.
+int OpenRegular(const char* path, int flags, int* error) {
+  const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = (errno == EISDIR || errno == ENXIO) ? EINVAL : errno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// True when path still names the file open at fd: it was not removed or replaced since.
+bool StillAt(int fd, const char* path) {
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+int Flock(int fd, int operation) {
+  int rc;
+  do rc = flock(fd, operation);
+  while (rc != 0 && errno == EINTR);
+  return rc;
 }
 
 }  // namespace
@@ -59,43 +91,90 @@ bool MakeDeviceDir() {
   return true;
 }
 
-bool MapDeviceFile(const char* path, size_t bytes, bool create, bool replace, DeviceFileMapping* mapping,
-                   int* error) {
+bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMapping* mapping, int* error) {
   auto fail = [&](int e) {
     if (error) *error = e;
     Fail(e);
     return false;
   };
   if (!path || !mapping || bytes == 0) return fail(EINVAL);
-  int flags = O_RDWR | O_CLOEXEC;
-  if (create) flags |= O_CREAT | (replace ? O_TRUNC : O_EXCL);
-  const int fd = open(path, flags, 0600);
-  if (fd < 0) return fail(errno);
-  if (create && ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-    const int e = errno;
-    close(fd);
-    return fail(e);
+  // A file removed between its open and its use lock is opened again (it is gone or new then).
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int e = 0;
+    const int fd = create ? open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                          : OpenRegular(path, O_RDWR, &e);
+    if (fd < 0) return fail(create ? errno : e);
+    if (create && ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+      e = errno;
+      unlink(path);
+      close(fd);
+      return fail(e);
+    }
+    if (Flock(fd, LOCK_SH) != 0) {
+      e = errno;
+      close(fd);
+      return fail(e);
+    }
+    if (!StillAt(fd, path)) {
+      close(fd);
+      continue;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < bytes) {
+      close(fd);
+      return fail(EINVAL);
+    }
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) {
+      e = errno;
+      close(fd);
+      return fail(e);
+    }
+    mapping->base = base;
+    mapping->bytes = bytes;
+    mapping->fd = fd;
+    if (error) *error = 0;
+    return true;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) < bytes) {
-    close(fd);
-    return fail(EINVAL);
-  }
-  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  const int e = errno;
-  close(fd);
-  if (base == MAP_FAILED) return fail(e);
-  mapping->base = base;
-  mapping->bytes = bytes;
-  if (error) *error = 0;
-  return true;
+  return fail(create ? EEXIST : ENOENT);
 }
 
 void UnmapDeviceFile(DeviceFileMapping* mapping) {
-  if (!mapping || !mapping->base) return;
-  munmap(mapping->base, mapping->bytes);
-  mapping->base = nullptr;
-  mapping->bytes = 0;
+  if (!mapping) return;
+  if (mapping->base) munmap(mapping->base, mapping->bytes);
+  if (mapping->fd >= 0) close(mapping->fd);
+  *mapping = DeviceFileMapping();
+}
+
+bool RemoveDeviceFile(const char* path, int* error) {
+  auto fail = [&](int e) {
+    if (error) *error = e;
+    Fail(e);
+    return false;
+  };
+  if (!path) return fail(EINVAL);
+  int e = 0;
+  const int fd = OpenRegular(path, O_RDONLY, &e);
+  if (fd < 0) return fail(e);
+  // The exclusive lock is had only while no mapping holds its shared one; holding it across the
+  // unlink keeps a process that opens the file meanwhile from using it (it sees it removed).
+  if (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    e = errno == EWOULDBLOCK ? EBUSY : errno;
+    close(fd);
+    return fail(e);
+  }
+  if (!StillAt(fd, path)) {
+    close(fd);
+    return fail(ENOENT);
+  }
+  if (unlink(path) != 0) {
+    e = errno;
+    close(fd);
+    return fail(e);
+  }
+  close(fd);
+  if (error) *error = 0;
+  return true;
 }
 
 DeviceHandle CreateDevice(const char* path) {
@@ -107,19 +186,14 @@ DeviceHandle CreateDevice(const char* path) {
   std::string file;
   if (!DeviceFilePath(path + sizeof kPrefix - 1, &file)) return kInvalidDevice;
   auto* dev = new OpenDevice;
-  // A descriptor is kept open for the life of the handle so the handle has a number to show.
-  dev->fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
   int error = 0;
-  if (dev->fd < 0) {
-    error = errno;
-  } else if (!MapDeviceFile(file.c_str(), sim::kFileBytes, false, false, &dev->mapping, &error)) {
-  } else {
+  if (MapDeviceFile(file.c_str(), sim::kFileBytes, false, &dev->mapping, &error)) {
     dev->image = sim::DeviceImage(dev->mapping.base, dev->mapping.bytes);
+    dev->image.SetClock(&MonotonicNs);
     if (dev->image.Valid()) return reinterpret_cast<DeviceHandle>(dev);
     error = ENODEV;
   }
   UnmapDeviceFile(&dev->mapping);
-  if (dev->fd >= 0) close(dev->fd);
   delete dev;
   Fail(error);
   return kInvalidDevice;
@@ -128,8 +202,11 @@ DeviceHandle CreateDevice(const char* path) {
 bool CloseDevice(DeviceHandle handle) {
   OpenDevice* dev = FromHandle(handle);
   if (!dev) return Fail(EBADF);
+  // The descriptor is closed here, so its error can be reported.
+  const int fd = dev->mapping.fd;
+  dev->mapping.fd = -1;
   UnmapDeviceFile(&dev->mapping);
-  const int rc = close(dev->fd);
+  const int rc = close(fd);
   const int e = errno;
   delete dev;
   // Success leaves the last error as it was, as the platform's close does.
@@ -139,7 +216,7 @@ bool CloseDevice(DeviceHandle handle) {
 
 unsigned DeviceHandleValue(DeviceHandle handle) {
   const OpenDevice* dev = FromHandle(handle);
-  return dev ? static_cast<unsigned>(dev->fd) : 0u;
+  return dev ? static_cast<unsigned>(dev->mapping.fd) : 0u;
 }
 
 bool ReadDevice(DeviceHandle handle, void* buffer, int64_t bytes, int64_t byteOffset) {

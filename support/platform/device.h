@@ -15,7 +15,9 @@ using DeviceHandle = uintptr_t;
 inline constexpr DeviceHandle kInvalidDevice = ~DeviceHandle(0);
 
 // Opens the device "\\.\NAME" for reading and writing. Returns kInvalidDevice and sets the last
-// error (errno) when the path has another form, the file is missing or is not a device.
+// error (errno) when the path has another form, the file is missing (ENOENT), is a symbolic
+// link (ELOOP), is not a regular file of a device's size (EINVAL) or is not a device (ENODEV).
+// The handle holds the file's use lock (below) until it is closed.
 DeviceHandle CreateDevice(const char* path);
 // Closes the handle; false (EBADF) for an invalid handle.
 bool CloseDevice(DeviceHandle handle);
@@ -39,15 +41,23 @@ bool DeviceFilePath(const char* name, std::string* path);
 // Creates <runtime dir>/dev (mode 0700) when missing.
 bool MakeDeviceDir();
 
+// A device file is never opened through a symbolic link, nor opened when it is not a regular
+// file, and never truncated once it exists. Every mapping holds a shared use lock on the file
+// (released by the system when the process ends, also when it is killed), so a file can be
+// removed only while nobody maps it.
 struct DeviceFileMapping {
   void* base = nullptr;
   size_t bytes = 0;
+  int fd = -1;  // kept open: it carries the use lock
 };
-// Maps a device file shared, read-write. With create, the file is made with `bytes` zero bytes
-// (failing with EEXIST when it exists, unless replace). Without create, the file must hold at
-// least `bytes` bytes. On failure returns false with errno in *error.
-bool MapDeviceFile(const char* path, size_t bytes, bool create, bool replace, DeviceFileMapping* mapping,
-                   int* error);
+// Maps a device file shared, read-write. With create, makes a new file of `bytes` zero bytes
+// (mode 0600; EEXIST when the path exists in any form). Without create, the file must be a
+// regular file of at least `bytes` bytes. On failure returns false with errno in *error:
+// ELOOP for a symbolic link, EINVAL for a file that is not regular or too short.
+bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMapping* mapping, int* error);
 void UnmapDeviceFile(DeviceFileMapping* mapping);
+// Removes the device file at path unless some process maps it (EBUSY). A symbolic link (ELOOP)
+// or a file that is not regular (EINVAL) is left alone. False with errno in *error.
+bool RemoveDeviceFile(const char* path, int* error);
 
 }  // namespace platform

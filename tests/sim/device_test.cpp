@@ -255,6 +255,65 @@ TEST_F(DeviceTest, OpenRefusesOtherPathsAndFiles) {
   EXPECT_EQ(other.Error(), EEXIST);
 }
 
+// What a read through the driver shows of the link: the words as written while a simulator
+// cycles it or none ever drove the device; the no-answer bit in the status word of every ID
+// 1..63 and the link-down bit in the SSR of every line the simulator drove, once it stopped or
+// ran no cycle within the watchdog time.
+uint64_t g_nowNs = 0;
+uint64_t FakeClock() { return g_nowNs; }
+
+TEST(DeviceLinkTest, ReadsShowALinkThatDoesNotCycle) {
+  std::vector<unsigned char> bytes(sim::kFileBytes);
+  ASSERT_TRUE(sim::DeviceImage::Format(bytes.data(), bytes.size(), sim::BoardType::VX20Mst));
+  sim::DeviceImage image(bytes.data(), bytes.size());
+  image.SetClock(&FakeClock);
+  const uint32_t watched[] = {1, 3, 63, 705, 2048 + 1, 2048 + 63, 2048 + 705};
+  const uint32_t plain[] = {0, 64, 128 + 3, 704, 706, 2048, 2048 + 64, 4096 + 3, 4096 + 705};
+  for (uint32_t w : watched) image.PokeWord(w, 0x0012);
+  for (uint32_t w : plain) image.PokeWord(w, 0x0012);
+  const uint64_t cycleUs = 1000, lateNs = sim::kLinkWatchdogNs + 3 * cycleUs * 1000 + 1;
+  enum Step { kNever, kAttached, kFresh, kLate, kCycledAgain, kDetached };
+  const struct {
+    Step step;
+    uint64_t nowNs;
+    bool down;
+  } cases[] = {
+      {kNever, 5'000'000'000, false},     {kAttached, 1'000'000'000, false}, {kFresh, 1'000'000'000 + lateNs - 1, false},
+      {kLate, 1'000'000'000 + lateNs, true}, {kCycledAgain, 1'000'000'000 + lateNs, false},
+      {kDetached, 1'000'000'000 + lateNs, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    g_nowNs = c.nowNs;
+    if (c.step == kAttached) image.AttachLink(77, cycleUs, 2, 2048, c.nowNs);
+    if (c.step == kCycledAgain) image.LinkCycled(c.nowNs);
+    if (c.step == kDetached) image.DetachLink();
+    EXPECT_EQ(image.LinkStateAt(c.nowNs), c.step == kNever ? sim::LinkState::kNone
+                                          : c.down         ? sim::LinkState::kDown
+                                                           : sim::LinkState::kCycling);
+    // Word by word, and as one read of the whole link memory.
+    std::vector<uint16_t> all(sim::kLinkWords);
+    int error = 0;
+    ASSERT_TRUE(image.Read(0, all.data(), sim::kLinkBytes, &error));
+    for (uint32_t w : watched) {
+      uint16_t v = 0;
+      ASSERT_TRUE(image.Read(2 * w, &v, 2, &error));
+      EXPECT_EQ(v, c.down ? 0x8012 : 0x0012) << "word " << w;
+      EXPECT_EQ(all[w], v) << "word " << w;
+      uint8_t high = 0;
+      ASSERT_TRUE(image.Read(2 * w + 1, &high, 1, &error));
+      EXPECT_EQ(high, c.down ? 0x80 : 0x00) << "high byte of word " << w;
+    }
+    for (uint32_t w : plain) {
+      uint16_t v = 0;
+      ASSERT_TRUE(image.Read(2 * w, &v, 2, &error));
+      EXPECT_EQ(v, 0x0012) << "word " << w;
+      EXPECT_EQ(all[w], 0x0012) << "word " << w;
+    }
+    EXPECT_EQ(image.PeekWord(3), 0x0012) << "the stored word never changes";
+  }
+}
+
 // A word written by one process is never seen half-written by another.
 TEST_F(DeviceTest, WordNeverTearsBetweenProcesses) {
   testutil::Child writer({"hammer", "VX20Drv0", "2049"});
