@@ -75,20 +75,14 @@ int Flock(int fd, int operation) {
 bool DeviceFilePath(const char* name, std::string* path) {
   if (!path || !ValidDeviceName(name)) return Fail(EINVAL);
   std::string dir;
-  if (!RuntimeDir(dir)) return false;
-  *path = dir + "/dev/" + name;
+  if (!DeviceDir(dir)) return false;
+  *path = dir + "/" + name;
   return true;
 }
 
 bool MakeDeviceDir() {
   std::string dir;
-  if (!RuntimeDir(dir)) return false;
-  dir += "/dev";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Fail(errno);
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) return Fail(errno);
-  if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
-  return true;
+  return DeviceDir(dir);
 }
 
 bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMapping* mapping, int* error) {
