@@ -8,6 +8,8 @@ build=$(cd "$1" && pwd)
 seconds=${2:-60}
 work=$build/fuzz-work
 rm -rf "$work"
+# The targets that read files write them into a scratch folder under TMPDIR: memory, not disk.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 bash "$here/seeds.sh" "$work/seeds"
 
 failed=()
