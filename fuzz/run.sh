@@ -8,8 +8,14 @@ build=$(cd "$1" && pwd)
 seconds=${2:-60}
 work=$build/fuzz-work
 rm -rf "$work"
-# The targets that read files write them into a scratch folder under TMPDIR: memory, not disk.
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The targets that read files write them into a scratch folder under TMPDIR; a target that
+# fails leaves its folder behind, so TMPDIR is one folder of this run (in memory when possible),
+# removed at the end.
+base=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+TMPDIR=$(mktemp -d "$base/vexa-fuzz-run.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 bash "$here/seeds.sh" "$work/seeds"
 
 failed=()
