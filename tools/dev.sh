@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for this tree (installing only what is missing), builds it and then
 # runs the main job (`main`), every test (`test`), the test suite under ASan+UBSan (`sanitize`),
-# the benchmarks (`bench`) or the named-semaphore kill storm for minutes (`soak [seconds]`).
+# the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz target for a
+# number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`) or the
+# named-semaphore kill storm for minutes (`soak [seconds]`, default 300).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev fonts-noto-cjk)
+          qt6-base-dev fonts-noto-cjk clang libclang-rt-dev)
 
 setup() {
   local missing=()
@@ -48,6 +50,26 @@ case "${1:-}" in
     build build-asan -DVEXA_SANITIZE=ON -DVEXA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
+  tsan)
+    setup
+    cmake -S . -B build-tsan -G Ninja -DVEXA_TSAN=ON -DVEXA_BUILD_GUI=OFF -DVEXA_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$(nproc)" --target tests/support/all tests/vexa/all tests/sim/all
+    # Any report fails the test whose process made it (helpers and children included).
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+    # vexa_install_and_example builds the example outside the tree's flags, without the TSan
+    # runtime that libVexa needs; it checks the package, which `test` and `sanitize` run.
+    for dir in support vexa sim; do
+      QT_QPA_PLATFORM=offscreen ctest --test-dir "build-tsan/tests/$dir" -j "$(nproc)" --output-on-failure \
+        --timeout 300 -E '^vexa_install_and_example$'
+    done
+    ;;
+  fuzz)
+    setup
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVEXA_FUZZ=ON \
+      -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_GUI=OFF -DVEXA_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-fuzz --target fuzz_targets -j "$(nproc)"
+    exec fuzz/run.sh build-fuzz "${2:-60}"
+    ;;
   bench)
     setup
     build build-bench -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_TESTS=OFF
@@ -60,7 +82,7 @@ case "${1:-}" in
     exec build-soak/bin/smph_soak "${2:-300}"
     ;;
   *)
-    echo "usage: tools/dev.sh main|test|sanitize|bench|soak [seconds]" >&2
+    echo "usage: tools/dev.sh main|test|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]" >&2
     exit 2
     ;;
 esac
