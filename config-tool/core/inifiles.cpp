@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "config-tool/core/textfile.h"
@@ -236,6 +237,38 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
 
 // ---- loading -------------------------------------------------------------------------------
 
+// A unit section that was skipped, or whose IDs all went to later sections, leaves a gap in
+// its family's numbers. Saved as it is, the next open would stop at the gap and lose every unit
+// after it, so the numbers are closed up in their order and each renamed unit noted.
+static void CloseNumberGaps(ConfigModel& m, std::vector<std::string>* notes) {
+  for (int family = 0; family < kUnitTypeCount; ++family) {
+    std::map<int, int> renumbered;  // number as read -> number without gaps
+    std::string name;
+    for (const auto& board : m.Layout)
+      for (const auto& line : board)
+        for (const TStlRec& slot : line)
+          if (slot.TypeIdx != 0 && FamilyCounterIndex(slot.TypeIdx) == family) {
+            renumbered.emplace(slot.UnitNo, 0);
+            name = FamilyName(slot.TypeIdx);
+          }
+    int next = 1;
+    bool gap = false;
+    for (auto& [read, now] : renumbered) {
+      now = next++;
+      if (now != read) {
+        gap = true;
+        Note(notes, name + "_" + std::to_string(read) + ": numbered " + name + "_" + std::to_string(now) +
+                        " (an earlier unit of its family was not loaded)");
+      }
+    }
+    if (!gap) continue;
+    for (auto& board : m.Layout)
+      for (auto& line : board)
+        for (TStlRec& slot : line)
+          if (slot.TypeIdx != 0 && FamilyCounterIndex(slot.TypeIdx) == family) slot.UnitNo = renumbered[slot.UnitNo];
+  }
+}
+
 bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* notes) {
   const std::string path = m.OutputFolder + kVexaIniName;
   std::error_code ec;
@@ -361,6 +394,8 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
       }
     }
   }
+
+  CloseNumberGaps(m, notes);
 
   for (int i = 0; i < kBoardSlots; ++i) {
     const TBoardConfig& b = m.Boards[i];

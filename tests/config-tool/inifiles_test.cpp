@@ -182,6 +182,40 @@ TEST_F(ConfigFiles, ReaderRules) {
   EXPECT_GE(notes.size(), 5u);  // ADA_1 line 2, three bad IDs, unknown model, MstFlg 7
 }
 
+// A skipped section (DIO_2 has no Line) or a unit whose only ID a later section takes (ADA_1)
+// leaves a gap in the numbers; open, save and open again must keep every unit that was loaded.
+TEST_F(ConfigFiles, UnitsAfterAGapSurviveOpenSaveOpen) {
+  WriteAll(dir.file("Vexa.ini"),
+           "[VEXA]\r\nConfigTool=1\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nCode=6\r\nLineMax=2\r\n"
+           "ID_Add_1=2\r\nStlMax_1=8\r\nID_Add_2=2\r\nStlMax_2=8\r\n"
+           "[DIO_1]\r\nBoard=1\r\nLine=1\r\nId=1\r\nModel=KVD16N\r\n"
+           "[DIO_2]\r\nBoard=1\r\nLin=1\r\nId=2\r\nModel=KVD16N\r\n"
+           "[DIO_3]\r\nBoard=1\r\nLine=2\r\nId=5\r\nModel=KVD16N\r\n"
+           "[ADA_1]\r\nBoard=1\r\nLine=1\r\nId=3\r\nModel=KVA1\r\n"
+           "[ADA_2]\r\nBoard=1\r\nLine=1\r\nId=3\r\nModel=KVA1\r\n"
+           "[ADA_3]\r\nBoard=1\r\nLine=1\r\nId=4\r\nModel=KVA1\r\n");
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_TRUE(LoadVexaIni(*m, &error, &notes)) << error;
+  m->TakeOverBoards();
+  EXPECT_EQ(m->Layout[0][1][4].UnitNo, 2);  // DIO_3 closes the gap left by DIO_2
+  EXPECT_EQ(m->Layout[0][0][2].UnitNo, 1);  // ADA_2 took ADA_1's only ID
+  EXPECT_EQ(m->Layout[0][0][3].UnitNo, 2);
+  Save();
+  auto back = LoadBack();
+  EXPECT_EQ(back->Layout[0][0][0].TypeIdx, kDio);
+  EXPECT_EQ(back->Layout[0][1][4].TypeIdx, kDio);
+  EXPECT_EQ(back->Layout[0][0][2].TypeIdx, kAda);
+  EXPECT_EQ(back->Layout[0][0][3].TypeIdx, kAda);
+  auto said = [&](const std::string& text) {
+    for (const auto& n : notes)
+      if (n == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(said("DIO_3: numbered DIO_2 (an earlier unit of its family was not loaded)"));
+  EXPECT_TRUE(said("ADA_3: numbered ADA_2 (an earlier unit of its family was not loaded)"));
+}
+
 TEST_F(ConfigFiles, Dio4SavedInTheDioFamily) {
   vexacfg_test::SetBoard(*m, 0, 1, 5, 1, 63);
   ASSERT_TRUE(vexacfg_test::Drop(*m, 0, 0, 0, kDio, &notes));
