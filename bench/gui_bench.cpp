@@ -15,17 +15,6 @@
 
 namespace {
 
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "gui_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return &app;
-}
-
 // Notes the first paint event of the widget it watches.
 class PaintWatch : public QObject {
 public:
@@ -53,7 +42,6 @@ bool RunUntilPainted(QWidget* w)
 
 void OpenFourBoards(benchmark::State& state)
 {
-    App();
     vexacfg::ConfigModel model;
     vexaui::TMainForm main(model);
     main.resize(1280, 860);
@@ -88,7 +76,6 @@ BENCHMARK(OpenFourBoards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // Baseline: 8 pages' worth of plain labels (3 x 504) created and shown in one window.
 void PlainLabels(benchmark::State& state)
 {
-    App();
     for (auto _ : state) {
         QWidget top;
         for (int i = 0; i < 3 * 504; ++i) {
@@ -105,4 +92,17 @@ BENCHMARK(PlainLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The application object lives in main, so it is destroyed before Qt's own statics are: a
+// function-static QApplication outlived them and crashed the program at exit.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

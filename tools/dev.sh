@@ -73,7 +73,13 @@ case "${1:-}" in
   bench)
     setup
     build build-bench -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_TESTS=OFF
-    for b in build-bench/bin/*_bench; do "$b"; done
+    # Every bench runs even when one fails; the failed ones are named at the end.
+    failed=()
+    for b in build-bench/bin/*_bench; do "$b" || failed+=("$(basename "$b") (exit $?)"); done
+    if ((${#failed[@]})); then
+      echo "failed benchmarks: ${failed[*]}" >&2
+      exit 1
+    fi
     ;;
   soak)
     setup
