@@ -1,6 +1,8 @@
 #include "support/platform/dynlib.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +47,23 @@ std::string ExeDir() {
   return DirOf(std::string(buf.data(), static_cast<size_t>(n)));
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+// The entry of `dir` named `file`, compared without regard to ASCII letter case (as the home
+// platform finds files); an entry spelt exactly so wins. Empty when there is none.
+std::string FindIgnoringCase(const std::string& dir, const std::string& file) {
+  const std::string exact = dir + "/" + file;
+  if (access(exact.c_str(), F_OK) == 0) return exact;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::string();
+  std::string found;
+  while (const dirent* entry = readdir(d)) {
+    if (strcasecmp(entry->d_name, file.c_str()) == 0) {
+      found = dir + "/" + entry->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
 
 void* Load(const std::string& path) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -73,8 +91,8 @@ void* LoadLibraryByName(const char* name) {
   for (size_t d = 0; d < 2; ++d) {
     if (dirs[d].empty() || (d == 1 && dirs[1] == dirs[0])) continue;
     for (const auto& file : files) {
-      const std::string path = dirs[d] + "/" + file;
-      if (Exists(path)) return Load(path);  // found: its load error is the answer
+      const std::string path = FindIgnoringCase(dirs[d], file);
+      if (!path.empty()) return Load(path);  // found: its load error is the answer
     }
   }
   void* handle = dlopen(files[0].c_str(), RTLD_NOW | RTLD_LOCAL);

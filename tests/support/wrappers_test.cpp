@@ -188,6 +188,13 @@ TEST_F(WrapperTest, LibrariesLoadByBareNameBesideTheProgramNeverFromTheCurrentDi
   EXPECT_NE(log.find("**   answer\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("##    ---------- Plugin Service Stop -----------\r\n"), std::string::npos) << log;
 
+  // The name is matched regardless of letter case, with or without ".dll" in any case.
+  for (const char* name : {"supporttestplugin", "SUPPORTTESTPLUGIN.DLL", "libsupportTestPlugin"}) {
+    void* again = platform::LoadLibraryByName(name);
+    EXPECT_NE(again, nullptr) << name << ": " << platform::LastLoadError();
+    platform::FreeLibrary(again);
+  }
+
   // A library present only in the current directory is not found.
   const std::string copy = Work("libCwdOnly.so");
   WriteFile(copy, ReadFile(std::string(SUPPORT_TEST_HELPER).substr(0, std::string(SUPPORT_TEST_HELPER).rfind('/')) +

@@ -162,6 +162,17 @@ TEST(VexaBoards, SameKindInOtherCaseSharesTheLibrary) {
   EXPECT_TRUE(Contains(texts, "##    Board(2)-vxtestbrd(2) DLL Func: Copy form Board(1):OK"));
 }
 
+TEST(VexaBoards, KindInAnyLetterCaseLoads) {
+  TempFolder folder;
+  folder.Write("Vexa.ini", "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=vxtestBRD.Dll\r\nTimeOutTimes_1=0\r\n");
+  int status = -1;
+  const std::string out =
+      RunInChild(folder, [](void* lib, const auto& report) { report(Nums({VX(lib, VX_CheckBoard)(1)})); }, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "0\n");
+  EXPECT_TRUE(Contains(LogTexts(folder), "##    Board(1)-vxtestBRD.Dll(1) DLL Func: Load: OK"));
+}
+
 TEST(VexaBoards, LibraryFailuresLeaveTheLibraryNotReady) {
   struct Case {
     const char* kind;
