@@ -278,6 +278,8 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
   }
   TVexaIniClass ini(path);
   if (!ini.Load(error)) return false;
+  if (ini.LoadedLossy())
+    Note(notes, path + ": bytes that are neither UTF-8 nor CP932 were read as U+FFFD");
 
   if (ini.ReadConfigTool() == 0) {
     SetError(error, path + ": [VEXA] ConfigTool is 0 or missing (not written by the tool)");

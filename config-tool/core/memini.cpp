@@ -27,6 +27,7 @@ std::string MemIniFile::Fold(std::string_view name) {
 void MemIniFile::Clear() {
   sections_.clear();
   sectionIndex_.clear();
+  loadedLossy_ = false;
 }
 
 bool MemIniFile::Load(std::string* error) {
@@ -41,7 +42,7 @@ bool MemIniFile::Load(std::string* error) {
 
 void MemIniFile::LoadFromBytes(std::string_view bytes) {
   Clear();
-  const std::string text = FileBytesToUtf8(bytes);
+  const std::string text = FileBytesToUtf8(bytes, &loadedLossy_);
   // Index, not pointer: the vector grows while lines are read.
   size_t current = SIZE_MAX;
   ini::ForEachLine(text, [&](std::string_view raw) {

@@ -29,6 +29,8 @@ class MemIniFile {
   bool Load(std::string* error = nullptr);
   // Replaces the image with the lines of `bytes` (CP932 or UTF-8 file content).
   void LoadFromBytes(std::string_view bytes);
+  // True when the last load met bytes that are neither UTF-8 nor CP932 (read as U+FFFD).
+  bool LoadedLossy() const { return loadedLossy_; }
   void Clear();
 
   // Value as stored (trimmed of blanks by the line syntax, quotes kept), else `def`.
@@ -72,6 +74,7 @@ class MemIniFile {
   std::string path_;
   std::vector<Section> sections_;
   std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> first block
+  bool loadedLossy_ = false;
 };
 
 // Reads a whole file into `bytes`; false with a reason when it cannot be read. Only regular

@@ -216,6 +216,24 @@ TEST_F(ConfigFiles, UnitsAfterAGapSurviveOpenSaveOpen) {
   EXPECT_TRUE(said("ADA_3: numbered ADA_2 (an earlier unit of its family was not loaded)"));
 }
 
+// 0x80 and 0xA0 are neither UTF-8 nor CP932 characters: the open goes on and says so.
+TEST_F(ConfigFiles, BytesOfNoEncodingAreNoted) {
+  const std::string head = "[VEXA]\r\nConfigTool=1\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nCode=6\r\n"
+                           "LineMax=1\r\nID_Add_1=1\r\nStlMax_1=8\r\n[DIO_1]\r\nBoard=1\r\nLine=1\r\nId=1\r\n";
+  for (const std::string& model : {std::string("KVD16N"), std::string("KV\x80\xA0")}) {
+    WriteAll(dir.file("Vexa.ini"), head + "Model=" + model + "\r\n");
+    auto back = vexacfg_test::ModelWithTable();
+    back->SetOutputFolder(dir.path());
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(LoadVexaIni(*back, &error, &notes)) << error;
+    bool noted = false;
+    for (const auto& n : notes) noted = noted || n.find("neither UTF-8 nor CP932") != std::string::npos;
+    EXPECT_EQ(noted, model != "KVD16N") << model;
+    EXPECT_EQ(back->Layout[0][0][0].TypeIdx, kDio) << model;
+  }
+}
+
 TEST_F(ConfigFiles, Dio4SavedInTheDioFamily) {
   vexacfg_test::SetBoard(*m, 0, 1, 5, 1, 63);
   ASSERT_TRUE(vexacfg_test::Drop(*m, 0, 0, 0, kDio, &notes));
