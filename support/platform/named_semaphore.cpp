@@ -1,9 +1,7 @@
 #include "support/platform/named_semaphore.h"
 
-#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,11 +9,10 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
+#include "support/platform/process.h"
 
 namespace platform {
 
@@ -52,43 +49,6 @@ int FutexWaitUntil(uint32_t* address, uint32_t expected, uint64_t deadlineNs) {
 
 void FutexWakeOne(uint32_t* address) { syscall(SYS_futex, address, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
 
-struct ProcessStat {
-  char state;
-  uint64_t startTime;  // clock ticks after boot
-};
-
-// Reads state and start time from /proc/<pid>/stat; false when it cannot be read or parsed.
-bool ReadProcessStat(int32_t pid, ProcessStat& stat) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd == -1) return false;
-  char line[1024];
-  ssize_t n;
-  do n = read(fd, line, sizeof line - 1);
-  while (n == -1 && errno == EINTR);
-  close(fd);
-  if (n <= 0) return false;
-  line[n] = '\0';
-  // "pid (comm) S f4 f5 ... f22 ...": comm may hold anything, so fields count from the last ')'.
-  const char* paren = nullptr;
-  for (const char* p = line; *p != '\0'; ++p)
-    if (*p == ')') paren = p;
-  if (paren == nullptr || paren[1] != ' ' || paren[2] == '\0') return false;
-  stat.state = paren[2];
-  const char* p = paren + 3;
-  uint64_t value = 0;
-  for (int field = 4; field <= 22; ++field) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(p, &end, 10);
-    if (end == p || errno != 0) return false;
-    p = end;
-  }
-  stat.startTime = value;
-  return true;
-}
-
 // The word this process writes when it takes a semaphore. getpid() and /proc are not read per
 // Wait: the identity is cached, and reset in a forked child.
 std::atomic<uint64_t> g_self{0};
@@ -99,8 +59,8 @@ uint64_t Self() {
     static const int registered = pthread_atfork(nullptr, nullptr, [] { g_self.store(0, std::memory_order_relaxed); });
     (void)registered;
     const auto pid = static_cast<int32_t>(getpid());
-    ProcessStat stat{};
-    const uint64_t start = ReadProcessStat(pid, stat) ? (stat.startTime & 0xFFFFFFFFu) : 0;
+    ProcessIdentity identity;
+    const uint64_t start = SelfIdentity(&identity) ? (identity.startTime & 0xFFFFFFFFu) : 0;
     self = (start << 32) | (static_cast<uint64_t>(pid) & kPidMask);
     g_self.store(self, std::memory_order_relaxed);
   }
@@ -113,10 +73,9 @@ bool HolderGone(uint64_t holder) {
   const auto pid = static_cast<int32_t>(holder & kPidMask);
   const uint64_t start = holder >> 32;
   if (pid == 0) return true;  // not a word any taker writes
-  ProcessStat stat{};
-  if (!ReadProcessStat(pid, stat)) return kill(pid, 0) == -1 && errno == ESRCH;  // no /proc view
-  if (stat.state == 'Z' || stat.state == 'X') return true;
-  return start != 0 && (stat.startTime & 0xFFFFFFFFu) != start;
+  uint64_t now = 0;
+  if (ProcessStartTime(pid, &now)) return start != 0 && (now & 0xFFFFFFFFu) != start;
+  return !IsProcessAlive(pid, 0);  // not running: gone, unless the system cannot tell
 }
 
 uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms) {
