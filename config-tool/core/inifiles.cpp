@@ -121,16 +121,9 @@ static bool WriteAll(const std::vector<const MemIniFile*>& files, std::string* e
   return true;
 }
 
-bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error) {
-  const std::string path = m.OutputFolder + kVexaIniName;
-  TVexaIniClass ini(path);
-  if (progress) {
-    progress->SetRange(m.PageCount * kSlotsPerLine);
-    progress->SetPosition(0);
-  }
-  ini.WriteConfigTool(1);
-  ini.WriteBoardCount(m.BoardCount);
-
+// Writes the BOARD_n sections; returns the line settings of every board whose library has an
+// INI of its own.
+static std::vector<TVXDllIniInfo> WriteBoards(TVexaIniClass& ini, const ConfigModel& m) {
   std::vector<TVXDllIniInfo> dlls;
   for (const auto& b : m.DocBoards) {
     if (!b.Used()) continue;
@@ -166,10 +159,13 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
     }
     ini.WriteBoard(b.BoardNo, rec);
   }
+  return dlls;
+}
 
-  // Every board-library INI is read before anything is written, so a file that cannot be
-  // read stops the save with nothing changed; boards of one library share its image.
-  std::vector<MemIniFile> libs;
+// Every board-library INI is read before anything is written, so a file that cannot be read
+// stops the save with nothing changed; boards of one library share its image.
+static bool UpdateLibraryInis(const ConfigModel& m, const std::vector<TVXDllIniInfo>& dlls,
+                              std::vector<MemIniFile>& libs, std::string* error) {
   libs.reserve(dlls.size());
   for (const auto& d : dlls) {
     const std::string libPath = m.OutputFolder + d.LibName + ".ini";
@@ -191,7 +187,11 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
       if (d.LongFrame[k] != -1) lib.WriteInteger(sec, Key("LongFrame_", k), d.LongFrame[k]);
     }
   }
+  return true;
+}
 
+// Writes a section per unit (at its head slot), advancing `progress` slot by slot.
+static void WriteUnits(TVexaIniClass& ini, const ConfigModel& m, ProgressSink* progress) {
   int position = 0;
   for (int b = 0; b < kBoardSlots; ++b) {
     const TBoardConfig& board = m.DocBoards[b];
@@ -213,7 +213,10 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
         ini.WriteUnit(FamilyName(slot.TypeIdx) + "_" + std::to_string(slot.UnitNo), u);
       }
   }
+}
 
+// Writes a CTR_b_l_s section per slot of every used line.
+static void WriteCtrs(TVexaIniClass& ini, const ConfigModel& m) {
   for (int b = 0; b < kBoardSlots; ++b) {
     const TBoardConfig& board = m.DocBoards[b];
     if (!board.Used()) continue;
@@ -226,6 +229,22 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
         ini.WriteCtr(board.BoardNo, l + 1, s, c);
       }
   }
+}
+
+bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error) {
+  const std::string path = m.OutputFolder + kVexaIniName;
+  TVexaIniClass ini(path);
+  if (progress) {
+    progress->SetRange(m.PageCount * kSlotsPerLine);
+    progress->SetPosition(0);
+  }
+  ini.WriteConfigTool(1);
+  ini.WriteBoardCount(m.BoardCount);
+  const std::vector<TVXDllIniInfo> dlls = WriteBoards(ini, m);
+  std::vector<MemIniFile> libs;
+  if (!UpdateLibraryInis(m, dlls, libs, error)) return false;
+  WriteUnits(ini, m, progress);
+  WriteCtrs(ini, m);
 
   if (progress) progress->SetPosition(0);
   // Vexa.ini last: it names the boards whose library INIs the libraries then read.
@@ -269,22 +288,10 @@ static void CloseNumberGaps(ConfigModel& m, std::vector<std::string>* notes) {
   }
 }
 
-bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* notes) {
-  const std::string path = m.OutputFolder + kVexaIniName;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    SetError(error, path + ": no such file");
-    return false;
-  }
-  TVexaIniClass ini(path);
-  if (!ini.Load(error)) return false;
-  if (ini.LoadedLossy())
-    Note(notes, path + ": bytes that are neither UTF-8 nor CP932 were read as U+FFFD");
-
-  if (ini.ReadConfigTool() == 0) {
-    SetError(error, path + ": [VEXA] ConfigTool is 0 or missing (not written by the tool)");
-    return false;
-  }
+// Reads the board count and the BOARD_n sections into m.Boards and BoardCount; false with the
+// reason on a value the tool cannot take (`path` names the file in the message).
+static bool ReadBoards(const TVexaIniClass& ini, const std::string& path, ConfigModel& m, std::string* error,
+                       std::vector<std::string>* notes) {
   const int count = ini.ReadBoardCount();
   if (count <= 0 || count > kBoardSlots) {
     SetError(error, path + ": [VEXA] Board=" + std::to_string(count) + " is not 1..4");
@@ -336,7 +343,13 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
       b.Lines[l].RetryCnt = 0;
     }
   }
+  return true;
+}
 
+// Places the unit sections of every family, numbered 1 up to the first missing one, on the
+// cleared layout.
+static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std::string>* notes) {
+  const int count = m.BoardCount;
   m.ClearLayout();
   // Which unit section last claimed each slot, to report overlaps.
   std::array<std::array<std::array<std::string, kSlotsPerLine>, kLinesPerBoard>, kBoardSlots> owner;
@@ -396,9 +409,10 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
       }
     }
   }
+}
 
-  CloseNumberGaps(m, notes);
-
+// Reads each slot's CTR section: its MstFlg and module names.
+static void ReadModules(const TVexaIniClass& ini, ConfigModel& m, std::vector<std::string>* notes) {
   for (int i = 0; i < kBoardSlots; ++i) {
     const TBoardConfig& b = m.Boards[i];
     if (!b.Used()) continue;
@@ -414,6 +428,28 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
         }
       }
   }
+}
+
+bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* notes) {
+  const std::string path = m.OutputFolder + kVexaIniName;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    SetError(error, path + ": no such file");
+    return false;
+  }
+  TVexaIniClass ini(path);
+  if (!ini.Load(error)) return false;
+  if (ini.LoadedLossy())
+    Note(notes, path + ": bytes that are neither UTF-8 nor CP932 were read as U+FFFD");
+
+  if (ini.ReadConfigTool() == 0) {
+    SetError(error, path + ": [VEXA] ConfigTool is 0 or missing (not written by the tool)");
+    return false;
+  }
+  if (!ReadBoards(ini, path, m, error, notes)) return false;
+  ReadUnits(ini, m, notes);
+  CloseNumberGaps(m, notes);
+  ReadModules(ini, m, notes);
   return true;
 }
 
