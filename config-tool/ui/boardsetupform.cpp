@@ -1,6 +1,7 @@
 #include "config-tool/ui/boardsetupform.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config-tool/ui/boardtable.h"
+#include "config-tool/ui/dialogbuttons.h"
 #include "config-tool/ui/messages.h"
 
 namespace vexaui {
@@ -80,8 +82,13 @@ TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) :
     };
     button(btnPrev, "btnPrev", QStringLiteral("< 戻る"));
     button(btnNext, "btnNext", QStringLiteral("次へ >"));
-    button(btnOk, "btnOk", QStringLiteral("OK"));
-    button(btnNo, "btnNo", QStringLiteral("キャンセル"));
+    // OK becomes the default button of the page that shows (Run, the page buttons).
+    const TOkCancel okCancel = MakeOkCancel(this, QStringLiteral("btnNo"));
+    btnOk = okCancel.ok;
+    btnOk->setDefault(false);
+    btnOk->setAutoDefault(false);
+    btnNo = okCancel.cancel;
+    buttons->addWidget(okCancel.box);
     lay->addLayout(buttons);
     connect(btnPrev, &QPushButton::clicked, this, &TBoardSetUpForm::btnPrevClick);
     connect(btnNext, &QPushButton::clicked, this, &TBoardSetUpForm::btnNextClick);
@@ -162,16 +169,8 @@ void TBoardSetUpForm::btnOkClick()
         accept();
         return;
     }
-    vexacfg::BoardSet read;
-    const int count = table->ReadRows(read);
-    if (count == 0) {
-        Beep();
-        ErrorYes(this, QStringLiteral("ボードの設定が正しくありません!"));
-        return;
-    }
-    m_model.Boards = read;
-    m_model.BoardCount = count;
-    accept();
+    if (table->Commit())
+        accept();
 }
 
 }  // namespace vexaui

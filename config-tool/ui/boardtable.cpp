@@ -90,7 +90,13 @@ TBoardTable::TBoardTable(vexacfg::ConfigModel& model, bool hardware, QWidget* pa
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
+    BuildHeader(grid);
+    for (int r = 0; r < kBoardSlots; ++r)
+        BuildBoardRow(grid, r);
+}
 
+void TBoardTable::BuildHeader(QGridLayout* grid)
+{
     auto* header = new QWidget(this);
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(4, 0, 4, 0);
@@ -109,91 +115,93 @@ TBoardTable::TBoardTable(vexacfg::ConfigModel& model, bool hardware, QWidget* pa
     hl->addStretch();
     grid->addWidget(new QLabel(QStringLiteral("ハードウェアの種類："), this), 0, 0, 1, 2);
     grid->addWidget(header, 0, 2);
+}
 
-    QStringList captions;
+// Grid row r + 1: the board's number, its kind list and the rows of its lines.
+void TBoardTable::BuildBoardRow(QGridLayout* grid, int r)
+{
+    const int gridRow = r + 1;
+    grid->addWidget(new QLabel(QString::number(r + 1), this), gridRow, 0, Qt::AlignTop);
+    auto* cmb = new QComboBox(this);
+    cmb->setObjectName(QStringLiteral("cmbBoard%1").arg(r + 1));
+    cmb->setProperty("Tag", r + 1);
     for (const auto& k : BoardKinds)
-        captions << QString::fromUtf8(k.Caption);
-
-    int gridRow = 1;
-    for (int r = 0; r < kBoardSlots; ++r) {
-        grid->addWidget(new QLabel(QString::number(r + 1), this), gridRow, 0, Qt::AlignTop);
-        auto* cmb = new QComboBox(this);
-        cmb->setObjectName(QStringLiteral("cmbBoard%1").arg(r + 1));
-        cmb->setProperty("Tag", r + 1);
-        cmb->addItems(captions);
-        cmb->setMinimumWidth(250);
-        connect(cmb, &QComboBox::activated, this, [this, r](int) { cmbBoard1Change(r); });
-        cmbBoard[r] = cmb;
-        grid->addWidget(cmb, gridRow, 1, Qt::AlignTop);
-        auto* linesBox = new QWidget(this);
-        auto* vl = new QVBoxLayout(linesBox);
-        vl->setContentsMargins(0, 0, 0, 0);
-        vl->setSpacing(1);
-        for (int l = 0; l < kLinesPerBoard; ++l) {
-            const QString suffix = QStringLiteral("%1_%2").arg(r + 1).arg(l + 1);
-            LineRow& row = rows[r][l];
-            row.pnl = new QFrame(linesBox);
-            row.pnl->setObjectName(QStringLiteral("pnl") + suffix);
-            row.pnl->setAutoFillBackground(true);
-            auto* rl = new QHBoxLayout(row.pnl);
-            rl->setContentsMargins(4, 1, 4, 1);
-            auto* name = new QLabel(QStringLiteral("Line #%1").arg(l + 1), row.pnl);
-            name->setFixedWidth(kWLine);
-            rl->addWidget(name);
-            auto* duplex = new QWidget(row.pnl);
-            duplex->setFixedWidth(kWDuplex);
-            auto* dl = new QHBoxLayout(duplex);
-            dl->setContentsMargins(0, 0, 0, 0);
-            row.rdoAll = new QRadioButton(QStringLiteral("全二重"), duplex);
-            row.rdoAll->setObjectName(QStringLiteral("rdoAll") + suffix);
-            row.rdoHalf = new QRadioButton(QStringLiteral("半二重"), duplex);
-            row.rdoHalf->setObjectName(QStringLiteral("rdoHalf") + suffix);
-            auto* group = new QButtonGroup(duplex);
-            group->addButton(row.rdoAll);
-            group->addButton(row.rdoHalf);
-            dl->addWidget(row.rdoAll);
-            dl->addWidget(row.rdoHalf);
-            rl->addWidget(duplex);
-            auto* count = new QWidget(row.pnl);
-            count->setFixedWidth(kWCount);
-            auto* cl = new QHBoxLayout(count);
-            cl->setContentsMargins(0, 0, 0, 0);
-            cl->setSpacing(0);
-            row.edtStlCnt = new QLineEdit(count);
-            row.edtStlCnt->setObjectName(QStringLiteral("edtStlCnt") + suffix);
-            row.edtStlCnt->setMaxLength(2);
-            row.edtStlCnt->setFixedWidth(36);
-            row.edtStlCnt->installEventFilter(this);
-            row.updStlCnt = new TUpDown(row.edtStlCnt, count);
-            row.updStlCnt->setObjectName(QStringLiteral("updStlCnt") + suffix);
-            cl->addWidget(row.edtStlCnt);
-            cl->addWidget(row.updStlCnt);
-            cl->addStretch();
-            rl->addWidget(count);
-            row.cmbBaudrate = new QComboBox(row.pnl);
-            row.cmbBaudrate->setObjectName(QStringLiteral("cmbBaudrate") + suffix);
-            row.cmbBaudrate->addItems({QStringLiteral("3 Mbps"), QStringLiteral("6 Mbps"), QStringLiteral("12 Mbps")});
-            row.cmbBaudrate->setFixedWidth(kWBaud);
-            rl->addWidget(row.cmbBaudrate);
-            QStringList eight;
-            for (int i = 0; i < 8; ++i)
-                eight << QString::number(i);
-            row.cmbLongFrame = new QComboBox(row.pnl);
-            row.cmbLongFrame->setObjectName(QStringLiteral("cmbLongFrame") + suffix);
-            row.cmbLongFrame->addItems(eight);
-            row.cmbLongFrame->setFixedWidth(kWLf);
-            rl->addWidget(row.cmbLongFrame);
-            row.cmbRetryCnt = new QComboBox(row.pnl);
-            row.cmbRetryCnt->setObjectName(QStringLiteral("cmbRetryCnt") + suffix);
-            row.cmbRetryCnt->addItems(eight);
-            row.cmbRetryCnt->setFixedWidth(kWRetry);
-            rl->addWidget(row.cmbRetryCnt);
-            rl->addStretch();
-            vl->addWidget(row.pnl);
-        }
-        grid->addWidget(linesBox, gridRow, 2);
-        ++gridRow;
+        cmb->addItem(QString::fromUtf8(k.Caption));
+    cmb->setMinimumWidth(250);
+    connect(cmb, &QComboBox::activated, this, [this, r](int) { cmbBoard1Change(r); });
+    cmbBoard[r] = cmb;
+    grid->addWidget(cmb, gridRow, 1, Qt::AlignTop);
+    auto* linesBox = new QWidget(this);
+    auto* vl = new QVBoxLayout(linesBox);
+    vl->setContentsMargins(0, 0, 0, 0);
+    vl->setSpacing(1);
+    for (int l = 0; l < kLinesPerBoard; ++l) {
+        BuildLineRow(linesBox, r, l);
+        vl->addWidget(rows[r][l].pnl);
     }
+    grid->addWidget(linesBox, gridRow, 2);
+}
+
+void TBoardTable::BuildLineRow(QWidget* parent, int r, int l)
+{
+    const QString suffix = QStringLiteral("%1_%2").arg(r + 1).arg(l + 1);
+    LineRow& row = rows[r][l];
+    row.pnl = new QFrame(parent);
+    row.pnl->setObjectName(QStringLiteral("pnl") + suffix);
+    row.pnl->setAutoFillBackground(true);
+    auto* rl = new QHBoxLayout(row.pnl);
+    rl->setContentsMargins(4, 1, 4, 1);
+    auto* name = new QLabel(QStringLiteral("Line #%1").arg(l + 1), row.pnl);
+    name->setFixedWidth(kWLine);
+    rl->addWidget(name);
+
+    auto* duplex = new QWidget(row.pnl);
+    duplex->setFixedWidth(kWDuplex);
+    auto* dl = new QHBoxLayout(duplex);
+    dl->setContentsMargins(0, 0, 0, 0);
+    row.rdoAll = new QRadioButton(QStringLiteral("全二重"), duplex);
+    row.rdoAll->setObjectName(QStringLiteral("rdoAll") + suffix);
+    row.rdoHalf = new QRadioButton(QStringLiteral("半二重"), duplex);
+    row.rdoHalf->setObjectName(QStringLiteral("rdoHalf") + suffix);
+    auto* group = new QButtonGroup(duplex);
+    group->addButton(row.rdoAll);
+    group->addButton(row.rdoHalf);
+    dl->addWidget(row.rdoAll);
+    dl->addWidget(row.rdoHalf);
+    rl->addWidget(duplex);
+
+    auto* count = new QWidget(row.pnl);
+    count->setFixedWidth(kWCount);
+    auto* cl = new QHBoxLayout(count);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    row.edtStlCnt = new QLineEdit(count);
+    row.edtStlCnt->setObjectName(QStringLiteral("edtStlCnt") + suffix);
+    row.edtStlCnt->setMaxLength(2);
+    row.edtStlCnt->setFixedWidth(36);
+    row.edtStlCnt->installEventFilter(this);
+    row.updStlCnt = new TUpDown(row.edtStlCnt, count);
+    row.updStlCnt->setObjectName(QStringLiteral("updStlCnt") + suffix);
+    cl->addWidget(row.edtStlCnt);
+    cl->addWidget(row.updStlCnt);
+    cl->addStretch();
+    rl->addWidget(count);
+
+    QStringList eight;
+    for (int i = 0; i < 8; ++i)
+        eight << QString::number(i);
+    auto list = [&](QComboBox*& c, const char* name, const QStringList& items, int width) {
+        c = new QComboBox(row.pnl);
+        c->setObjectName(QLatin1String(name) + suffix);
+        c->addItems(items);
+        c->setFixedWidth(width);
+        rl->addWidget(c);
+    };
+    list(row.cmbBaudrate, "cmbBaudrate", {QStringLiteral("3 Mbps"), QStringLiteral("6 Mbps"), QStringLiteral("12 Mbps")},
+         kWBaud);
+    list(row.cmbLongFrame, "cmbLongFrame", eight, kWLf);
+    list(row.cmbRetryCnt, "cmbRetryCnt", eight, kWRetry);
+    rl->addStretch();
 }
 
 void TBoardTable::Reset(int updown, int retryIndex)
@@ -346,6 +354,26 @@ int TBoardTable::ReadRows(vexacfg::BoardSet& out) const
         }
     }
     return next;
+}
+
+bool TBoardTable::Commit()
+{
+    if (m_hardware && !CheckAllCounts())
+        return false;
+    vexacfg::BoardSet read;
+    const int count = ReadRows(read);
+    if (m_hardware)
+        for (int r = 0; r < kBoardSlots; ++r)
+            if (read[r].Used() && !CheckOccupied(r))
+                return false;
+    if (count == 0) {
+        Beep();
+        ErrorYes(window(), QStringLiteral("ボードの設定が正しくありません!"));
+        return false;
+    }
+    m_model.Boards = read;
+    m_model.BoardCount = count;
+    return true;
 }
 
 bool TBoardTable::CheckOccupied(int r)

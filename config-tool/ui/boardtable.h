@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
@@ -58,13 +59,11 @@ public:
     void Reset(int updown, int retryIndex);
     // Fills the rows from the global board settings and marks their existing lines.
     void LoadFromBoards();
-    // Reads the rows into `out` (zeroed first); returns the number of boards read.
-    int ReadRows(vexacfg::BoardSet& out) const;
-    // First line whose slave count would cut off a placed unit: false and the message shown.
-    bool CheckOccupied(int row);
-    // Whether every enabled slave-count edit holds a valid value (shows the message and
-    // focuses the first bad one otherwise).
-    bool CheckAllCounts();
+    // Reads the rows into the global board settings (Boards, BoardCount) and returns true.
+    // The hardware table first checks every slave count and that no count cuts off a placed
+    // unit. False, with the message shown and the settings untouched, when a check fails or
+    // no board is set up.
+    bool Commit();
 
     // True while a check message is up, so leaving an edit for the box does not check twice.
     bool checking = false;
@@ -77,7 +76,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void BuildHeader(QGridLayout* grid);
+    void BuildBoardRow(QGridLayout* grid, int row);
+    void BuildLineRow(QWidget* parent, int row, int line);
     bool RowSkipped(int row) const;
+    // Reads the rows into `out` (zeroed first); returns the number of boards read.
+    int ReadRows(vexacfg::BoardSet& out) const;
+    // First line whose slave count would cut off a placed unit: false and the message shown.
+    bool CheckOccupied(int row);
+    // Whether every enabled slave-count edit holds a valid value (shows the message and
+    // focuses the first bad one otherwise).
+    bool CheckAllCounts();
 
     vexacfg::ConfigModel& m_model;
     bool m_hardware;

@@ -10,14 +10,14 @@ class QPushButton;
 namespace vexaui {
 
 class TBoardTable;
-class TMainForm;
 
 class THardSetForm : public QDialog {
     Q_OBJECT
 public:
-    THardSetForm(vexacfg::ConfigModel& model, TMainForm* main);
+    THardSetForm(vexacfg::ConfigModel& model, QWidget* parent);
 
-    // Shows the dialog modally, rebuilt from the global board settings; true on OK.
+    // Shows the dialog modally, rebuilt from the global board settings; true on OK, with the
+    // new settings in the global board settings.
     bool Run();
 
     TBoardTable* table = nullptr;
@@ -25,10 +25,6 @@ public:
     QPushButton* btnNo = nullptr;
 
     void btnOkClick();
-
-private:
-    vexacfg::ConfigModel& m_model;
-    TMainForm* m_main;
 };
 
 }  // namespace vexaui

@@ -10,12 +10,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "config-tool/ui/mainform.h"
 #include "config-tool/ui/messages.h"
 
 namespace vexaui {
 
-TListViewForm::TListViewForm(vexacfg::ConfigModel& model, TMainForm* main) : m_model(model), m_main(main)
+TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* messages)
+    : m_model(model), m_messages(messages)
 {
     setObjectName(QStringLiteral("ListViewForm"));
     setWindowTitle(QStringLiteral("ユニット一覧表示"));
@@ -91,7 +91,7 @@ void TListViewForm::Reload()
 
 void TListViewForm::closeEvent(QCloseEvent* e)
 {
-    PostMsg(m_main, MsgListClosed);
+    PostMsg(m_messages, MsgListClosed);
     e->accept();
 }
 

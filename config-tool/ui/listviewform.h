@@ -11,12 +11,11 @@ class QTableWidget;
 
 namespace vexaui {
 
-class TMainForm;
-
 class TListViewForm : public QWidget {
     Q_OBJECT
 public:
-    TListViewForm(vexacfg::ConfigModel& model, TMainForm* main);
+    // Posts its window messages to `messages` (the main window).
+    TListViewForm(const vexacfg::ConfigModel& model, QObject* messages);
 
     QComboBox* cmbBoard = nullptr;
     QComboBox* cmbLine = nullptr;
@@ -30,8 +29,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    vexacfg::ConfigModel& m_model;
-    TMainForm* m_main;
+    const vexacfg::ConfigModel& m_model;
+    QObject* m_messages;
 };
 
 }  // namespace vexaui

@@ -1,5 +1,7 @@
 #include "config-tool/ui/mainform.h"
 
+#include "config-tool/core/modeltable.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +22,6 @@
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
-#include "config-tool/ui/uimodel.h"
 
 namespace vexaui {
 
@@ -195,7 +196,7 @@ void TMainForm::LoadModelTable()
 {
     std::string path = QCoreApplication::applicationDirPath().toStdString() + "/ModelTbl.ini";
     m_modelTableError.clear();
-    if (!UiLoadModelTable(m_model, path, m_modelTableError))
+    if (!vexacfg::LoadModelTable(m_model, path, &m_modelTableError))
         m_modelTableError = m_modelTableError.empty() ? path + " missing" : m_modelTableError;
 }
 
@@ -221,12 +222,16 @@ void TMainForm::FileOpen1Execute()
 
 void TMainForm::OpenDocument()
 {
-    auto* form = new TSeqVexaForm(m_model, this);
+    auto* form = new TSeqVexaForm(m_model, TSlotDialogs{m_satellite, m_slvMst}, this);
+    connect(form, &TSeqVexaForm::Closing, this, [this] { m_docWindow = nullptr; });
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(QStringLiteral("SeqVexaWindow"));
     m_docWindow = sub;
-    if (!form->Build() || m_model.PageCount <= 0) {
+    const bool built = form->Build(m_reopen || m_model.DocMode != 1);
+    if (built)
+        m_reopen = false;
+    if (!built || m_model.PageCount <= 0) {
         form->SetBuildFailed();
         sub->close();
         m_docWindow = nullptr;
@@ -283,9 +288,13 @@ void TMainForm::ShowUnitList()
 
 void TMainForm::HardSetExecute()
 {
-    if (!HardSet->isEnabled())
+    if (!HardSet->isEnabled() || !m_hardSet->Run())
         return;
-    m_hardSet->Run();
+    // The new board settings go to the open document, or open one.
+    if (TSeqVexaForm* doc = Document())
+        PostMsg(doc, MsgApplyHardware);
+    else if (m_model.BoardCount > 0)
+        PostMsg(this, MsgOpenDocument);
 }
 
 void TMainForm::HelpAbout1Execute() { m_about->exec(); }
@@ -293,15 +302,10 @@ void TMainForm::HelpAbout1Execute() { m_about->exec(); }
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     if (TSeqVexaForm* doc = Document()) {
-        Beep();
-        auto answer = ShowMessage(this, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) {
+        if (!doc->AskSave(this)) {
             e->ignore();
             return;
         }
-        if (answer == QMessageBox::Yes)
-            doc->Save();
         doc->SetClosingByMessage();
         if (m_docWindow)
             m_docWindow->close();

@@ -39,12 +39,7 @@ public:
     TListViewForm* UnitList() const { return m_unitList; }
     QMdiArea* MdiArea() const { return m_mdi; }
 
-    TBoardSetUpForm* BoardSetUpForm() const { return m_boardSetUp; }
-    TAboutBox* AboutBox() const { return m_about; }
-    TSlvMstForm* SlvMstForm() const { return m_slvMst; }
     TStlToolForm* StlToolForm() const { return m_stlTool; }
-    TSatelliteForm* SatelliteForm() const { return m_satellite; }
-    THardSetForm* HardSetForm() const { return m_hardSet; }
 
     // Creates the document window; stops (and closes it) when it has no pages.
     void OpenDocument();
@@ -52,8 +47,6 @@ public:
     // palette and puts the actions back into the no-document state.
     void DocumentClosed();
     void LoadModelTable();
-    // The document window tells the main window it is going away.
-    void ForgetDocument() { m_docWindow = nullptr; }
     void ShowUnitList();
 
     // Whether a document created now starts empty whatever DocMode says (set by the

@@ -19,10 +19,6 @@ public:
     void SetPicture(const TPicture& pic);
     const TPicture& Picture() const { return m_pic; }
 
-    // Board × 10000 + line × 63 + slot for slot pictures, the unit type on the palette.
-    int Tag() const { return m_tag; }
-    void SetTag(int tag) { m_tag = tag; }
-
     QSize sizeHint() const override { return {36, 44}; }
 
 protected:
@@ -30,7 +26,6 @@ protected:
 
 private:
     TPicture m_pic;
-    int m_tag = 0;
 };
 
 // A picture that can start a unit drag and accept a unit drop. The owner decides what a drag

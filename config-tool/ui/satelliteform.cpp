@@ -3,19 +3,20 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "config-tool/core/textfile.h"
+#include "config-tool/ui/dialogbuttons.h"
 
 namespace vexaui {
 
 using vexacfg::kAdac;
 using vexacfg::kAdad;
 
-TSatelliteForm::TSatelliteForm(vexacfg::ConfigModel& model, QWidget* parent)
+TSatelliteForm::TSatelliteForm(const vexacfg::ConfigModel& model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), m_model(model)
 {
     setObjectName(QStringLiteral("SatelliteForm"));
@@ -64,27 +65,27 @@ TSatelliteForm::TSatelliteForm(vexacfg::ConfigModel& model, QWidget* parent)
     // The panels keep to the left instead of spreading over the dialog's width.
     pl->setColumnStretch(8, 1);
     grid->addWidget(pids, 4, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, 5, 0, 1, 3);
-    connect(ok, &QPushButton::clicked, this, &TSatelliteForm::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancel buttons = MakeOkCancel(this, QStringLiteral("btnCancel"));
+    grid->addWidget(buttons.box, 5, 0, 1, 3);
+    connect(buttons.ok, &QPushButton::clicked, this, &TSatelliteForm::btnOkClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmbChannel, &QComboBox::activated, this, [this](int) { cmbChannelChange(); });
     connect(rdoHiSpeed, &QRadioButton::clicked, this, &TSatelliteForm::rdoSpeedClick);
     connect(rdoNormal, &QRadioButton::clicked, this, &TSatelliteForm::rdoSpeedClick);
 }
 
+bool TSatelliteForm::Edit(vexacfg::TStlRec& rec)
+{
+    m_rec = rec;
+    if (exec() != QDialog::Accepted)
+        return false;
+    rec = m_rec;
+    return true;
+}
+
 void TSatelliteForm::FillModels(int channels, bool leaveOutKsm)
 {
-    const auto& rec = m_model.CurrentUnit.Rec;
+    const auto& rec = m_rec;
     const int t = rec.TypeIdx;
     cmbUnitModel->clear();
     if (t < 0 || t >= vexacfg::kUnitTypeCount)
@@ -106,7 +107,7 @@ void TSatelliteForm::FillModels(int channels, bool leaveOutKsm)
 
 void TSatelliteForm::FillChannels(int selectIndex)
 {
-    const auto& rec = m_model.CurrentUnit.Rec;
+    const auto& rec = m_rec;
     cmbChannel->clear();
     if (rec.TypeIdx == kAdad && rdoNormal->isChecked()) {
         cmbChannel->addItem(QStringLiteral("1～4"));
@@ -131,7 +132,7 @@ static int ChannelOf(const QComboBox* c)
 
 void TSatelliteForm::showEvent(QShowEvent* e)
 {
-    const auto& rec = m_model.CurrentUnit.Rec;
+    const auto& rec = m_rec;
     const bool adad = rec.TypeIdx == kAdad;
     rdoHiSpeed->setVisible(adad);
     rdoNormal->setVisible(adad);
@@ -186,7 +187,7 @@ void TSatelliteForm::rdoSpeedClick()
 
 void TSatelliteForm::btnOkClick()
 {
-    auto& rec = m_model.CurrentUnit.Rec;
+    auto& rec = m_rec;
     if (rec.TypeIdx != kAdac)
         rec.ChannelCount = ChannelOf(cmbChannel);
     if (rec.TypeIdx >= 0 && rec.TypeIdx < vexacfg::kUnitTypeCount)

@@ -16,7 +16,11 @@ namespace vexaui {
 class TSatelliteForm : public QDialog {
     Q_OBJECT
 public:
-    TSatelliteForm(vexacfg::ConfigModel& model, QWidget* parent);
+    TSatelliteForm(const vexacfg::ConfigModel& model, QWidget* parent);
+
+    // Shows the dialog modally for unit `rec`; on OK writes the chosen channel count and
+    // model into it and returns true.
+    bool Edit(vexacfg::TStlRec& rec);
 
     QComboBox* cmbChannel = nullptr;
     QLabel* pnType = nullptr;
@@ -36,7 +40,8 @@ private:
     void FillModels(int channels, bool leaveOutKsm);
     void FillChannels(int selectIndex);
 
-    vexacfg::ConfigModel& m_model;
+    const vexacfg::ConfigModel& m_model;
+    vexacfg::TStlRec m_rec;  // the unit being edited
     int m_unitNo = 0;       // the hidden fields of the dialog
     QString m_idList;
 };

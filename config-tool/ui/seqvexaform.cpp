@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "config-tool/ui/mainform.h"
+#include "config-tool/core/inifiles.h"
 #include "config-tool/ui/messages.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/satelliteform.h"
@@ -22,6 +22,7 @@
 namespace vexaui {
 
 using vexacfg::kBoardSlots;
+using vexacfg::TBoardConfig;
 using vexacfg::kSlotsPerLine;
 using vexacfg::TStlRec;
 
@@ -62,6 +63,24 @@ void SetPanelColour(QLabel* l, const QColor& c)
         return;
     pal.setColor(QPalette::Window, c);
     l->setPalette(pal);
+}
+
+// The document's copy of a board takes over the number, kind and line count of the board
+// settings, and of the lines either every setting or only the duplex and the slave count.
+enum class LineFields { DuplexAndCount, All };
+void TakeOverBoard(TBoardConfig& doc, const TBoardConfig& now, LineFields fields)
+{
+    doc.BoardNo = now.BoardNo;
+    doc.Kind = now.Kind;
+    doc.LineCount = now.LineCount;
+    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
+        if (fields == LineFields::All) {
+            doc.Lines[l] = now.Lines[l];
+        } else {
+            doc.Lines[l].IdAdd = now.Lines[l].IdAdd;
+            doc.Lines[l].StlMax = now.Lines[l].StlMax;
+        }
+    }
 }
 
 }  // namespace
@@ -151,7 +170,8 @@ void TVexaFrame::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 // TSeqVexaForm
 
-TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TMainForm* main) : m_model(model), m_main(main)
+TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QObject* messages)
+    : m_model(model), m_dialogs(dialogs), m_messages(messages)
 {
     setObjectName(QStringLiteral("SeqVexaForm"));
     auto* lay = new QVBoxLayout(this);
@@ -176,11 +196,11 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TMainForm* main) : m_mod
 
 TSeqVexaForm::~TSeqVexaForm() = default;
 
-bool TSeqVexaForm::Build()
+bool TSeqVexaForm::Build(bool empty)
 {
-    if (m_main->ReopenFlag() || m_model.DocMode != 1) {
+    if (empty) {
         m_model.ClearLayout();
-    } else if (!UiLoadVexaIni(m_model)) {
+    } else if (!vexacfg::LoadVexaIni(m_model)) {
         ErrorYes(this, QStringLiteral("設定ファイルの読み込みに失敗しました!"));
         m_buildFailed = true;
         return false;
@@ -200,7 +220,6 @@ bool TSeqVexaForm::Build()
         }
     }
     RefreshSlotColours();
-    m_main->SetReopenFlag(false);
     return true;
 }
 
@@ -241,17 +260,18 @@ void TSeqVexaForm::BuildSlots(int board, int line)
     QFont small = frame->font();
     small.setPixelSize(10);
     for (int s = 0; s < kSlotsPerLine; ++s) {
-        const int tag = SlotTag(board, line, s);
+        const TSlotRef at{board, line, s};
         const QPoint pos = TVexaFrame::SlotPos(s);
         auto& g = frame->groups[s];
         g.picture = new TDragPicture(frame);
         g.picture->setObjectName(QStringLiteral("imgSlot%1").arg(s + 1));
         g.picture->setGeometry(pos.x(), pos.y(), kPicW, kPicH);
-        g.picture->SetTag(tag);
         g.picture->setAcceptDrops(true);
-        connect(g.picture, &TDragPicture::MouseDown, this, &TSeqVexaForm::SlotMouseDown);
-        connect(g.picture, &TDragPicture::StartDrag, this, &TSeqVexaForm::SlotStartDrag);
-        connect(g.picture, &TDragPicture::Dropped, this, &TSeqVexaForm::SlotDrop);
+        connect(g.picture, &TDragPicture::MouseDown, this,
+                [this, at](TDragPicture*, Qt::MouseButton button) { SlotMouseDown(at, button); });
+        // A drag inside the document copies the unit: the source keeps it.
+        connect(g.picture, &TDragPicture::StartDrag, this, [this, at](TDragPicture*) { SetCurrent(at); });
+        connect(g.picture, &TDragPicture::Dropped, this, [this, at](TDragPicture* pic) { SlotDrop(pic, at); });
 
         g.button = new QToolButton(frame);
         g.button->setObjectName(QStringLiteral("btnSlot%1").arg(s + 1));
@@ -259,32 +279,33 @@ void TSeqVexaForm::BuildSlots(int board, int line)
         g.button->setText(QString::number(s + 1));
         g.button->setFont(small);
         g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
-        g.button->setProperty("Tag", tag);
+        g.button->setProperty("Slot", QVariant::fromValue(at));
         g.button->setFocusPolicy(Qt::TabFocus);
         g.button->installEventFilter(this);
-        connect(g.button, &QToolButton::clicked, this, [this, tag] { SlotButtonClick(tag); });
+        connect(g.button, &QToolButton::clicked, this, [this, at] { SlotButtonClick(at); });
 
         g.number = MakePanel(frame, "", QRect(pos.x(), pos.y() + kPicH + 18, kPicW, 16));
         g.number->setObjectName(QStringLiteral("pnNo%1").arg(s + 1));
         g.number->setFont(small);
-        g.number->setProperty("Tag", tag);
     }
     frame->ShowSlots(stlMax);
     RefreshLine(board, line);
 }
 
-void TSeqVexaForm::RemoveLine(int board, int line)
+void TSeqVexaForm::RemoveLines(int board, int from, int to)
 {
-    QWidget* page = m_pages[board][line];
-    if (page) {
-        pgcVexa->removeTab(pgcVexa->indexOf(page));
-        delete page;  // frees the drawing and its slot groups
-    }
-    m_pages[board][line] = nullptr;
-    m_frames[board][line] = nullptr;
     const TStlRec empty = m_model.EmptySlot();
-    for (auto& slot : m_model.Layout[board][line])
-        slot = empty;
+    for (int line = to - 1; line >= from; --line) {
+        if (QWidget* page = m_pages[board][line]) {
+            pgcVexa->removeTab(pgcVexa->indexOf(page));
+            delete page;  // frees the drawing and its slot groups
+        }
+        m_pages[board][line] = nullptr;
+        m_frames[board][line] = nullptr;
+        for (auto& slot : m_model.Layout[board][line])
+            slot = empty;
+        --m_model.PageCount;
+    }
 }
 
 int TSeqVexaForm::PageIndexAfter(int board, int line) const
@@ -308,44 +329,24 @@ void TSeqVexaForm::ApplyHardware()
     for (int i = 0; i < kBoardSlots; ++i) {
         auto& o = old[i];
         const auto& n = now[i];
-        if (!n.Used() && o.Used()) {
-            for (int l = o.LineCount - 1; l >= 0; --l)
-                RemoveLine(i, l);
-            m_model.PageCount -= o.LineCount;
-            o.BoardNo = n.BoardNo;
-            o.Kind = n.Kind;
-            o.LineCount = n.LineCount;
-            for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
-                o.Lines[l].IdAdd = n.Lines[l].IdAdd;
-                o.Lines[l].StlMax = n.Lines[l].StlMax;
+        if (!n.Used()) {
+            if (o.Used()) {
+                RemoveLines(i, 0, o.LineCount);
+                TakeOverBoard(o, n, LineFields::DuplexAndCount);
             }
-        }
-        if (!n.Used())
             continue;
+        }
         const int common = o.Used() ? std::min(o.LineCount, n.LineCount) : 0;
         for (int l = 0; l < common; ++l)
             if (o.Lines[l].StlMax != n.Lines[l].StlMax && m_frames[i][l])
                 m_frames[i][l]->ShowSlots(n.Lines[l].StlMax);
         if (o.Used() && n.LineCount < o.LineCount) {
-            for (int l = o.LineCount - 1; l >= n.LineCount; --l) {
-                RemoveLine(i, l);
-                --m_model.PageCount;
-            }
-            o.BoardNo = n.BoardNo;
-            o.Kind = n.Kind;
-            o.LineCount = n.LineCount;
-            for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
-                o.Lines[l].IdAdd = n.Lines[l].IdAdd;
-                o.Lines[l].StlMax = n.Lines[l].StlMax;
-            }
+            RemoveLines(i, n.LineCount, o.LineCount);
+            TakeOverBoard(o, n, LineFields::DuplexAndCount);
             continue;
         }
         const int oldLines = o.Used() ? o.LineCount : 0;
-        o.BoardNo = n.BoardNo;
-        o.Kind = n.Kind;
-        o.LineCount = n.LineCount;
-        for (int l = 0; l < vexacfg::kLinesPerBoard; ++l)
-            o.Lines[l] = n.Lines[l];
+        TakeOverBoard(o, n, LineFields::All);
         for (int l = 0; l < oldLines; ++l)
             if (TVexaFrame* f = m_frames[i][l]) {
                 f->imgBoard->SetPicture(BoardPicture(o.Kind));
@@ -361,8 +362,7 @@ void TSeqVexaForm::ApplyHardware()
         }
     }
     RefreshSlotColours();
-    if (m_main->UnitList())
-        PostMsg(m_main, MsgRefreshList);
+    PostMsg(m_messages, MsgRefreshList);
 }
 
 TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec)
@@ -412,48 +412,48 @@ void TSeqVexaForm::RefreshSlotColours()
             RefreshLine(b, l);
 }
 
-void TSeqVexaForm::SetCurrent(int tag)
+void TSeqVexaForm::SetCurrent(const TSlotRef& at)
 {
-    int b, l, s;
-    TagToSlot(tag, b, l, s);
-    if (!vexacfg::ValidSlot(b, l, s))
+    if (!at.Valid())
         return;
-    m_model.CurrentUnit.Rec = m_model.Layout[b][l][s];
-    m_model.CurrentUnit.Board = b;
-    m_model.CurrentUnit.Line = l;
-    m_model.CurrentUnit.Slot = s;
+    m_model.CurrentUnit.Rec = m_model.Layout[at.Board][at.Line][at.Slot];
+    m_model.CurrentUnit.Board = at.Board;
+    m_model.CurrentUnit.Line = at.Line;
+    m_model.CurrentUnit.Slot = at.Slot;
 }
 
 void TSeqVexaForm::AfterChange(int board, int line)
 {
-    UiRenumberUnits(m_model);
-    UiRebuildIdLists(m_model, board, line);
+    vexacfg::RenumberUnits(m_model);
+    vexacfg::RebuildIdLists(m_model, board, line);
     RefreshSlotColours();
-    if (m_main->UnitList())
-        PostMsg(m_main, MsgRefreshList);
+    PostMsg(m_messages, MsgRefreshList);
 }
 
-void TSeqVexaForm::SlotMouseDown(TDragPicture* pic, Qt::MouseButton button)
+void TSeqVexaForm::SlotMouseDown(const TSlotRef& at, Qt::MouseButton button)
 {
-    SetCurrent(pic->Tag());
+    SetCurrent(at);
     if (button == Qt::RightButton)
-        UnitDialog(pic->Tag());
+        UnitDialog(at);
 }
 
-void TSeqVexaForm::UnitDialog(int tag)
+void TSeqVexaForm::UnitDialog(const TSlotRef& at)
 {
-    SetCurrent(tag);
-    const int b = m_model.CurrentUnit.Board, l = m_model.CurrentUnit.Line, s = m_model.CurrentUnit.Slot;
+    if (!at.Valid())
+        return;
+    SetCurrent(at);
+    const int b = at.Board, l = at.Line, s = at.Slot;
     if (!m_model.Layout[b][l][s].IsUnitHead())
         return;
-    TSatelliteForm* dlg = m_main->SatelliteForm();
-    if (dlg->exec() == QDialog::Accepted) {
+    TStlRec& edited = m_model.CurrentUnit.Rec;
+    if (m_dialogs.unit->Edit(edited)) {
         TStlRec& slot = m_model.Layout[b][l][s];
         if (slot.MstFlg == 0) {
             const TStlRec prev = slot;
-            slot.ChannelCount = m_model.CurrentUnit.Rec.ChannelCount;
-            slot.UnitType = m_model.CurrentUnit.Rec.UnitType;
-            if (!UiPlaceUnit(m_model, b, l, prev, s))
+            slot.ChannelCount = edited.ChannelCount;
+            slot.UnitType = edited.UnitType;
+            TUiNotifier notify(nullptr);
+            if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify))
                 m_model.Layout[b][l][s] = prev;
         }
     }
@@ -467,27 +467,20 @@ bool TSeqVexaForm::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier);
-        const QVariant tag = watched->property("Tag");
-        if (menuKey && tag.isValid()) {
-            UnitDialog(tag.toInt());
+        const QVariant at = watched->property("Slot");
+        if (menuKey && at.isValid()) {
+            UnitDialog(at.value<TSlotRef>());
             return true;
         }
     }
     return QWidget::eventFilter(watched, e);
 }
 
-void TSeqVexaForm::SlotStartDrag(TDragPicture* pic)
+void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at)
 {
-    // A drag inside the document copies the unit: the source keeps it.
-    SetCurrent(pic->Tag());
-}
-
-void TSeqVexaForm::SlotDrop(TDragPicture* pic)
-{
-    int b, l, s;
-    TagToSlot(pic->Tag(), b, l, s);
-    if (!vexacfg::ValidSlot(b, l, s))
+    if (!at.Valid())
         return;
+    const int b = at.Board, l = at.Line, s = at.Slot;
     TStlRec cur = m_model.CurrentUnit.Rec;
     TStlRec& target = m_model.Layout[b][l][s];
     if (!cur.Head || cur.MstFlg != 0 || (target.TypeIdx == cur.TypeIdx && target.UnitNo == cur.UnitNo))
@@ -496,61 +489,69 @@ void TSeqVexaForm::SlotDrop(TDragPicture* pic)
         Beep();
         return;
     }
-    cur.ChannelCount = UiDefaultChannelCount(cur);
+    cur.ChannelCount = vexacfg::DefaultChannelCount(cur);
     m_model.CurrentUnit.Rec.ChannelCount = cur.ChannelCount;
     const TStlRec prev = target;
     target = cur;
     pic->SetPicture(UnitPicture(cur.TypeIdx, PicVariant::Head));
-    if (!UiPlaceUnit(m_model, b, l, prev, s)) {
+    TUiNotifier notify(nullptr);
+    if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) {
         m_model.Layout[b][l][s] = prev;
         pic->SetPicture(SlotPicture(prev));
     }
     AfterChange(b, l);
 }
 
-void TSeqVexaForm::SlotButtonClick(int tag)
+void TSeqVexaForm::SlotButtonClick(const TSlotRef& at)
 {
-    SetCurrent(tag);
-    const auto& cu = m_model.CurrentUnit;
-    const TStlRec& rec = m_model.Layout[cu.Board][cu.Line][cu.Slot];
+    if (!at.Valid())
+        return;
+    SetCurrent(at);
+    const TStlRec& rec = m_model.Layout[at.Board][at.Line][at.Slot];
     if ((rec.TypeIdx == 0 && rec.MstFlg == 0) || rec.MstFlg == 2)
-        m_main->SlvMstForm()->exec();
-    AfterChange(cu.Board, cu.Line);
+        m_dialogs.modules->Edit(at);
+    AfterChange(at.Board, at.Line);
 }
 
 void TSeqVexaForm::Save()
 {
     std::string error;
-    const bool written = UiSaveVexaIni(m_model, [this](int max, int pos) {
+    TProgressFunction progress([this](int max, int pos) {
         PrgBar->setMaximum(std::max(1, max));
         PrgBar->setValue(pos);
-    }, error);
+    });
+    const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error);
     PrgBar->setValue(0);
     if (!written) {
         // The save stops at the file that could not be written; say which.
         ErrorYes(this, QString::fromStdString(error));
         return;
     }
-    if (!UiSaveConfigDat(m_model, error))
+    if (!vexacfg::SaveConfigDat(m_model, &error))
         ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + QString::fromStdString(error));
+}
+
+bool TSeqVexaForm::AskSave(QWidget* parent)
+{
+    Beep();
+    const auto answer = ShowMessage(parent, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes)
+        Save();
+    return true;
 }
 
 void TSeqVexaForm::closeEvent(QCloseEvent* e)
 {
-    if (!m_buildFailed && !m_closingByMessage) {
-        Beep();
-        auto answer = ShowMessage(this, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) {
-            e->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Yes)
-            Save();
+    if (!m_buildFailed && !m_closingByMessage && !AskSave(this)) {
+        e->ignore();
+        return;
     }
     m_model.ClearLayout();
-    m_main->ForgetDocument();
-    PostMsg(m_main, MsgDocumentClosed);
+    emit Closing();
+    PostMsg(m_messages, MsgDocumentClosed);
     e->accept();
 }
 

@@ -8,6 +8,7 @@
 
 #include "config-tool/core/model.h"
 #include "config-tool/ui/pictures.h"
+#include "config-tool/ui/slotref.h"
 
 class QLabel;
 class QProgressBar;
@@ -18,8 +19,9 @@ class QToolButton;
 namespace vexaui {
 
 class TDragPicture;
-class TMainForm;
 class TPictureBox;
+class TSatelliteForm;
+class TSlvMstForm;
 
 // A piece of the drawn link (trunk, drop, connector): named like a shape control and painted
 // by its frame.
@@ -66,25 +68,36 @@ private:
     TShape* m_conn2 = nullptr;
 };
 
+// The dialogs the document window opens on a slot: the unit dialog and the multi-function
+// dialog.
+struct TSlotDialogs {
+    TSatelliteForm* unit = nullptr;
+    TSlvMstForm* modules = nullptr;
+};
+
 class TSeqVexaForm : public QWidget {
     Q_OBJECT
 public:
-    TSeqVexaForm(vexacfg::ConfigModel& model, TMainForm* main);
+    // Posts its window messages to `messages` (the main window).
+    TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QObject* messages);
     ~TSeqVexaForm() override;
 
-    // Fills the layout (empty or from the files), takes over the board settings and builds
-    // the pages. False when the files could not be read (the message has been shown).
-    bool Build();
+    // Fills the layout (empty when `empty`, else from the files), takes over the board
+    // settings and builds the pages. False when the files could not be read (the message has
+    // been shown).
+    bool Build(bool empty);
     void SetBuildFailed() { m_buildFailed = true; }
     // The next close is the main window's doing: no save question.
     void SetClosingByMessage() { m_closingByMessage = true; }
 
     // Writes Vexa.ini, the board-library INI files and VexaConfig.dat.
     void Save();
+    // The save question, a box over `parent`: Yes saves and No does not, both true; Cancel
+    // false (the close is called off).
+    bool AskSave(QWidget* parent);
 
     void BuildPage(int board, int line, int pageIndex);
     void BuildSlots(int board, int line);
-    void RemoveLine(int board, int line);
     void ApplyHardware();
     // Recolours every number panel (and refreshes numbers and pictures) of every used line.
     void RefreshSlotColours();
@@ -98,24 +111,31 @@ public:
     // Colour of the number panel of a slot record.
     static QColor NumberColour(const vexacfg::TStlRec& rec);
 
+signals:
+    // The window is closing (sent before its closing message is posted).
+    void Closing();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void SlotMouseDown(TDragPicture* pic, Qt::MouseButton button);
-    // The unit settings dialog of the unit whose head is on the slot of `tag`.
-    void UnitDialog(int tag);
-    void SlotStartDrag(TDragPicture* pic);
-    void SlotDrop(TDragPicture* pic);
-    void SlotButtonClick(int tag);
-    void SetCurrent(int tag);
+    // Removes the pages of lines `from`..`to` - 1 of `board`, the last first, and empties
+    // their slots.
+    void RemoveLines(int board, int from, int to);
+    void SlotMouseDown(const TSlotRef& at, Qt::MouseButton button);
+    // The unit settings dialog of the unit whose head is on slot `at`.
+    void UnitDialog(const TSlotRef& at);
+    void SlotDrop(TDragPicture* pic, const TSlotRef& at);
+    void SlotButtonClick(const TSlotRef& at);
+    void SetCurrent(const TSlotRef& at);
     void AfterChange(int board, int line);
     void RefreshLine(int board, int line);
     int PageIndexAfter(int board, int line) const;
 
     vexacfg::ConfigModel& m_model;
-    TMainForm* m_main;
+    TSlotDialogs m_dialogs;
+    QObject* m_messages;
     QTabWidget* pgcVexa = nullptr;
     QProgressBar* PrgBar = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -125,14 +145,5 @@ private:
     bool m_buildFailed = false;
     bool m_closingByMessage = false;
 };
-
-// Tag of a slot control, and back.
-constexpr int SlotTag(int board, int line, int slot) { return board * 10000 + line * 63 + slot; }
-inline void TagToSlot(int tag, int& board, int& line, int& slot)
-{
-    board = tag / 10000;
-    line = (tag % 10000) / 63;
-    slot = (tag % 10000) % 63;
-}
 
 }  // namespace vexaui

@@ -1,13 +1,14 @@
 #include "config-tool/ui/slvmstform.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
 #include "config-tool/core/placement.h"
+#include "config-tool/ui/dialogbuttons.h"
 #include "config-tool/ui/uimodel.h"
 
 namespace vexaui {
@@ -44,19 +45,16 @@ TSlvMstForm::TSlvMstForm(vexacfg::ConfigModel& model, QWidget* parent) : QDialog
         cmbUnit[i] = c;
     }
     grid->addWidget(group, 1, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
-    connect(ok, &QPushButton::clicked, this, &TSlvMstForm::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const TOkCancel buttons = MakeOkCancel(this, QStringLiteral("btnCancel"));
+    grid->addWidget(buttons.box, 2, 0, 1, 2);
+    connect(buttons.ok, &QPushButton::clicked, this, &TSlvMstForm::btnOkClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TSlvMstForm::Edit(const TSlotRef& at)
+{
+    m_at = at;
+    return exec() == QDialog::Accepted;
 }
 
 std::array<std::string, 4> TSlvMstForm::Chosen() const
@@ -69,7 +67,7 @@ std::array<std::string, 4> TSlvMstForm::Chosen() const
 
 void TSlvMstForm::showEvent(QShowEvent* e)
 {
-    const auto& cu = m_model.CurrentUnit;
+    const TSlotRef& cu = m_at;
     pnPid->setText(QString::number(cu.Slot + 1));
     for (int i = 0; i < 4; ++i) {
         QComboBox* c = cmbUnit[i];
@@ -80,7 +78,7 @@ void TSlvMstForm::showEvent(QShowEvent* e)
         c->setCurrentIndex(0);
         c->setEnabled(i == 0);
     }
-    const bool valid = vexacfg::ValidSlot(cu.Board, cu.Line, cu.Slot);
+    const bool valid = cu.Valid();
     for (int i = 0; i < 4 && valid; ++i) {
         const std::string& stored = m_model.UnitModules[cu.Board][cu.Line][cu.Slot][i];
         const int idx = stored.empty() ? 0 : cmbUnit[i]->findText(QString::fromStdString(stored));
@@ -114,8 +112,8 @@ void TSlvMstForm::cmbUnitChange(int tag)
 
 void TSlvMstForm::btnOkClick()
 {
-    const auto& cu = m_model.CurrentUnit;
-    if (!vexacfg::ValidSlot(cu.Board, cu.Line, cu.Slot))
+    const TSlotRef& cu = m_at;
+    if (!cu.Valid())
         return;
     TUiNotifier notify(this);
     const auto chosen = Chosen();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config-tool/core/model.h"
+#include "config-tool/ui/slotref.h"
 
 class QComboBox;
 class QLabel;
@@ -18,14 +19,15 @@ class TSlvMstForm : public QDialog {
 public:
     TSlvMstForm(vexacfg::ConfigModel& model, QWidget* parent);
 
+    // Shows the dialog modally for the modules on slot `at`; on OK stores them into the
+    // layout and returns true.
+    bool Edit(const TSlotRef& at);
+
     QLabel* pnPid = nullptr;
     std::array<QComboBox*, 4> cmbUnit{};
 
     void cmbUnitChange(int tag);
     void btnOkClick();
-
-    // Position count of the modules stored for the slot when the dialog opened.
-    int OldCount() const { return m_oldCount; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -34,7 +36,8 @@ private:
     std::array<std::string, 4> Chosen() const;
 
     vexacfg::ConfigModel& m_model;
-    int m_oldCount = 0;
+    TSlotRef m_at;       // the slot being edited
+    int m_oldCount = 0;  // position count of the modules stored for the slot when the dialog opened
 };
 
 }  // namespace vexaui

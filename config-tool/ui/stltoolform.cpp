@@ -33,9 +33,8 @@ TStlToolForm::TStlToolForm(vexacfg::ConfigModel& model, QWidget* parent)
         const TPicture p = UnitPicture(t, PicVariant::Head);
         pic->setObjectName(PictureName(p));
         pic->SetPicture(p);
-        pic->SetTag(t);
         pic->setToolTip(QString::fromStdString(vexacfg::UnitTypes()[t].TypeName));
-        connect(pic, &TDragPicture::StartDrag, this, &TStlToolForm::PictureStartDrag);
+        connect(pic, &TDragPicture::StartDrag, this, [this, t](TDragPicture*) { PictureStartDrag(t); });
         m_pictures[t] = pic;
         if (t == vexacfg::kSio || t == vexacfg::kSub) {
             pic->hide();
@@ -62,9 +61,8 @@ TDragPicture* TStlToolForm::TypePicture(int typeIdx) const
     return m_pictures[static_cast<size_t>(typeIdx)];
 }
 
-void TStlToolForm::PictureStartDrag(TDragPicture* pic)
+void TStlToolForm::PictureStartDrag(int t)
 {
-    const int t = pic->Tag();
     if (t < 0 || t >= vexacfg::kUnitTypeCount)
         return;
     m_model.CurrentUnit.Rec = m_model.Palette[static_cast<size_t>(t)];

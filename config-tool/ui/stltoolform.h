@@ -18,12 +18,13 @@ class TStlToolForm : public QWidget {
 public:
     TStlToolForm(vexacfg::ConfigModel& model, QWidget* parent);
 
-    // The palette picture of unit type `typeIdx` (Tag = TypeIdx).
+    // The palette picture of unit type `typeIdx`.
     TDragPicture* TypePicture(int typeIdx) const;
     QLabel* pnlVexa = nullptr;
 
 private:
-    void PictureStartDrag(TDragPicture* pic);
+    // A drag from the palette carries the drop template of unit type `typeIdx`.
+    void PictureStartDrag(int typeIdx);
 
     vexacfg::ConfigModel& m_model;
     std::array<TDragPicture*, vexacfg::kUnitTypeCount> m_pictures{};

@@ -1,11 +1,12 @@
-// The model operations the windows call, in one place: thin calls into the configuration
-// core (placement, files, model table) with the windows' message boxes and beeps.
+// The configuration core as the windows see it: its messages become the windows' message
+// boxes and beeps, and its save progress a callback that drives a progress bar. The windows
+// call the core's functions themselves and hand these in.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "config-tool/core/model.h"
+#include "config-tool/core/inifiles.h"
 #include "config-tool/core/placement.h"
 
 class QWidget;
@@ -23,16 +24,16 @@ private:
     QWidget* m_parent;
 };
 
-bool UiLoadModelTable(vexacfg::ConfigModel& m, const std::string& path, std::string& error);
-bool UiLoadVexaIni(vexacfg::ConfigModel& m);
-// `progress(max, position)` follows the unit pass of the save. False when a file could not
-// be written (`error` says which).
-bool UiSaveVexaIni(vexacfg::ConfigModel& m, const std::function<void(int, int)>& progress, std::string& error);
-bool UiSaveConfigDat(vexacfg::ConfigModel& m, std::string& error);
+// Passes the progress of a save on as `progress(maximum, position)`.
+class TProgressFunction : public vexacfg::ProgressSink {
+public:
+    explicit TProgressFunction(std::function<void(int, int)> progress) : m_progress(std::move(progress)) {}
+    void SetRange(int maximum) override;
+    void SetPosition(int position) override;
 
-int UiDefaultChannelCount(const vexacfg::TStlRec& rec);
-bool UiPlaceUnit(vexacfg::ConfigModel& m, int board, int line, const vexacfg::TStlRec& prev, int slot);
-void UiRenumberUnits(vexacfg::ConfigModel& m);
-void UiRebuildIdLists(vexacfg::ConfigModel& m, int board, int line);
+private:
+    std::function<void(int, int)> m_progress;
+    int m_max = 0;
+};
 
 }  // namespace vexaui
