@@ -158,17 +158,24 @@ void DrawUnit(QPainter& p, const QRectF& r, int typeIdx, PicVariant v)
     }
 }
 
+// Pen and brush for a board body: an outline and a fill from `top` down to `bottom`.
+void SetBoardPen(QPainter& p, const QRectF& body, const QColor& top, const QColor& bottom, const QColor& outline,
+                 qreal penWidth)
+{
+    QLinearGradient g(body.topLeft(), body.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(QPen(outline, penWidth));
+    p.setBrush(g);
+}
+
 void DrawBoard(QPainter& p, const QRectF& r, const BoardLook& look)
 {
     const qreal w = r.width();
     const qreal h = r.height();
     if (look.shape == BoardLook::Card) {
         QRectF card = r.adjusted(w * 0.05, h * 0.15, -w * 0.05, -h * 0.15);
-        QLinearGradient g(card.topLeft(), card.bottomLeft());
-        g.setColorAt(0, QColor(210, 214, 220));
-        g.setColorAt(1, QColor(150, 156, 166));
-        p.setPen(QPen(QColor(90, 94, 100), std::max(1.0, w / 80)));
-        p.setBrush(g);
+        SetBoardPen(p, card, QColor(210, 214, 220), QColor(150, 156, 166), QColor(90, 94, 100), std::max(1.0, w / 80));
         p.drawRoundedRect(card, w * 0.04, w * 0.04);
         // Host connector end.
         QRectF end(card.left(), card.top(), card.width() * 0.08, card.height());
@@ -183,11 +190,7 @@ void DrawBoard(QPainter& p, const QRectF& r, const BoardLook& look)
         return;
     }
     QRectF pcb = r.adjusted(w * 0.04, h * 0.08, -w * 0.08, -h * 0.2);
-    QLinearGradient g(pcb.topLeft(), pcb.bottomLeft());
-    g.setColorAt(0, QColor(36, 128, 60));
-    g.setColorAt(1, QColor(20, 96, 44));
-    p.setPen(QPen(QColor(12, 60, 28), std::max(1.0, w / 80)));
-    p.setBrush(g);
+    SetBoardPen(p, pcb, QColor(36, 128, 60), QColor(20, 96, 44), QColor(12, 60, 28), std::max(1.0, w / 80));
     p.drawRect(pcb);
     // Gold edge fingers.
     const int fingers = 14;
