@@ -88,6 +88,7 @@ TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) :
     btnOk->setDefault(false);
     btnOk->setAutoDefault(false);
     btnNo = okCancel.cancel;
+    okCancel.box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // beside the page buttons
     buttons->addWidget(okCancel.box);
     lay->addLayout(buttons);
     connect(btnPrev, &QPushButton::clicked, this, &TBoardSetUpForm::btnPrevClick);
