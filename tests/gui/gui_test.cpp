@@ -555,6 +555,37 @@ private slots:
         QDir::setCurrent(m_dir.path());
     }
 
+    void exitAsksToSave_data() { closeAsksToSave_data(); }
+
+    // Ending the program with a document open asks once, from the main window (the document
+    // closing after it does not ask again); Cancel keeps both windows, No ends without writing,
+    // Yes saves first.
+    void exitAsksToSave()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, stillOpen);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        Tool tool;
+        QVERIFY(HalfDuplexDocument(tool));
+        tool.model.SetOutputFolder(dir.path().toStdString());
+        QStringList texts;
+        const int beeps = BeepCount();
+        AnswerBox(static_cast<QMessageBox::StandardButton>(answer), &texts);
+        AnswerBox(QMessageBox::Cancel, &texts);  // answers a second question, should one come
+        tool.main->findChild<QAction*>(QStringLiteral("FileExit1"))->trigger();
+        QVERIFY(guitest::WaitNoModal());
+        QApplication::processEvents();
+        QCOMPARE(texts, QStringList{QStringLiteral("設定の保存を行ないますか？")});
+        QCOMPARE(guitest::CancelModalSteps(), 1);  // the second answer found no question
+        QCOMPARE(BeepCount(), beeps + 1);
+        QCOMPARE(tool.main->isVisible(), stillOpen);
+        QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
+        QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
+        QDir::setCurrent(m_dir.path());
+    }
+
     void shortcutsReachTheirActions_data()
     {
         QTest::addColumn<QKeySequence>("keys");
