@@ -521,47 +521,24 @@ private slots:
 
     void closeAsksToSave_data()
     {
+        QTest::addColumn<QString>("action");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("stillOpen");
         QTest::addColumn<bool>("written");
-        QTest::newRow("cancel") << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("no") << int(QMessageBox::No) << false << false;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << false << true;
+        for (const char* action : {"FileClose1", "FileExit1"}) {
+            const QString a = QLatin1String(action);
+            QTest::addRow("%s cancel", action) << a << int(QMessageBox::Cancel) << true << false;
+            QTest::addRow("%s no", action) << a << int(QMessageBox::No) << false << false;
+            QTest::addRow("%s yes", action) << a << int(QMessageBox::Yes) << false << true;
+        }
     }
 
-    // Closing the document always asks; Cancel keeps it, No closes without writing, Yes saves.
+    // Closing the document (FileClose1) or ending the program with a document open
+    // (FileExit1) asks once; Cancel keeps it, No closes without writing, Yes saves. Ending the
+    // program asks from the main window, and the document closing after it does not ask again.
     void closeAsksToSave()
     {
-        QFETCH(int, answer);
-        QFETCH(bool, stillOpen);
-        QFETCH(bool, written);
-        QTemporaryDir dir;
-        QDir::setCurrent(dir.path());
-        Tool tool;
-        QVERIFY(HalfDuplexDocument(tool));
-        tool.model.SetOutputFolder(dir.path().toStdString());
-        QStringList texts;
-        const int beeps = BeepCount();
-        AnswerBox(static_cast<QMessageBox::StandardButton>(answer), &texts);
-        tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
-        QVERIFY(guitest::WaitNoModal());
-        QApplication::processEvents();
-        QCOMPARE(texts, QStringList{QStringLiteral("設定の保存を行ないますか？")});
-        QCOMPARE(BeepCount(), beeps + 1);
-        QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
-        QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
-        const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
-        QCOMPARE(fileNew->isEnabled(), !stillOpen);
-        QDir::setCurrent(m_dir.path());
-    }
-
-    void exitAsksToSave_data() { closeAsksToSave_data(); }
-
-    // Ending the program with a document open asks once, from the main window (the document
-    // closing after it does not ask again); Cancel keeps both windows, No ends without writing,
-    // Yes saves first.
-    void exitAsksToSave()
-    {
+        QFETCH(QString, action);
         QFETCH(int, answer);
         QFETCH(bool, stillOpen);
         QFETCH(bool, written);
@@ -574,15 +551,17 @@ private slots:
         const int beeps = BeepCount();
         AnswerBox(static_cast<QMessageBox::StandardButton>(answer), &texts);
         AnswerBox(QMessageBox::Cancel, &texts);  // answers a second question, should one come
-        tool.main->findChild<QAction*>(QStringLiteral("FileExit1"))->trigger();
+        tool.main->findChild<QAction*>(action)->trigger();
         QVERIFY(guitest::WaitNoModal());
         QApplication::processEvents();
         QCOMPARE(texts, QStringList{QStringLiteral("設定の保存を行ないますか？")});
         QCOMPARE(guitest::CancelModalSteps(), 1);  // the second answer found no question
         QCOMPARE(BeepCount(), beeps + 1);
-        QCOMPARE(tool.main->isVisible(), stillOpen);
         QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
+        QCOMPARE(tool.main->isVisible(), action == QLatin1String("FileClose1") || stillOpen);
         QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
+        const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
+        QCOMPARE(fileNew->isEnabled(), !stillOpen);
         QDir::setCurrent(m_dir.path());
     }
 
