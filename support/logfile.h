@@ -64,13 +64,13 @@ class ProcMapFile : public MapFile {
 namespace logtype {
 
 enum Category : uint32_t {
-  kFrame = 0x100,  // libVexa: load and unload, board manager, board-level calls, unit construction
-  kDio = 0x2000,
-  kAda = 0x4000,
-  kAxis = 0x8000,
-  kEnc = 0x10000,
-  kSio = 0x20000,
-  kAdac = 0x40000,
+  kFrame = 0x100,           // libVexa: load and unload, board manager, board-level calls, unit construction
+  kDio = 0x2000,            // digital I/O units
+  kAda = 0x4000,            // analog units
+  kAxis = 0x8000,           // axis units
+  kEnc = 0x10000,           // encoder units
+  kSio = 0x20000,           // serial units
+  kAdac = 0x40000,          // multiplexed analog units
   kBoardLibrary = 0x10000,  // every line of a board library's own log
 };
 
