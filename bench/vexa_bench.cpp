@@ -35,70 +35,70 @@ class Setup {
   Setup() {
     char pattern[] = "/tmp/vexa-bench-XXXXXX";
     if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    work_ = root_ + "/work";
-    mkdir(work_.c_str(), 0700);
-    setenv("VEXA_RUNTIME_DIR", (root_ + "/rt").c_str(), 1);
-    if (chdir(work_.c_str()) != 0) return;
-    if (!sim::Device::MakeDeviceDir() || !sim::Device::PathOf("VX20Drv0", &devicePath_)) return;
-    if (!device_.Create(devicePath_, sim::BoardType::VX20Mst)) return;
+    m_root = pattern;
+    m_work = m_root + "/work";
+    mkdir(m_work.c_str(), 0700);
+    setenv("VEXA_RUNTIME_DIR", (m_root + "/rt").c_str(), 1);
+    if (chdir(m_work.c_str()) != 0) return;
+    if (!sim::Device::MakeDeviceDir() || !sim::Device::PathOf("VX20Drv0", &m_devicePath)) return;
+    if (!m_device.Create(m_devicePath, sim::BoardType::VX20Mst)) return;
     std::string ini = "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=0\r\n";
     for (int u = 1; u <= kUnits; ++u)
       ini += "[DIO_" + std::to_string(u) + "]\r\nBoard=1\r\nLine=1\r\nId=" + std::to_string(u) + "\r\n";
-    std::ofstream(work_ + "/Vexa.ini", std::ios::binary) << ini;
-    ok_ = true;
+    std::ofstream(m_work + "/Vexa.ini", std::ios::binary) << ini;
+    m_ok = true;
   }
   ~Setup() {
     Unload();
-    device_.Close();
-    if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
+    m_device.Close();
+    if (!m_root.empty()) std::system(("rm -rf '" + m_root + "'").c_str());
   }
 
   // libVexa loaded with the given VexaLog.ini LOGLEVEL ("" for the default level) and units
   // 1..8 open; null when that failed.
   InDataFn InData(const std::string& level) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!ok_) return nullptr;
-    if (lib_ != nullptr && level == level_) return inData_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_ok) return nullptr;
+    if (m_lib != nullptr && level == m_level) return m_inData;
     Unload();
-    const std::string logIni = work_ + "/VexaLog.ini";
+    const std::string logIni = m_work + "/VexaLog.ini";
     if (level.empty())
       unlink(logIni.c_str());
     else
       std::ofstream(logIni, std::ios::binary) << "[LOG]\r\nLOGLEVEL=" << level << "\r\n";
-    lib_ = dlopen(VEXA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (lib_ == nullptr) return nullptr;
-    level_ = level;
-    auto open = reinterpret_cast<OpenFn>(dlsym(lib_, "VX_DIO_Open"));
-    inData_ = reinterpret_cast<InDataFn>(dlsym(lib_, "VX_DIO_InData"));
+    m_lib = dlopen(VEXA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (m_lib == nullptr) return nullptr;
+    m_level = level;
+    auto open = reinterpret_cast<OpenFn>(dlsym(m_lib, "VX_DIO_Open"));
+    m_inData = reinterpret_cast<InDataFn>(dlsym(m_lib, "VX_DIO_InData"));
     for (int u = 1; u <= kUnits && open != nullptr; ++u)
-      if (open(u) != 0) inData_ = nullptr;
+      if (open(u) != 0) m_inData = nullptr;
     // The units' input words, as a slave would set them; each unit must read its own.
-    for (int u = 1; u <= kUnits; ++u) device_.Image().PokeWord(128 + u, static_cast<uint16_t>(0x1234 + u));
-    for (int u = 1; u <= kUnits && inData_ != nullptr; ++u) {
+    for (int u = 1; u <= kUnits; ++u) m_device.Image().PokeWord(128 + u, static_cast<uint16_t>(0x1234 + u));
+    for (int u = 1; u <= kUnits && m_inData != nullptr; ++u) {
       uint16_t w = 0;
-      if (inData_(u, &w) != 0 || w != 0x1234 + u) inData_ = nullptr;
+      if (m_inData(u, &w) != 0 || w != 0x1234 + u) m_inData = nullptr;
     }
-    return inData_;
+    return m_inData;
   }
 
-  const std::string& DevicePath() const { return devicePath_; }
-  const std::string& Work() const { return work_; }
+  const std::string& DevicePath() const { return m_devicePath; }
+  const std::string& Work() const { return m_work; }
 
  private:
   void Unload() {
-    if (lib_ != nullptr) dlclose(lib_);
-    lib_ = nullptr;
-    inData_ = nullptr;
+    if (m_lib != nullptr) dlclose(m_lib);
+    m_lib = nullptr;
+    m_inData = nullptr;
   }
 
-  bool ok_ = false;
-  std::string root_, work_, devicePath_;
-  sim::Device device_;
-  std::mutex lock_;
-  void* lib_ = nullptr;
-  std::string level_;
-  InDataFn inData_ = nullptr;
+  bool m_ok = false;
+  std::string m_root, m_work, m_devicePath;
+  sim::Device m_device;
+  std::mutex m_lock;
+  void* m_lib = nullptr;
+  std::string m_level;
+  InDataFn m_inData = nullptr;
 };
 
 Setup& Get() {

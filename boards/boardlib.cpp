@@ -401,30 +401,32 @@ BOARD_EXPORT uint32_t VX_out(int board, int line, int area, int id, uint16_t dat
   return kOk;
 }
 
-BOARD_EXPORT uint32_t VX_read(int board, int line, int offset, int count, uint16_t* buffer) {
+namespace {
+
+// VX_read and VX_write: checks, one positioned transfer of `count` words, log line.
+template <class Word>
+uint32_t Transfer(const char* name, int board, int line, int offset, int count, Word* buffer,
+                  bool (*move)(platform::DeviceHandle, int, int64_t, int, Word*)) {
   BoardObject* b = nullptr;
   const uint32_t ret = CheckLineId(board, line, 0, buffer, &b);
   if (ret != kOk) {
-    LogLine(kLogFail, "%s(%d) VX_read: Line(%d)-Offset(%d)-Count(%d): NG: Ret(%xh)", g_module, board, line, offset,
+    LogLine(kLogFail, "%s(%d) %s: Line(%d)-Offset(%d)-Count(%d): NG: Ret(%xh)", g_module, board, name, line, offset,
             count, ret);
     return ret;
   }
-  ReadWords(b->handle, line, offset, count, buffer);
-  LogLine(kLogCall, "%s(%d) VX_read: Line(%d)-Offset(%d)-Count(%d): OK", g_module, board, line, offset, count);
+  move(b->handle, line, offset, count, buffer);
+  LogLine(kLogCall, "%s(%d) %s: Line(%d)-Offset(%d)-Count(%d): OK", g_module, board, name, line, offset, count);
   return kOk;
 }
 
+}  // namespace
+
+BOARD_EXPORT uint32_t VX_read(int board, int line, int offset, int count, uint16_t* buffer) {
+  return Transfer("VX_read", board, line, offset, count, buffer, ReadWords);
+}
+
 BOARD_EXPORT uint32_t VX_write(int board, int line, int offset, int count, const uint16_t* buffer) {
-  BoardObject* b = nullptr;
-  const uint32_t ret = CheckLineId(board, line, 0, buffer, &b);
-  if (ret != kOk) {
-    LogLine(kLogFail, "%s(%d) VX_write: Line(%d)-Offset(%d)-Count(%d): NG: Ret(%xh)", g_module, board, line, offset,
-            count, ret);
-    return ret;
-  }
-  WriteWords(b->handle, line, offset, count, buffer);
-  LogLine(kLogCall, "%s(%d) VX_write: Line(%d)-Offset(%d)-Count(%d): OK", g_module, board, line, offset, count);
-  return kOk;
+  return Transfer("VX_write", board, line, offset, count, buffer, WriteWords);
 }
 
 BOARD_EXPORT uint32_t VX_boardinfo(int board, void* info) {

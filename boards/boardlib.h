@@ -10,6 +10,12 @@
 
 #define BOARD_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Every export declared from the one list of board functions: a definition whose signature
+// differs from its row does not compile.
+#define BOARD_FUNCTION(name, result, parameters, set) BOARD_EXPORT result name parameters;
+#include "boards/board_functions.def"
+#undef BOARD_FUNCTION
+
 namespace boards {
 
 enum Result : uint32_t {
@@ -22,10 +28,10 @@ enum Result : uint32_t {
   kRequestFailed = 12,
 };
 
-// Type words of the log lines (category 0x10000).
-inline constexpr uint32_t kLogFail = 0x10001;
-inline constexpr uint32_t kLogCall = 0x10002;
-inline constexpr uint32_t kLogDetail = 0x10004;
+// Type words of the library's log lines.
+inline constexpr uint32_t kLogFail = logtype::kBoardLibrary | logtype::kFail;
+inline constexpr uint32_t kLogCall = logtype::kBoardLibrary | logtype::kCall;
+inline constexpr uint32_t kLogDetail = logtype::kBoardLibrary | logtype::kEnd;
 
 inline constexpr int kMaxBoards = 4;
 

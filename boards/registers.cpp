@@ -29,19 +29,22 @@ uint32_t Space(int board, uint16_t* data, int offset, int size, uint32_t code, i
   return ret;
 }
 
-uint32_t GetRegister(int board, int line, uint16_t* value, int word, const char* format) {
+// A register word of the line block; `name` is the register's name in the export and the log line.
+uint32_t GetRegister(int board, int line, uint16_t* value, int word, const char* name) {
   BoardObject* b = nullptr;
   uint32_t ret = CheckLinePointer(board, line, value, &b);
   if (ret == kOk) ret = ReadWords(b->handle, line, word, 1, value) ? kOk : kRequestFailed;
-  LogLine(format, g_module, board, line, value ? *value : 0u, ret, OkNg(ret));
+  LogLine("%s(%d) VX_Get%s: Line(%d) Get%s(%xh): Ret(%xh): %s", g_module, board, name, line, name, value ? *value : 0u,
+          ret, OkNg(ret));
   return ret;
 }
 
-uint32_t SetRegister(int board, int line, uint16_t value, int word, const char* format) {
+uint32_t SetRegister(int board, int line, uint16_t value, int word, const char* name) {
   BoardObject* b = nullptr;
   uint32_t ret = CheckLine(board, line, &b);
   if (ret == kOk) ret = WriteWords(b->handle, line, word, 1, &value) ? kOk : kRequestFailed;
-  LogLine(format, g_module, board, line, value, ret, OkNg(ret));
+  LogLine("%s(%d) VX_Set%s: Line(%d) Set%s(%xh): Ret(%xh): %s", g_module, board, name, line, name, value, ret,
+          OkNg(ret));
   return ret;
 }
 
@@ -77,29 +80,21 @@ BOARD_EXPORT uint32_t VX_SetGNC(int board, uint16_t* data, int offset, int size)
   return Space(board, data, offset, size, kIoctlGnc, 1, "%s(%d) VX_SetGNC: SetGNC(%xh): Ret(%xh): %s");
 }
 
-#define BOARD_GET(NAME, WORD)                                                                      \
-  BOARD_EXPORT uint32_t VX_Get##NAME(int board, int line, uint16_t* value) {                       \
-    return GetRegister(board, line, value, WORD, "%s(%d) VX_Get" #NAME ": Line(%d) Get" #NAME "(%xh): Ret(%xh): %s"); \
-  }
-#define BOARD_SET(NAME, WORD)                                                                      \
-  BOARD_EXPORT uint32_t VX_Set##NAME(int board, int line, uint16_t value) {                        \
-    return SetRegister(board, line, value, WORD, "%s(%d) VX_Set" #NAME ": Line(%d) Set" #NAME "(%xh): Ret(%xh): %s"); \
-  }
-
-BOARD_GET(SCR, kSCR)
-BOARD_SET(SCR, kSCR)
-BOARD_GET(SSR, kSSR)
-BOARD_GET(BAWR, kBAWR)
-BOARD_GET(INT0R, kINT0R)
-BOARD_SET(INT0R, kINT0R)
-BOARD_GET(INT1R, kINT1R)
-BOARD_SET(INT1R, kINT1R)
-BOARD_GET(C1CR, kC1CR)
-BOARD_SET(C1CR, kC1CR)
-BOARD_GET(C2CR, kC2CR)
-BOARD_SET(C2CR, kC2CR)
-BOARD_GET(BCR, kBCR)
-BOARD_SET(BCR, kBCR)
+// The register words of the line block (exported as declared in boardlib.h).
+uint32_t VX_GetSCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kSCR, "SCR"); }
+uint32_t VX_SetSCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kSCR, "SCR"); }
+uint32_t VX_GetSSR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kSSR, "SSR"); }
+uint32_t VX_GetBAWR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kBAWR, "BAWR"); }
+uint32_t VX_GetINT0R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kINT0R, "INT0R"); }
+uint32_t VX_SetINT0R(int board, int line, uint16_t value) { return SetRegister(board, line, value, kINT0R, "INT0R"); }
+uint32_t VX_GetINT1R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kINT1R, "INT1R"); }
+uint32_t VX_SetINT1R(int board, int line, uint16_t value) { return SetRegister(board, line, value, kINT1R, "INT1R"); }
+uint32_t VX_GetC1CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kC1CR, "C1CR"); }
+uint32_t VX_SetC1CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kC1CR, "C1CR"); }
+uint32_t VX_GetC2CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kC2CR, "C2CR"); }
+uint32_t VX_SetC2CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kC2CR, "C2CR"); }
+uint32_t VX_GetBCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kBCR, "BCR"); }
+uint32_t VX_SetBCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kBCR, "BCR"); }
 
 BOARD_EXPORT uint32_t VX_GetCORD(int board, int line, uint16_t* cord) {
   BoardObject* b = nullptr;

@@ -59,15 +59,39 @@ class ProcMapFile : public MapFile {
   bool m_joinedFirst = false;
 };
 
+// The type word of a log line: one category bit in bits 8..31 (which part of a library wrote
+// the line) | one log-kind bit in bits 0..7 (what sort of line it is). The log filters on both.
+namespace logtype {
+
+enum Category : uint32_t {
+  kFrame = 0x100,           // libVexa: load and unload, board manager, board-level calls, unit construction
+  kDio = 0x2000,            // digital I/O units
+  kAda = 0x4000,            // analog units
+  kAxis = 0x8000,           // axis units
+  kEnc = 0x10000,           // encoder units
+  kSio = 0x20000,           // serial units
+  kAdac = 0x40000,          // multiplexed analog units
+  kBoardLibrary = 0x10000,  // every line of a board library's own log
+};
+
+enum Kind : uint32_t {
+  kFail = 0x01,      // failures: the lines that report NG
+  kCall = 0x02,      // one line per exported call; entry lines of Open and Close
+  kEnd = 0x04,       // end lines of Open and Close, banners, board load, open, start and unload,
+                     // the device details of a board library's open and close
+  kStep = 0x08,      // unit set-up, command start and end
+  kProtocol = 0x10,  // command protocol steps
+  kSerial = 0x20,    // serial unit detail
+};
+
+constexpr uint32_t operator|(Category category, Kind kind) {
+  return static_cast<uint32_t>(category) | static_cast<uint32_t>(kind);
+}
+
+}  // namespace logtype
+
 class LogFile {
  public:
-  // Log kinds (bits 0..7 of a type word); bits 8..31 are the category.
-  static constexpr uint32_t kFail = 0x01;
-  static constexpr uint32_t kEntry = 0x02;
-  static constexpr uint32_t kEnd = 0x04;
-  static constexpr uint32_t kUnit = 0x08;
-  static constexpr uint32_t kProtocol = 0x10;
-  static constexpr uint32_t kThread = 0x20;
   // Bytes of one line including CR LF and the terminating NUL.
   static constexpr int kLineSize = 256;
 
@@ -126,7 +150,7 @@ class LogFile {
 };
 
 // A LogFile that is constant-initialised and never destroyed (see above):
-//   StaticLogFile g_log;  ...  g_log->Write(0x104, "...");  ...  g_log->Close();
+//   StaticLogFile g_log;  ...  g_log->Write(logtype::kFrame | logtype::kEnd, "...");  ...  g_log->Close();
 class StaticLogFile {
  public:
   constexpr StaticLogFile() : m_log() {}

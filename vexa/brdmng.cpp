@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "include/vexa.h"
 #include "support/inifile.h"
 #include "support/line_timing.h"
 #include "support/logfile.h"
@@ -12,43 +13,36 @@
 #include "support/platform/dynlib.h"
 #include "vexa/frame.h"
 
-using vexa::Log;
-
-const char* const kBoardFunctionNames[kBoardFunctionCount] = {
-    "VX_boardname",  "VX_dllname",   "VX_version",    "VX_maxline",      "VX_open",
-    "VX_close",      "VX_start",     "VX_single_start", "VX_stop",       "VX_reset",
-    "VX_check_comm", "VX_check_stat", "VX_clear_stat", "VX_reset_hardware", "VX_inp",
-    "VX_out",        "VX_read",      "VX_write",      "VX_boardinfo",    "VX_GetSw",
-    "VX_configAll",  "VX_GetCFR",    "VX_SetCFR",     "VX_GetGNC",       "VX_SetGNC",
-    "VX_GetSCR",     "VX_SetSCR",    "VX_GetSSR",     "VX_GetBAWR",      "VX_GetINT0R",
-    "VX_SetINT0R",   "VX_GetINT1R",  "VX_SetINT1R",   "VX_GetC1CR",      "VX_SetC1CR",
-    "VX_GetC2CR",    "VX_SetC2CR",   "VX_GetBCR",     "VX_SetBCR",       "VX_GetCORD"};
-
+namespace vexa {
 namespace {
 
-constexpr uint32_t kLoadOk = vexa::kCatFrame | vexa::kKindEnd;   // 0x104
-constexpr uint32_t kLoadNg = vexa::kCatFrame | vexa::kKindFail;  // 0x101
+constexpr uint32_t kLoadOk = logtype::kFrame | logtype::kEnd;   // 0x104
+constexpr uint32_t kLoadNg = logtype::kFrame | logtype::kFail;  // 0x101
 
-// Functions a library of the 35-function set ("VX20Pcc") lacks.
-constexpr bool NotInPccSet(int f) {
-  return f == kFnGetSw || f == kFnGetCFR || f == kFnSetCFR || f == kFnGetGNC || f == kFnSetGNC;
+// The function set a library must export: the whole Kind text chooses it, case-sensitively, so
+// other spellings get the set every board library has.
+int RequiredSet(const char* kind) {
+  if (std::strcmp(kind, "VX20Mst") == 0) return 40;
+  if (std::strcmp(kind, "VX20Pcc") == 0) return 35;
+  return 18;
 }
 
-using TextFn = void (*)(char*);
-using MaxLineFn = int32_t (*)();
-using BoardFn = int32_t (*)(int32_t);
-using LineFn = int32_t (*)(int32_t, int32_t);
-using StartFn = int32_t (*)(int32_t, int32_t, int32_t);
-using ResetFn = int32_t (*)(int32_t, int32_t, uint16_t);
-using LineWordPtrFn = int32_t (*)(int32_t, int32_t, uint16_t*);
-using LineWordFn = int32_t (*)(int32_t, int32_t, uint16_t);
-using InpFn = int32_t (*)(int32_t, int32_t, int32_t, int32_t, uint16_t*);
-using OutFn = int32_t (*)(int32_t, int32_t, int32_t, int32_t, uint16_t);
-using InfoFn = int32_t (*)(int32_t, void*);
+bool HasRequiredSet(const BoardEntry& b) {
+  const int required = RequiredSet(b.Kind);
+  bool complete = true;
+#define BOARD_FUNCTION(name, result, parameters, set) \
+  if (set <= required && b.functions.name == nullptr) complete = false;
+#include "boards/board_functions.def"
+#undef BOARD_FUNCTION
+  return complete;
+}
 
-template <class Fn>
-Fn Function(const BoardEntry& b, BoardFunction f) {
-  return reinterpret_cast<Fn>(b.functions[f]);
+// Looks every function up, in the order of the list.
+void LookUpFunctions(void* library, BoardFunctions& functions) {
+#define BOARD_FUNCTION(name, result, parameters, set) \
+  functions.name = reinterpret_cast<decltype(functions.name)>(platform::GetProcAddress(library, #name));
+#include "boards/board_functions.def"
+#undef BOARD_FUNCTION
 }
 
 }  // namespace
@@ -56,28 +50,11 @@ Fn Function(const BoardEntry& b, BoardFunction f) {
 VXBrdMng::~VXBrdMng() { UnloadAll(); }
 
 const BoardEntry* VXBrdMng::Entry(int board) const {
-  return (board >= 0 && board < kMaxBoards) ? &boards_[board] : nullptr;
-}
-
-bool VXBrdMng::HasRequiredSet(const BoardEntry& b) {
-  // The set is chosen by the exact Kind text: other spellings get the 18-function set.
-  const bool full = std::strcmp(b.Kind, "VX20Mst") == 0;
-  const bool pcc = std::strcmp(b.Kind, "VX20Pcc") == 0;
-  for (int f = 0; f < kBoardFunctionCount; ++f) {
-    bool required;
-    if (full)
-      required = true;
-    else if (pcc)
-      required = !NotInPccSet(f);
-    else
-      required = f <= kFnBoardInfo && f != kFnSingleStart;
-    if (required && b.functions[f] == nullptr) return false;
-  }
-  return true;
+  return (board >= 0 && board < kMaxBoards) ? &m_boards[board] : nullptr;
 }
 
 void VXBrdMng::ReadBoardSection(int i) {
-  BoardEntry& b = boards_[i];
+  BoardEntry& b = m_boards[i];
   IniFile& ini = vexa::Config();
   char section[32];
   std::snprintf(section, sizeof section, "Board_%d", i + 1);
@@ -94,38 +71,37 @@ void VXBrdMng::ReadBoardSection(int i) {
 
 int VXBrdMng::FindSameKind(int i) const {
   for (int j = i - 1; j >= 0; --j)
-    if (boards_[j].Kind[0] != '\0' && strcasecmp(boards_[j].Kind, boards_[i].Kind) == 0) return j;
+    if (m_boards[j].Kind[0] != '\0' && strcasecmp(m_boards[j].Kind, m_boards[i].Kind) == 0) return j;
   return -1;
 }
 
 int VXBrdMng::LoadBoardLibrary(int i) {
-  BoardEntry& b = boards_[i];
+  BoardEntry& b = m_boards[i];
   b.hLibrary = platform::LoadLibraryByName(b.Kind);
   if (b.hLibrary == nullptr) {
     Log().Writef(kLoadNg, "Board(%d) DLL Func: Load: NG", i + 1);
     return 0;
   }
-  for (int f = 0; f < kBoardFunctionCount; ++f)
-    b.functions[f] = platform::GetProcAddress(b.hLibrary, kBoardFunctionNames[f]);
+  LookUpFunctions(b.hLibrary, b.functions);
   if (!HasRequiredSet(b)) {
     Log().Writef(kLoadNg, "Board(%d) DLL Func: Load: NG", i + 1);
     return 0;
   }
   b.libBoardNo = 0;
-  b.lineCount = Function<MaxLineFn>(b, kFnMaxLine)();
+  b.lineCount = b.functions.VX_maxline();
   b.loaded = 1;
   Log().Writef(kLoadOk, "Board(%d)-%s(%d) DLL Func: Load: OK", i + 1, b.Kind, b.libBoardNo + 1);
   return 1;
 }
 
 int VXBrdMng::ShareBoardLibrary(int j, int i) {
-  const BoardEntry& from = boards_[j];
-  BoardEntry& b = boards_[i];
+  const BoardEntry& from = m_boards[j];
+  BoardEntry& b = m_boards[i];
   if (!from.loaded) {
     Log().Writef(kLoadNg, "Board(%d) DLL Func: Copy form Board(%d): NG", i + 1, j + 1);
     return 0;
   }
-  std::memcpy(b.functions, from.functions, sizeof b.functions);
+  b.functions = from.functions;
   if (!HasRequiredSet(b)) {
     Log().Writef(kLoadNg, "Board(%d) DLL Func: Copy form Board(%d): NG", i + 1, j + 1);
     return 0;
@@ -139,36 +115,36 @@ int VXBrdMng::ShareBoardLibrary(int j, int i) {
 }
 
 uint32_t VXBrdMng::OpenBoard(int i) {
-  if (i < 0 || i >= boardCount_ || i >= kMaxBoards) return 3;
-  BoardEntry& b = boards_[i];
-  if (!b.loaded) return 256;
-  const uint32_t r = static_cast<uint32_t>(Function<BoardFn>(b, kFnOpen)(b.libBoardNo));
-  if (r == 0) b.opened = 1;
+  if (i < 0 || i >= m_boardCount || i >= kMaxBoards) return VX_ERR_RANGE;
+  BoardEntry& b = m_boards[i];
+  if (!b.loaded) return VX_ERR_NOT_LOADED;
+  const uint32_t r = b.functions.VX_open(b.libBoardNo);
+  if (r == VX_OK) b.opened = 1;
   Log().Writef(kLoadOk, "Board(%d) Open: Ret(%xh)", i + 1, r);
   return r;
 }
 
 uint32_t VXBrdMng::StartLine(int i, int k, int max) {
-  if (i < 0 || i >= boardCount_ || i >= kMaxBoards) return 3;
-  BoardEntry& b = boards_[i];
-  if (k < 0 || k >= b.lineCount || k >= kMaxLines) return 3;
-  if (!b.loaded) return 256;
-  if (!b.opened) return 4;
-  Function<ResetFn>(b, kFnReset)(b.libBoardNo, k, 0);
+  if (i < 0 || i >= m_boardCount || i >= kMaxBoards) return VX_ERR_RANGE;
+  BoardEntry& b = m_boards[i];
+  if (k < 0 || k >= b.lineCount || k >= kMaxLines) return VX_ERR_RANGE;
+  if (!b.loaded) return VX_ERR_NOT_LOADED;
+  if (!b.opened) return VX_ERR_NOT_READY;
+  b.functions.VX_reset(b.libBoardNo, k, 0);
   const uint64_t waitMs = line_timing::LineStartWaitMs(b.TimeOutTimes[k]);  // at most 2 s
   if (waitMs > 0) platform::SleepMs(static_cast<uint32_t>(waitMs));
-  const uint32_t r = static_cast<uint32_t>(Function<StartFn>(b, kFnStart)(b.libBoardNo, k, max));
-  if (r == 0) b.lineStarted[k] = 1;
+  const uint32_t r = b.functions.VX_start(b.libBoardNo, k, max);
+  if (r == VX_OK) b.lineStarted[k] = 1;
   Log().Writef(kLoadOk, "Board(%d) Start: Line(%d)-Max(%d): Ret(%xh)", i + 1, k + 1, max, r);
   return r;
 }
 
 int VXBrdMng::Init() {
-  boardCount_ = vexa::Config().GetInt("VEXA", "Board", 0);
-  if (boardCount_ > kMaxBoards) return 0;
+  m_boardCount = vexa::Config().GetInt("VEXA", "Board", 0);
+  if (m_boardCount > kMaxBoards) return 0;
 
   bool allOpened = true;
-  for (int i = 0; i < boardCount_; ++i) {
+  for (int i = 0; i < m_boardCount; ++i) {
     ReadBoardSection(i);
     const int j = FindSameKind(i);
     if (j >= 0)
@@ -176,14 +152,14 @@ int VXBrdMng::Init() {
     else
       LoadBoardLibrary(i);
     OpenBoard(i);
-    if (!boards_[i].opened) allOpened = false;
+    if (!m_boards[i].opened) allOpened = false;
   }
   if (!allOpened) return 0;
-  if (boardCount_ <= 0 || !Log().IsFirstProcess()) return 1;
+  if (m_boardCount <= 0 || !Log().IsFirstProcess()) return 1;
 
   bool allStarted = true;
-  for (int i = 0; i < boardCount_; ++i) {
-    BoardEntry& b = boards_[i];
+  for (int i = 0; i < m_boardCount; ++i) {
+    BoardEntry& b = m_boards[i];
     for (int k = 0; k < b.lineCount && k < kMaxLines; ++k) {
       if (b.loaded && b.opened && b.StlMax[k] > 0) {
         StartLine(i, k, b.StlMax[k]);
@@ -195,8 +171,8 @@ int VXBrdMng::Init() {
 }
 
 void VXBrdMng::UnloadAll() {
-  for (int i = 0; i < boardCount_ && i < kMaxBoards; ++i) {
-    BoardEntry& b = boards_[i];
+  for (int i = 0; i < m_boardCount && i < kMaxBoards; ++i) {
+    BoardEntry& b = m_boards[i];
     if (!b.loaded) continue;
     if (b.hLibrary != nullptr) {
       platform::FreeLibrary(b.hLibrary);
@@ -208,82 +184,80 @@ void VXBrdMng::UnloadAll() {
 }
 
 uint32_t VXBrdMng::CheckBoardOnly(int board) const {
-  if (board < 0 || board >= boardCount_ || board >= kMaxBoards) return 3;
-  const BoardEntry& b = boards_[board];
-  if (!b.loaded) return 256;
-  if (!b.opened) return 4;
-  return 0;
+  if (board < 0 || board >= m_boardCount || board >= kMaxBoards) return VX_ERR_RANGE;
+  const BoardEntry& b = m_boards[board];
+  if (!b.loaded) return VX_ERR_NOT_LOADED;
+  if (!b.opened) return VX_ERR_NOT_READY;
+  return VX_OK;
 }
 
 uint32_t VXBrdMng::CheckAccess(int board, int line) const {
-  if (board < 0 || board >= boardCount_ || board >= kMaxBoards) return 3;
-  const BoardEntry& b = boards_[board];
-  if (line < 0 || line >= b.lineCount) return 3;
-  if (!b.loaded) return 256;
-  if (!b.opened) return 4;
-  return 0;
+  if (board < 0 || board >= m_boardCount || board >= kMaxBoards) return VX_ERR_RANGE;
+  const BoardEntry& b = m_boards[board];
+  if (line < 0 || line >= b.lineCount) return VX_ERR_RANGE;
+  if (!b.loaded) return VX_ERR_NOT_LOADED;
+  if (!b.opened) return VX_ERR_NOT_READY;
+  return VX_OK;
 }
 
 bool VXBrdMng::IsLcx20(const BoardEntry& b) const {
   char name[256] = {};
-  Function<TextFn>(b, kFnBoardName)(name);
+  b.functions.VX_boardname(name);
   return std::memcmp(name, "LCX20", 5) == 0;
 }
 
 uint32_t VXBrdMng::Inp(int board, int line, int area, int id, uint16_t* data) {
   if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  return static_cast<uint32_t>(Function<InpFn>(b, kFnInp)(b.libBoardNo, line, area, id, data));
+  const BoardEntry& b = m_boards[board];
+  return b.functions.VX_inp(b.libBoardNo, line, area, id, data);
 }
 
 uint32_t VXBrdMng::Out(int board, int line, int area, int id, uint16_t data) {
   if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  return static_cast<uint32_t>(Function<OutFn>(b, kFnOut)(b.libBoardNo, line, area, id, data));
+  const BoardEntry& b = m_boards[board];
+  return b.functions.VX_out(b.libBoardNo, line, area, id, data);
 }
 
 uint32_t VXBrdMng::CheckStat(int board, int line, uint16_t* status) {
   if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  return static_cast<uint32_t>(Function<LineWordPtrFn>(b, kFnCheckStat)(b.libBoardNo, line, status));
+  const BoardEntry& b = m_boards[board];
+  return b.functions.VX_check_stat(b.libBoardNo, line, status);
 }
 
 uint32_t VXBrdMng::ClearStat(int board, int line) {
   if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  return static_cast<uint32_t>(Function<LineFn>(b, kFnClearStat)(b.libBoardNo, line));
+  const BoardEntry& b = m_boards[board];
+  return b.functions.VX_clear_stat(b.libBoardNo, line);
+}
+
+template <class Value>
+uint32_t VXBrdMng::CallLcx20(int board, int line, uint32_t (*BoardFunctions::*function)(int, int, Value), Value value) {
+  if (uint32_t r = CheckAccess(board, line)) return r;
+  const BoardEntry& b = m_boards[board];
+  if (!IsLcx20(b) || b.functions.*function == nullptr) return VX_ERR_NOT_LCX20;
+  return (b.functions.*function)(b.libBoardNo, line, value);
 }
 
 uint32_t VXBrdMng::GetC1CR(int board, int line, uint16_t* value) {
-  if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  if (!IsLcx20(b) || b.functions[kFnGetC1CR] == nullptr) return 13;
-  return static_cast<uint32_t>(Function<LineWordPtrFn>(b, kFnGetC1CR)(b.libBoardNo, line, value));
+  return CallLcx20(board, line, &BoardFunctions::VX_GetC1CR, value);
 }
 
 uint32_t VXBrdMng::SetC1CR(int board, int line, uint16_t value) {
-  if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  if (!IsLcx20(b) || b.functions[kFnSetC1CR] == nullptr) return 13;
-  return static_cast<uint32_t>(Function<LineWordFn>(b, kFnSetC1CR)(b.libBoardNo, line, value));
+  return CallLcx20(board, line, &BoardFunctions::VX_SetC1CR, value);
 }
 
 uint32_t VXBrdMng::GetC2CR(int board, int line, uint16_t* value) {
-  if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  if (!IsLcx20(b) || b.functions[kFnGetC2CR] == nullptr) return 13;
-  return static_cast<uint32_t>(Function<LineWordPtrFn>(b, kFnGetC2CR)(b.libBoardNo, line, value));
+  return CallLcx20(board, line, &BoardFunctions::VX_GetC2CR, value);
 }
 
 uint32_t VXBrdMng::SetC2CR(int board, int line, uint16_t value) {
-  if (uint32_t r = CheckAccess(board, line)) return r;
-  const BoardEntry& b = boards_[board];
-  if (!IsLcx20(b) || b.functions[kFnSetC2CR] == nullptr) return 13;
-  return static_cast<uint32_t>(Function<LineWordFn>(b, kFnSetC2CR)(b.libBoardNo, line, value));
+  return CallLcx20(board, line, &BoardFunctions::VX_SetC2CR, value);
 }
 
 uint32_t VXBrdMng::BoardInfo(int board, void* info) {
   if (uint32_t r = CheckBoardOnly(board)) return r;
-  const BoardEntry& b = boards_[board];
-  return static_cast<uint32_t>(Function<InfoFn>(b, kFnBoardInfo)(b.libBoardNo, info));
+  const BoardEntry& b = m_boards[board];
+  return b.functions.VX_boardinfo(b.libBoardNo, info);
 }
+
+}  // namespace vexa

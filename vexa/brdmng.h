@@ -5,17 +5,15 @@
 
 #include <cstdint>
 
-// The board-library functions, in the order they are looked up.
-enum BoardFunction : int {
-  kFnBoardName, kFnDllName, kFnVersion, kFnMaxLine, kFnOpen, kFnClose, kFnStart, kFnSingleStart,
-  kFnStop, kFnReset, kFnCheckComm, kFnCheckStat, kFnClearStat, kFnResetHardware, kFnInp, kFnOut,
-  kFnRead, kFnWrite, kFnBoardInfo, kFnGetSw, kFnConfigAll, kFnGetCFR, kFnSetCFR, kFnGetGNC,
-  kFnSetGNC, kFnGetSCR, kFnSetSCR, kFnGetSSR, kFnGetBAWR, kFnGetINT0R, kFnSetINT0R, kFnGetINT1R,
-  kFnSetINT1R, kFnGetC1CR, kFnSetC1CR, kFnGetC2CR, kFnSetC2CR, kFnGetBCR, kFnSetBCR, kFnGetCORD,
-  kBoardFunctionCount
-};
+namespace vexa {
 
-extern const char* const kBoardFunctionNames[kBoardFunctionCount];
+// The functions of a board library, named as it exports them (boards/board_functions.def); null
+// when the library lacks one.
+struct BoardFunctions {
+#define BOARD_FUNCTION(name, result, parameters, set) result(*name) parameters = nullptr;
+#include "boards/board_functions.def"
+#undef BOARD_FUNCTION
+};
 
 constexpr int kMaxBoards = 4;
 constexpr int kMaxLines = 4;
@@ -31,7 +29,7 @@ struct BoardEntry {
   int lineStarted[kMaxLines] = {};
   int libBoardNo = -1;
   int lineCount = -1;
-  void* functions[kBoardFunctionCount] = {};
+  BoardFunctions functions;
 };
 
 class VXBrdMng {
@@ -56,7 +54,7 @@ class VXBrdMng {
   uint32_t SetC2CR(int board, int line, uint16_t value);
   uint32_t BoardInfo(int board, void* info);
 
-  int BoardCount() const { return boardCount_; }
+  int BoardCount() const { return m_boardCount; }
   // The entry of a board index in [0, 4), or null.
   const BoardEntry* Entry(int board) const;
 
@@ -67,12 +65,17 @@ class VXBrdMng {
   int ShareBoardLibrary(int j, int i);
   uint32_t OpenBoard(int i);
   uint32_t StartLine(int i, int k, int max);
-  // The access checks in order: range (3), loaded (256), opened (4); 0 when all pass.
+  // The access checks in order: range (VX_ERR_RANGE), loaded (VX_ERR_NOT_LOADED), opened
+  // (VX_ERR_NOT_READY); VX_OK when all pass.
   uint32_t CheckAccess(int board, int line) const;
   uint32_t CheckBoardOnly(int board) const;
   bool IsLcx20(const BoardEntry& b) const;
-  static bool HasRequiredSet(const BoardEntry& b);
+  // A C1CR/C2CR register function after the access checks and the LCX20 check (13).
+  template <class Value>
+  uint32_t CallLcx20(int board, int line, uint32_t (*BoardFunctions::*function)(int, int, Value), Value value);
 
-  BoardEntry boards_[kMaxBoards];
-  int boardCount_ = 0;
+  BoardEntry m_boards[kMaxBoards];
+  int m_boardCount = 0;
 };
+
+}  // namespace vexa

@@ -7,71 +7,73 @@
 #include "support/smphctrl.h"
 #include "vexa/frame.h"
 
+namespace vexa {
+
 namespace {
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
-constexpr uint32_t kStep = vexa::kCatDio | vexa::kKindStep;
-constexpr uint32_t kFail = vexa::kCatDio | vexa::kKindFail;
+constexpr uint32_t kStep = logtype::kDio | logtype::kStep;
+constexpr uint32_t kFail = logtype::kDio | logtype::kFail;
 }  // namespace
 
 VXDio::~VXDio() { Destroy(); }
 
 int VXDio::Create() {
-  if (!CheckInfo()) return 9;
+  if (!CheckInfo()) return VX_ERR_NO_UNIT;
   char smphName[300];
   std::snprintf(smphName, sizeof smphName, "%sSmph", name);
-  smph_ = new (std::nothrow) SmphCtrl();
-  if (smph_ == nullptr || !smph_->Create(smphName)) {
-    vexa::Log().Writef(kFail, "%s: CreateSemaphore: NG: Name(%s)", name, smphName);
-    return 6;
+  m_smph = new (std::nothrow) SmphCtrl();
+  if (m_smph == nullptr || !m_smph->Create(smphName)) {
+    Log().Writef(kFail, "%s: CreateSemaphore: NG: Name(%s)", name, smphName);
+    return VX_ERR_CREATE;
   }
-  vexa::Log().Writef(kStep, "%s: CreateSemaphore: OK: Name(%s)", name, smphName);
-  return 0;
+  Log().Writef(kStep, "%s: CreateSemaphore: OK: Name(%s)", name, smphName);
+  return VX_OK;
 }
 
 void VXDio::Destroy() {
-  if (smph_ == nullptr) return;
-  vexa::Log().Writef(kStep, "%s: DestorySemaphore", name);
-  smph_->Close();
-  delete smph_;
-  smph_ = nullptr;
+  if (m_smph == nullptr) return;
+  Log().Writef(kStep, "%s: DestorySemaphore", name);
+  m_smph->Close();
+  delete m_smph;
+  m_smph = nullptr;
 }
 
 uint32_t VXDio::InData(uint16_t* data) {
   ReadWord(AreaInput, ids[0], data);
-  return 0;
+  return VX_OK;
 }
 
 uint32_t VXDio::InOData(uint16_t* data) {
   ReadWord(AreaOutput, ids[0], data);
-  return 0;
+  return VX_OK;
 }
 
 uint32_t VXDio::InDataBit(int bitNo, int* bit) {
-  if (static_cast<unsigned>(bitNo) > 15) return 3;
+  if (static_cast<unsigned>(bitNo) > 15) return VX_ERR_RANGE;
   uint16_t word = 0;
   ReadWord(AreaInput, ids[0], &word);
   *bit = (word >> bitNo) & 1;
-  return 0;
+  return VX_OK;
 }
 
 uint32_t VXDio::InODataBit(int bitNo, int* bit) {
-  if (static_cast<unsigned>(bitNo) > 15) return 3;
+  if (static_cast<unsigned>(bitNo) > 15) return VX_ERR_RANGE;
   uint16_t word = 0;
   ReadWord(AreaOutput, ids[0], &word);
   *bit = (word >> bitNo) & 1;
-  return 0;
+  return VX_OK;
 }
 
 uint32_t VXDio::OutData(uint16_t data) {
-  smph_->Lock(kInfinite);
+  m_smph->Lock(kInfinite);
   WriteWord(AreaOutput, ids[0], data);
-  smph_->Unlock();
-  return 0;
+  m_smph->Unlock();
+  return VX_OK;
 }
 
 uint32_t VXDio::OutDataBit(int bitNo, int bit) {
-  if (static_cast<unsigned>(bitNo) > 15) return 3;
-  smph_->Lock(kInfinite);
+  if (static_cast<unsigned>(bitNo) > 15) return VX_ERR_RANGE;
+  m_smph->Lock(kInfinite);
   uint16_t word = 0;
   ReadWord(AreaOutput, ids[0], &word);
   if (bit != 0)
@@ -79,13 +81,15 @@ uint32_t VXDio::OutDataBit(int bitNo, int bit) {
   else
     word = static_cast<uint16_t>(word & ~(1u << bitNo));
   WriteWord(AreaOutput, ids[0], word);
-  smph_->Unlock();
-  return 0;
+  m_smph->Unlock();
+  return VX_OK;
 }
 
 uint32_t VXDio::GetCondition(uint32_t* condition) {
   uint16_t word = 0;
   ReadWord(AreaStatus, ids[0], &word);
   *condition = word;
-  return 0;
+  return VX_OK;
 }
+
+}  // namespace vexa

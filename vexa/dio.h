@@ -7,6 +7,8 @@
 
 class SmphCtrl;
 
+namespace vexa {
+
 class VXDio : public VXSatellite {
  public:
   explicit VXDio(const UnitConfig& config) : VXSatellite(config) {}
@@ -24,5 +26,7 @@ class VXDio : public VXSatellite {
   uint32_t GetCondition(uint32_t* condition);
 
  private:
-  SmphCtrl* smph_ = nullptr;
+  SmphCtrl* m_smph = nullptr;
 };
+
+}  // namespace vexa

@@ -6,8 +6,8 @@
 #include "vexa/unit_exports.h"
 
 namespace {
-constexpr uint32_t kAda = vexa::kCatAda | vexa::kKindCall;    // 0x4002
-constexpr uint32_t kAdac = vexa::kCatAdac | vexa::kKindCall;  // 0x40002
+constexpr uint32_t kAda = logtype::kAda | logtype::kCall;    // 0x4002
+constexpr uint32_t kAdac = logtype::kAdac | logtype::kCall;  // 0x40002
 uint32_t Ada(int unit) { return vexa::CallUnbuiltKind(VX_KIND_ADA, unit); }
 uint32_t Adac(int unit) { return vexa::CallUnbuiltKind(VX_KIND_ADAC, unit); }
 }  // namespace

@@ -6,7 +6,7 @@
 #include "vexa/unit_exports.h"
 
 namespace {
-constexpr uint32_t kTrace = vexa::kCatAxis | vexa::kKindCall;  // 0x8002
+constexpr uint32_t kTrace = logtype::kAxis | logtype::kCall;  // 0x8002
 uint32_t Axis(int unit) { return vexa::CallUnbuiltKind(VX_KIND_AXSA, unit); }
 using vexa::ValueOf;
 }  // namespace

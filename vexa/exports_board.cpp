@@ -7,20 +7,21 @@
 
 namespace {
 
-constexpr uint32_t kTrace = vexa::kCatFrame | vexa::kKindCall;  // 0x102
+constexpr uint32_t kTrace = logtype::kFrame | logtype::kCall;  // 0x102
 
-// Board in 1..4 and not above the board count (3), loaded (256), opened (4); then, when
-// line > 0 is asked for, line in 1..lineCount (3). An inert library has no board loaded.
+// Board in 1..4 and not above the board count (VX_ERR_RANGE), loaded (VX_ERR_NOT_LOADED), opened
+// (VX_ERR_NOT_READY); then, when withLine, line in 1..lineCount (VX_ERR_RANGE). An inert library
+// has no board loaded.
 uint32_t CheckBoard(int board, int line, bool withLine) {
-  if (board < 1 || board > kMaxBoards) return 3;
-  if (vexa::Inert()) return 256;
-  const VXBrdMng& boards = vexa::Boards();
-  if (board > boards.BoardCount()) return 3;
-  const BoardEntry* b = boards.Entry(board - 1);
-  if (!b->loaded) return 256;
-  if (!b->opened) return 4;
-  if (withLine && (line < 1 || line > b->lineCount)) return 3;
-  return 0;
+  if (board < 1 || board > vexa::kMaxBoards) return VX_ERR_RANGE;
+  if (vexa::Inert()) return VX_ERR_NOT_LOADED;
+  const vexa::VXBrdMng& boards = vexa::Boards();
+  if (board > boards.BoardCount()) return VX_ERR_RANGE;
+  const vexa::BoardEntry* b = boards.Entry(board - 1);
+  if (!b->loaded) return VX_ERR_NOT_LOADED;
+  if (!b->opened) return VX_ERR_NOT_READY;
+  if (withLine && (line < 1 || line > b->lineCount)) return VX_ERR_RANGE;
+  return VX_OK;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ VEXA_API uint32_t VX_CheckBoard(int board) {
 
 VEXA_API uint32_t VX_CheckStatusLED(int board, int line, uint16_t* status) {
   uint32_t r = CheckBoard(board, line, true);
-  if (r == 0) r = status != nullptr ? vexa::Boards().CheckStat(board - 1, line - 1, status) : 3;
+  if (r == VX_OK) r = status != nullptr ? vexa::Boards().CheckStat(board - 1, line - 1, status) : VX_ERR_RANGE;
   vexa::Log().Writef(kTrace, "VX_CheckStatusLED: Board(%d)-Line(%d): Status(%xh):Ret(%xh)", board,
                      line, status != nullptr ? *status : 0u, r);
   return r;
@@ -55,16 +56,16 @@ VEXA_API uint32_t VX_CheckStatusLED(int board, int line, uint16_t* status) {
 
 VEXA_API uint32_t VX_ClearStatusLED(int board, int line) {
   uint32_t r = CheckBoard(board, line, true);
-  if (r == 0) r = vexa::Boards().ClearStat(board - 1, line - 1);
+  if (r == VX_OK) r = vexa::Boards().ClearStat(board - 1, line - 1);
   vexa::Log().Writef(kTrace, "VX_ClearStatusLED: Board(%d)-Line(%d): Ret(%xh)", board, line, r);
   return r;
 }
 
 VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t* count) {
   uint32_t r = CheckBoard(board, line, true);
-  if (r == 0 && count == nullptr) r = 3;
-  if (r == 0) {
-    VXBrdMng& boards = vexa::Boards();
+  if (r == VX_OK && count == nullptr) r = VX_ERR_RANGE;
+  if (r == VX_OK) {
+    vexa::VXBrdMng& boards = vexa::Boards();
     // The Get result is not looked at: the Set call's result is the answer.
     if (chkNo == 0) {
       boards.GetC1CR(board - 1, line - 1, count);
@@ -73,7 +74,7 @@ VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t
       boards.GetC2CR(board - 1, line - 1, count);
       r = boards.SetC2CR(board - 1, line - 1, 1);
     } else {
-      r = 3;
+      r = VX_ERR_RANGE;
     }
   }
   vexa::Log().Writef(kTrace, "VX_GetErrorCount: Board(%d)-Line(%d): ChkNo(%d): Count(%xh): Ret(%xh)",
@@ -83,7 +84,7 @@ VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t
 
 VEXA_API uint32_t VX_InData(int board, int line, int area, int id, uint16_t* data) {
   uint32_t r = CheckBoard(board, line, true);
-  if (r == 0) r = data != nullptr ? vexa::Boards().Inp(board - 1, line - 1, area, id, data) : 3;
+  if (r == VX_OK) r = data != nullptr ? vexa::Boards().Inp(board - 1, line - 1, area, id, data) : VX_ERR_RANGE;
   vexa::Log().Writef(kTrace, "VX_InpData: Board(%d)-Line(%d)-Area(%d)-Id(%d)-Data(%xh): Ret(%xh)",
                      board, line, area, id, data != nullptr ? *data : 0u, r);
   return r;
@@ -91,7 +92,7 @@ VEXA_API uint32_t VX_InData(int board, int line, int area, int id, uint16_t* dat
 
 VEXA_API uint32_t VX_OutData(int board, int line, int area, int id, uint16_t data) {
   uint32_t r = CheckBoard(board, line, true);
-  if (r == 0) r = vexa::Boards().Out(board - 1, line - 1, area, id, data);
+  if (r == VX_OK) r = vexa::Boards().Out(board - 1, line - 1, area, id, data);
   vexa::Log().Writef(kTrace, "VX_OutData: Board(%d)-Line(%d)-Area(%d)-Id(%d)-Data(%xh): Ret(%xh)",
                      board, line, area, id, data, r);
   return r;
@@ -99,7 +100,7 @@ VEXA_API uint32_t VX_OutData(int board, int line, int area, int id, uint16_t dat
 
 VEXA_API uint32_t VX_BoardInfo(int board, void* info) {
   uint32_t r = CheckBoard(board, 0, false);
-  if (r == 0) r = info != nullptr ? vexa::Boards().BoardInfo(board - 1, info) : 3;
+  if (r == VX_OK) r = info != nullptr ? vexa::Boards().BoardInfo(board - 1, info) : VX_ERR_RANGE;
   vexa::Log().Writef(kTrace, "VX_BoardInfo: Board(%d): Ret(%xh)", board, r);
   return r;
 }

@@ -6,7 +6,7 @@
 #include "vexa/unit_exports.h"
 
 namespace {
-constexpr uint32_t kTrace = vexa::kCatEnc | vexa::kKindCall;  // 0x10002
+constexpr uint32_t kTrace = logtype::kEnc | logtype::kCall;  // 0x10002
 }  // namespace
 
 extern "C" {

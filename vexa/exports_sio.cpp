@@ -6,8 +6,8 @@
 #include "vexa/unit_exports.h"
 
 namespace {
-constexpr uint32_t kBefore = vexa::kCatSio | vexa::kKindCall;  // 0x20002
-constexpr uint32_t kAfter = vexa::kCatSio | vexa::kKindEnd;    // 0x20004
+constexpr uint32_t kBefore = logtype::kSio | logtype::kCall;  // 0x20002
+constexpr uint32_t kAfter = logtype::kSio | logtype::kEnd;    // 0x20004
 uint32_t Sio(int unit) { return vexa::CallUnbuiltKind(VX_KIND_SIO, unit); }
 using vexa::ValueOf;
 }  // namespace

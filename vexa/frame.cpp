@@ -22,10 +22,10 @@ namespace {
 LogFile g_log;
 IniFile g_config;
 int32_t g_ready = 0;
-VXBrdMng g_boards;
-VXStlMng g_units;
+vexa::VXBrdMng g_boards;
+vexa::VXStlMng g_units;
 
-constexpr uint32_t kBanner = vexa::kCatFrame | vexa::kKindEnd;
+constexpr uint32_t kBanner = logtype::kFrame | logtype::kEnd;
 
 class LibraryLifetime {
  public:
@@ -43,14 +43,14 @@ class LibraryLifetime {
       g_log.Close();
       return;
     }
-    opened_ = true;
+    m_opened = true;
     g_log.Write(kBanner, "---------- Vexa DLL (Vexa.dll) Service Start ----------");
     g_ready = g_boards.Init();
     g_units.Init();
   }
 
   ~LibraryLifetime() {
-    if (!opened_) return;
+    if (!m_opened) return;
     g_units.DestroyAll();
     ProcGate gate("VexaLog.Map");
     g_boards.UnloadAll();
@@ -58,10 +58,10 @@ class LibraryLifetime {
     g_log.Close();
   }
 
-  bool Active() const { return opened_; }
+  bool Active() const { return m_opened; }
 
  private:
-  bool opened_ = false;
+  bool m_opened = false;
 };
 
 LibraryLifetime g_lifetime;

@@ -7,6 +7,8 @@
 #include "vexa/brdmng.h"
 #include "vexa/frame.h"
 
+namespace vexa {
+
 namespace {
 // A 1-based number from a caller's record as a 0-based index; the lowest int has no index below
 // it and gives -1, which the configuration check refuses like any other negative index.
@@ -38,11 +40,11 @@ VXSatellite::VXSatellite(const UnitConfig& config)
   for (int i = 0; i < idCount && used > 0 && used < static_cast<int>(sizeof line); ++i)
     used += std::snprintf(line + used, sizeof line - used, i > 0 ? ",%d" : "%d", ids[i]);
   if (used > 0 && used < static_cast<int>(sizeof line) - 1) std::snprintf(line + used, sizeof line - used, ")");
-  vexa::Log().Write(vexa::kCatFrame | vexa::kKindEnd, line);
+  Log().Write(logtype::kFrame | logtype::kEnd, line);
 }
 
 bool VXSatellite::CheckInfo() {
-  const VXBrdMng& boards = vexa::Boards();
+  const VXBrdMng& boards = Boards();
   if (boardIndex < 0 || boardIndex >= boards.BoardCount()) return false;
   const BoardEntry* b = boards.Entry(boardIndex);
   if (b == nullptr) return false;
@@ -55,9 +57,11 @@ bool VXSatellite::CheckInfo() {
 }
 
 uint32_t VXSatellite::ReadWord(int area, int id, uint16_t* data) {
-  return vexa::Boards().Inp(boardIndex, lineIndex, area, id, data);
+  return Boards().Inp(boardIndex, lineIndex, area, id, data);
 }
 
 uint32_t VXSatellite::WriteWord(int area, int id, uint16_t data) {
-  return vexa::Boards().Out(boardIndex, lineIndex, area, id, data);
+  return Boards().Out(boardIndex, lineIndex, area, id, data);
 }
+
+}  // namespace vexa

@@ -7,6 +7,8 @@
 #include "include/vexa.h"
 #include "vexa/stlmng.h"
 
+namespace vexa {
+
 constexpr int AreaStatus = VX_AREA_STATUS;
 constexpr int AreaOutput = VX_AREA_OUTPUT;
 constexpr int AreaInput = VX_AREA_INPUT;
@@ -40,3 +42,5 @@ class VXSatellite {
   // line_timing::ReplyTimeoutMs(timeOutTimes), at most 20 s.
   int timeOutTimes = 0;
 };
+
+}  // namespace vexa

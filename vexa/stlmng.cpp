@@ -11,6 +11,8 @@
 #include "vexa/frame.h"
 #include "vexa/satellite.h"
 
+namespace vexa {
+
 static_assert(kMaxIds == idlist::kMaxIds);
 
 namespace {
@@ -50,13 +52,13 @@ void CopyName(char* out, const char* name) {
 VXStlMng::~VXStlMng() { DestroyAll(); }
 
 int VXStlMng::Init() {
-  for (auto& row : slots_)
+  for (auto& row : m_slots)
     for (auto& slot : row) slot = nullptr;
   return 1;
 }
 
 void VXStlMng::DestroyAll() {
-  for (auto& row : slots_) {
+  for (auto& row : m_slots) {
     for (auto& slot : row) {
       delete slot;
       slot = nullptr;
@@ -67,7 +69,7 @@ void VXStlMng::DestroyAll() {
 VXSatellite** VXStlMng::Slot(int kind, int unit) {
   if (static_cast<unsigned>(kind) >= kKindRows) return nullptr;
   if (unit < 1 || unit > kMaxUnits) return nullptr;
-  return &slots_[kind][unit - 1];
+  return &m_slots[kind][unit - 1];
 }
 
 void VXStlMng::KindName(int kind, char* out) {
@@ -107,7 +109,7 @@ void VXStlMng::ReadUnitSection(int kind, int unit, UnitConfig& config) {
   KindName(kind, kindName);
   char section[300];
   std::snprintf(section, sizeof section, "%s_%d", kindName, unit);
-  IniFile& ini = vexa::Config();
+  IniFile& ini = Config();
 
   config = UnitConfig{};
   config.kind = kind;
@@ -124,3 +126,5 @@ void VXStlMng::ReadUnitSection(int kind, int unit, UnitConfig& config) {
   idlist::ParseIdList(ids, parsed);
   for (int i = 0; i < kMaxIds; ++i) config.ids[i] = parsed[i];
 }
+
+}  // namespace vexa

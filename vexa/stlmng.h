@@ -7,6 +7,8 @@
 
 #include "include/vexa.h"
 
+namespace vexa {
+
 class VXSatellite;
 
 constexpr int kKindRows = 7;      // row 0 is never used
@@ -36,5 +38,7 @@ class VXStlMng {
   static int DefaultModel(int kind);
 
  private:
-  VXSatellite* slots_[kKindRows][kMaxUnits] = {};
+  VXSatellite* m_slots[kKindRows][kMaxUnits] = {};
 };
+
+}  // namespace vexa

@@ -9,15 +9,15 @@
 
 namespace vexa {
 
-uint32_t KindCategory(int kind) {
+logtype::Category KindCategory(int kind) {
   switch (kind) {
-    case VX_KIND_DIO: return kCatDio;
-    case VX_KIND_ADA: return kCatAda;
-    case VX_KIND_AXSA: return kCatAxis;
-    case VX_KIND_ENC: return kCatEnc;
-    case VX_KIND_SIO: return kCatSio;
-    case VX_KIND_ADAC: return kCatAdac;
-    default: return kCatFrame;
+    case VX_KIND_DIO: return logtype::kDio;
+    case VX_KIND_ADA: return logtype::kAda;
+    case VX_KIND_AXSA: return logtype::kAxis;
+    case VX_KIND_ENC: return logtype::kEnc;
+    case VX_KIND_SIO: return logtype::kSio;
+    case VX_KIND_ADAC: return logtype::kAdac;
+    default: return logtype::kFrame;
   }
 }
 
@@ -47,23 +47,23 @@ namespace {
 void LogEntry(int kind, int unit, const char* verb) {
   char kindName[260];
   VXStlMng::KindName(kind, kindName);
-  Log().Writef(KindCategory(kind) | kKindCall, "%s(%d)--- VX_%s_%s", kindName, unit, kindName, verb);
+  Log().Writef(KindCategory(kind) | logtype::kCall, "%s(%d)--- VX_%s_%s", kindName, unit, kindName, verb);
 }
 
 uint32_t LogEnd(int kind, int unit, const char* verb, uint32_t result) {
   char kindName[260];
   VXStlMng::KindName(kind, kindName);
-  Log().Writef(KindCategory(kind) | kKindEnd, "%s(%d) VX_%s_%s End: Ret(%xh)", kindName, unit,
+  Log().Writef(KindCategory(kind) | logtype::kEnd, "%s(%d) VX_%s_%s End: Ret(%xh)", kindName, unit,
                kindName, verb, result);
   return result;
 }
 
 // Steps 2 to 5 of Open and OpenEx: readiness, slot, construction, Create.
 uint32_t OpenFromConfig(int kind, int unit, const UnitConfig* fromCaller) {
-  if (Ready() == 0) return 4;
+  if (Ready() == 0) return VX_ERR_NOT_READY;
   VXSatellite** slot = Units().Slot(kind, unit);
-  if (slot == nullptr) return 9;
-  if (*slot != nullptr) return 1;
+  if (slot == nullptr) return VX_ERR_NO_UNIT;
+  if (*slot != nullptr) return VX_ERR_ALREADY_OPEN;
   UnitConfig config;
   if (fromCaller != nullptr) {
     config = *fromCaller;
@@ -72,10 +72,10 @@ uint32_t OpenFromConfig(int kind, int unit, const UnitConfig* fromCaller) {
     VXStlMng::ReadUnitSection(kind, unit, config);
   }
   VXSatellite* u = MakeUnit(kind, config);
-  if (u == nullptr) return 6;
+  if (u == nullptr) return VX_ERR_CREATE;
   *slot = u;
   const uint32_t result = static_cast<uint32_t>(u->Create());
-  if (result != 0) {
+  if (result != VX_OK) {
     u->Destroy();
     delete u;
     *slot = nullptr;
@@ -93,18 +93,18 @@ uint32_t OpenUnit(int kind, int unit) {
 uint32_t OpenUnitEx(int kind, const UnitConfig* config) {
   const int unit = config != nullptr ? config->unit : 0;
   LogEntry(kind, unit, "OpenEx");
-  const uint32_t result = config != nullptr ? OpenFromConfig(kind, unit, config) : 3;
+  const uint32_t result = config != nullptr ? OpenFromConfig(kind, unit, config) : VX_ERR_RANGE;
   return LogEnd(kind, unit, "OpenEx", result);
 }
 
 uint32_t CloseUnit(int kind, int unit) {
   LogEntry(kind, unit, "Close");
-  uint32_t result = 0;
+  uint32_t result = VX_OK;
   VXSatellite** slot = Units().Slot(kind, unit);
   if (slot == nullptr) {
-    result = 9;
+    result = VX_ERR_NO_UNIT;
   } else if (*slot == nullptr) {
-    result = 2;
+    result = VX_ERR_NOT_OPEN;
   } else {
     (*slot)->Destroy();
     delete *slot;
@@ -116,11 +116,11 @@ uint32_t CloseUnit(int kind, int unit) {
 VXSatellite* FindUnit(int kind, int unit, uint32_t* result) {
   VXSatellite** slot = Units().Slot(kind, unit);
   if (slot == nullptr) {
-    *result = 9;
+    *result = VX_ERR_NO_UNIT;
     return nullptr;
   }
   if (*slot == nullptr) {
-    *result = 2;
+    *result = VX_ERR_NOT_OPEN;
     return nullptr;
   }
   return *slot;

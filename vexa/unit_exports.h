@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "include/vexa.h"
+#include "support/logfile.h"
 #include "vexa/satellite.h"
 
 namespace vexa {
@@ -23,20 +24,20 @@ uint32_t OpenUnit(int kind, int unit);
 uint32_t OpenUnitEx(int kind, const UnitConfig* config);
 uint32_t CloseUnit(int kind, int unit);
 
-// The open unit of (kind, unit), or null with *result set to 9 or 2.
+// The open unit of (kind, unit), or null with *result set to VX_ERR_NO_UNIT or VX_ERR_NOT_OPEN.
 VXSatellite* FindUnit(int kind, int unit, uint32_t* result);
 
 // Calls op on the open unit (kind, unit) as its class Unit, or returns 9 / 2.
 template <class Unit, class Op>
 uint32_t CallUnit(int kind, int unit, Op&& op) {
-  uint32_t result = 0;
+  uint32_t result = VX_OK;
   VXSatellite* u = FindUnit(kind, unit, &result);
   if (u == nullptr) return result;
   return op(static_cast<Unit&>(*u));
 }
 
 // The log category of a unit kind.
-uint32_t KindCategory(int kind);
+logtype::Category KindCategory(int kind);
 
 }  // namespace vexa
 
@@ -44,7 +45,7 @@ namespace vexa {
 // The slot check of a unit kind whose class is not part of this build: its units can never be
 // opened (Open answers 6), so every other call answers 9 or 2.
 inline uint32_t CallUnbuiltKind(int kind, int unit) {
-  uint32_t result = 2;
+  uint32_t result = VX_ERR_NOT_OPEN;
   FindUnit(kind, unit, &result);
   return result;
 }

@@ -25,42 +25,42 @@ std::string MemIniFile::Fold(std::string_view name) {
 }
 
 void MemIniFile::Clear() {
-  sections_.clear();
-  sectionIndex_.clear();
-  loadedLossy_ = false;
+  m_sections.clear();
+  m_sectionIndex.clear();
+  m_loadedLossy = false;
 }
 
 bool MemIniFile::Load(std::string* error) {
   Clear();
   std::error_code ec;
-  if (!fs::exists(path_, ec)) return true;
+  if (!fs::exists(m_path, ec)) return true;
   std::string bytes;
-  if (!ReadFileBytes(path_, bytes, error)) return false;
+  if (!ReadFileBytes(m_path, bytes, error)) return false;
   LoadFromBytes(bytes);
   return true;
 }
 
 void MemIniFile::LoadFromBytes(std::string_view bytes) {
   Clear();
-  const std::string text = FileBytesToUtf8(bytes, &loadedLossy_);
+  const std::string text = FileBytesToUtf8(bytes, &m_loadedLossy);
   // Index, not pointer: the vector grows while lines are read.
   size_t current = SIZE_MAX;
   ini::ForEachLine(text, [&](std::string_view raw) {
     const ini::Line line = ini::ClassifyLine(raw);
     if (line.kind == ini::LineKind::Blank) return;
     if (line.kind == ini::LineKind::Section) {
-      sections_.push_back(Section{});
-      current = sections_.size() - 1;
-      sections_[current].name = std::string(line.name);
-      sectionIndex_.emplace(Fold(line.name), current);
+      m_sections.push_back(Section{});
+      current = m_sections.size() - 1;
+      m_sections[current].name = std::string(line.name);
+      m_sectionIndex.emplace(Fold(line.name), current);
       return;
     }
     if (current == SIZE_MAX) {
-      sections_.push_back(Section{});
-      current = sections_.size() - 1;
-      sections_[current].preamble = true;
+      m_sections.push_back(Section{});
+      current = m_sections.size() - 1;
+      m_sections[current].preamble = true;
     }
-    Section& sec = sections_[current];
+    Section& sec = m_sections[current];
     Entry e;
     if (line.kind == ini::LineKind::Key) {
       e.isKey = true;
@@ -75,8 +75,8 @@ void MemIniFile::LoadFromBytes(std::string_view bytes) {
 }
 
 const MemIniFile::Section* MemIniFile::FindSection(std::string_view name) const {
-  const auto it = sectionIndex_.find(Fold(name));
-  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+  const auto it = m_sectionIndex.find(Fold(name));
+  return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
 const MemIniFile::Entry* MemIniFile::FindEntry(std::string_view section, std::string_view key) const {
@@ -88,12 +88,12 @@ const MemIniFile::Entry* MemIniFile::FindEntry(std::string_view section, std::st
 
 MemIniFile::Section& MemIniFile::SectionForWrite(std::string_view name) {
   std::string folded = Fold(name);
-  const auto it = sectionIndex_.find(folded);
-  if (it != sectionIndex_.end()) return sections_[it->second];
-  sections_.push_back(Section{});
-  sections_.back().name = std::string(ini::TrimBlanks(name));
-  sectionIndex_.emplace(std::move(folded), sections_.size() - 1);
-  return sections_.back();
+  const auto it = m_sectionIndex.find(folded);
+  if (it != m_sectionIndex.end()) return m_sections[it->second];
+  m_sections.push_back(Section{});
+  m_sections.back().name = std::string(ini::TrimBlanks(name));
+  m_sectionIndex.emplace(std::move(folded), m_sections.size() - 1);
+  return m_sections.back();
 }
 
 std::string MemIniFile::ReadString(std::string_view section, std::string_view key,
@@ -135,7 +135,7 @@ bool MemIniFile::ValueExists(std::string_view section, std::string_view key) con
 
 std::vector<std::string> MemIniFile::SectionNames() const {
   std::vector<std::string> names;
-  for (const auto& s : sections_)
+  for (const auto& s : m_sections)
     if (!s.preamble) names.push_back(s.name);
   return names;
 }
@@ -143,12 +143,12 @@ std::vector<std::string> MemIniFile::SectionNames() const {
 std::string MemIniFile::ToText() const {
   std::string out;
   size_t estimate = 0;
-  for (const auto& s : sections_) {
+  for (const auto& s : m_sections) {
     estimate += s.name.size() + 6;
     for (const auto& e : s.entries) estimate += e.name.size() + e.value.size() + 3;
   }
   out.reserve(estimate);
-  for (const auto& s : sections_) {
+  for (const auto& s : m_sections) {
     if (!s.preamble) {
       out += '[';
       out += s.name;
@@ -177,10 +177,10 @@ bool MemIniFile::UpdateFile(std::string* error) const {
   bool lossy = false;
   const std::string bytes = ToBytes(&lossy);
   if (lossy) {
-    SetError(error, path_ + ": not written: the text holds bytes that are not UTF-8");
+    SetError(error, m_path + ": not written: the text holds bytes that are not UTF-8");
     return false;
   }
-  return WriteFileBytes(path_, bytes, error);
+  return WriteFileBytes(m_path, bytes, error);
 }
 
 // What a path that is not a regular file is, for the message.

@@ -19,10 +19,10 @@ class MemIniFile {
  public:
   MemIniFile() = default;
   // Image bound to `path`; nothing is read until Load().
-  explicit MemIniFile(std::string path) : path_(std::move(path)) {}
+  explicit MemIniFile(std::string path) : m_path(std::move(path)) {}
   virtual ~MemIniFile() = default;
 
-  const std::string& FileName() const { return path_; }
+  const std::string& FileName() const { return m_path; }
 
   // Reads the bound file into a fresh image. A missing file gives an empty image and true;
   // an unreadable one, or one that is not a regular file, false with the reason in `error`.
@@ -30,7 +30,7 @@ class MemIniFile {
   // Replaces the image with the lines of `bytes` (CP932 or UTF-8 file content).
   void LoadFromBytes(std::string_view bytes);
   // True when the last load met bytes that are neither UTF-8 nor CP932 (read as U+FFFD).
-  bool LoadedLossy() const { return loadedLossy_; }
+  bool LoadedLossy() const { return m_loadedLossy; }
   void Clear();
 
   // Value as stored (trimmed of blanks by the line syntax, quotes kept), else `def`.
@@ -71,10 +71,10 @@ class MemIniFile {
   const Entry* FindEntry(std::string_view section, std::string_view key) const;
   Section& SectionForWrite(std::string_view name);
 
-  std::string path_;
-  std::vector<Section> sections_;
-  std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> first block
-  bool loadedLossy_ = false;
+  std::string m_path;
+  std::vector<Section> m_sections;
+  std::unordered_map<std::string, size_t> m_sectionIndex;  // folded name -> first block
+  bool m_loadedLossy = false;
 };
 
 // Reads a whole file into `bytes`; false with a reason when it cannot be read. Only regular

@@ -73,13 +73,13 @@ namespace {
 // `skip` input bytes (one byte from CP932, one UTF-8 character from UTF-8) and goes on.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
   ~Converter() {
-    if (ok()) iconv_close(cd_);
+    if (ok()) iconv_close(m_cd);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
   std::string Run(std::string_view in, std::string_view replacement, bool utf8Input, bool* lossy) {
     std::string out;
@@ -90,7 +90,7 @@ class Converter {
     while (srcLeft > 0) {
       char* dst = out.data() + used;
       size_t dstLeft = out.size() - used;
-      const size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      const size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
       used = out.size() - dstLeft;
       if (r != static_cast<size_t>(-1)) break;
       if (errno == E2BIG) {
@@ -110,14 +110,14 @@ class Converter {
       if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
       out.replace(used, replacement.size(), replacement);
       used += replacement.size();
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(used);
     return out;
   }
 
  private:
-  iconv_t cd_;
+  iconv_t m_cd;
 };
 
 }  // namespace

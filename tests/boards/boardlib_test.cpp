@@ -1,5 +1,6 @@
 // Board library VX20Mst over virtual board devices: lifecycle, argument checks, line control,
 // memory access, register access, log lines and bad input.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -438,6 +439,69 @@ TEST_F(BoardLibTest, WithoutLogTheLibraryStaysInert) {
   EXPECT_EQ(api.open(9), 3u);
   EXPECT_EQ(api.maxline(), 2);
   EXPECT_EQ(Dev(0).ReadCount() + Dev(0).ControlCount(), 0u);
+}
+
+// Each register export by its exported name: the word of line 1 it reads or writes and the name
+// in its log line. Also the log lines of the range transfers, which share one body.
+TEST_F(BoardLibTest, EveryRegisterExportReachesItsWordAndNamesItselfInTheLog) {
+  struct RegisterCase {
+    const char* name;  // register name as in the export and the log line
+    int word;
+    bool settable;
+  };
+  const RegisterCase cases[] = {
+      {"SCR", 704, true},  {"SSR", 705, false}, {"BAWR", 706, false}, {"INT0R", 707, true},
+      {"INT1R", 708, true}, {"C1CR", 709, true}, {"C2CR", 710, true},  {"BCR", 711, true},
+  };
+  auto& dev = MakeDevice(0, 0);
+  EnableLog();
+  Load();
+  ASSERT_EQ(api.open(0), 0u);
+  std::vector<std::string> want;
+  for (const RegisterCase& c : cases) {
+    using GetFn = uint32_t (*)(int, int, uint16_t*);
+    using SetFn = uint32_t (*)(int, int, uint16_t);
+    const std::string get = std::string("VX_Get") + c.name;
+    const auto getFn = reinterpret_cast<GetFn>(dlsym(m_lib, get.c_str()));
+    ASSERT_NE(getFn, nullptr) << get;
+    const uint16_t stored = static_cast<uint16_t>(0x1200 + c.word);
+    dev.PokeWord(kLine1 + c.word, stored);
+    uint16_t v = 0;
+    EXPECT_EQ(getFn(0, 1, &v), 0u) << get;
+    EXPECT_EQ(v, stored) << get;
+    std::ostringstream line;
+    line << "**   VX20Mst(0) " << get << ": Line(1) Get" << c.name << "(" << std::hex << stored << "h): Ret(0h): OK";
+    want.push_back(line.str());
+    const std::string set = std::string("VX_Set") + c.name;
+    const auto setFn = reinterpret_cast<SetFn>(dlsym(m_lib, set.c_str()));
+    if (!c.settable) {
+      EXPECT_EQ(setFn, nullptr) << set;
+      continue;
+    }
+    ASSERT_NE(setFn, nullptr) << set;
+    const uint16_t written = static_cast<uint16_t>(0x3400 + c.word);
+    const uint16_t line0 = dev.PeekWord(c.word);
+    EXPECT_EQ(setFn(0, 1, written), 0u) << set;
+    EXPECT_EQ(dev.PeekWord(kLine1 + c.word), written) << set;
+    EXPECT_EQ(dev.PeekWord(c.word), line0) << set << " reached line 0";
+    std::ostringstream setLine;
+    setLine << "**   VX20Mst(0) " << set << ": Line(1) Set" << c.name << "(" << std::hex << written
+            << "h): Ret(0h): OK";
+    want.push_back(setLine.str());
+  }
+  uint16_t words[2] = {};
+  EXPECT_EQ(api.read(0, 1, 10, 2, words), 0u);
+  EXPECT_EQ(api.write(0, 1, 10, 2, words), 0u);
+  EXPECT_EQ(api.read(0, 2, 10, 2, words), 3u);
+  EXPECT_EQ(api.write(0, 1, 10, 2, nullptr), 3u);
+  want.push_back("**   VX20Mst(0) VX_read: Line(1)-Offset(10)-Count(2): OK");
+  want.push_back("**   VX20Mst(0) VX_write: Line(1)-Offset(10)-Count(2): OK");
+  want.push_back("@@   VX20Mst(0) VX_read: Line(2)-Offset(10)-Count(2): NG: Ret(3h)");
+  want.push_back("@@   VX20Mst(0) VX_write: Line(1)-Offset(10)-Count(2): NG: Ret(3h)");
+  Unload();
+  const std::vector<std::string> got = Messages(LogText());
+  for (const std::string& line : want)
+    EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << "missing: " << line << "\n" << LogText();
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace {
 LogFile g_log;
 IniFile g_config;
-VXBrdMng g_boards;
-VXStlMng g_units;
+vexa::VXBrdMng g_boards;
+vexa::VXStlMng g_units;
 }  // namespace
 
 namespace vexa {

@@ -28,7 +28,7 @@ TEST(VexaLoad, WithoutVexaIniIsReadyButNoUnitOpens) {
     report("board " + std::to_string(VX(lib, VX_CheckBoard)(1)));
   }, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "open 9\nboard 3\n");
+  EXPECT_EQ(out, "open " + Nums({VX_ERR_NO_UNIT}) + "\nboard " + Nums({VX_ERR_RANGE}) + "\n");
   const auto texts = LogTexts(folder);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts.front(), "##    ---------- Vexa DLL (Vexa.dll) Service Start ----------");
@@ -47,7 +47,7 @@ TEST(VexaLoad, BoardCountAboveFourLeavesTheLibraryNotReady) {
                  VX(lib, VX_CheckBoard)(5)}));
   }, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "4 4 256 3\n");
+  EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE}) + "\n");
 }
 
 TEST(VexaLoad, UnitNumbersOutsideTheRangeGiveNine) {
@@ -94,7 +94,7 @@ TEST(VexaLoad, UnitNumbersOutsideTheRangeGiveNine) {
           VX(lib, VX_SIO_ClearBuffer)(unit, 1), VX(lib, VX_SIO_GetCondition)(unit, &c),
       };
       int notNine = 0;
-      for (uint32_t r : results) notNine += r != 9;
+      for (uint32_t r : results) notNine += r != VX_ERR_NO_UNIT;
       report("unit " + std::to_string(unit) + ": " + std::to_string(sizeof results / sizeof results[0]) +
              " calls, " + std::to_string(notNine) + " not 9");
     }
@@ -155,7 +155,7 @@ TEST(VexaBoards, SameKindInOtherCaseSharesTheLibrary) {
     report(Nums({VX(lib, VX_CheckBoard)(2), VX(lib, VX_CheckBoard)(3)}));
   }, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "0 3\n");
+  EXPECT_EQ(out, Nums({VX_OK, VX_ERR_RANGE}) + "\n");
   // Board 2 opens as number 1 inside the one loaded library; line 3 is beyond VX_maxline.
   EXPECT_EQ(folder.Read("trace.txt"), "open 0 0 0\nopen 1 0 0\nreset 1 0 0\nstart 1 0 5\n");
   const auto texts = LogTexts(folder);
@@ -169,7 +169,7 @@ TEST(VexaBoards, KindInAnyLetterCaseLoads) {
   const std::string out =
       RunInChild(folder, [](void* lib, const auto& report) { report(Nums({VX(lib, VX_CheckBoard)(1)})); }, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "0\n");
+  EXPECT_EQ(out, Nums({VX_OK}) + "\n");
   EXPECT_TRUE(Contains(LogTexts(folder), "##    Board(1)-vxtestBRD.Dll(1) DLL Func: Load: OK"));
 }
 
@@ -191,7 +191,7 @@ TEST(VexaBoards, LibraryFailuresLeaveTheLibraryNotReady) {
       report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_InData)(1, 1, 128, 1, &w), w}));
     }, &status);
     EXPECT_EQ(status, 0) << c.kind;
-    EXPECT_EQ(out, "4 256 256 7\n") << c.kind;
+    EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_NOT_LOADED, 7}) + "\n") << c.kind;
     const auto texts = LogTexts(folder);
     EXPECT_TRUE(Contains(texts, c.ngLine)) << c.kind;
     EXPECT_TRUE(Contains(texts, "**   VX_InpData: Board(1)-Line(1)-Area(128)-Id(1)-Data(7h): Ret(100h)")) << c.kind;
@@ -218,7 +218,10 @@ TEST(VexaBoards, BoardLevelChecksInOrder) {
     report(Nums({VX(lib, VX_BeginPeriod)(), VX(lib, VX_EndPeriod)()}));
   }, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "3\n3\n0\n0 48879\n3\n13\n0 85\n0 165\n3 3 3 3\n0 0\n");
+  EXPECT_EQ(out, Nums({VX_ERR_RANGE}) + "\n" + Nums({VX_ERR_RANGE}) + "\n" + Nums({VX_OK}) + "\n" +
+                     Nums({VX_OK, 0xBEEF}) + "\n" + Nums({VX_ERR_RANGE}) + "\n" + Nums({VX_ERR_NOT_LCX20}) + "\n" +
+                     Nums({VX_OK, 0x55}) + "\n" + Nums({VX_OK, 0xA5}) + "\n" +
+                     Nums({VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE}) + "\n" + Nums({VX_OK, VX_OK}) + "\n");
   const auto texts = LogTexts(folder);
   EXPECT_TRUE(Contains(texts, "**   VX_InpData: Board(1)-Line(2)-Area(64)-Id(9)-Data(beefh): Ret(0h)"));
   EXPECT_TRUE(Contains(texts, "**   VX_GetErrorCount: Board(1)-Line(1): ChkNo(2): Count(beefh): Ret(3h)"));
@@ -241,7 +244,7 @@ TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
                  VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
   }, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "4 256 3 256\n");
+  EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE, VX_ERR_NOT_LOADED}) + "\n");
 }
 
 }  // namespace

@@ -309,17 +309,17 @@ TEST_F(RealBoardTest, BoardLevelChecksComeBeforeAnyDeviceAccess) {
   EXPECT_EQ(child.Next(), "up");
   const uint64_t reads = Dev(0).ReadCount();
   child.Release();
-  EXPECT_EQ(child.Next(), "3 119");  // line 3 of a two-line board; *data untouched
+  EXPECT_EQ(child.Next(), Nums({VX_ERR_RANGE, 119}));  // line 3 of a two-line board; *data untouched
   EXPECT_EQ(Dev(0).ReadCount(), reads);
   Dev(0).PokeWord(kC1CR, 0x11);
   Dev(0).PokeWord(kLine2 + kC2CR, 0x22);
   const uint64_t writes = Dev(0).WriteCount();
   child.Release();
-  EXPECT_EQ(child.Next(), "0 17 0 34");
+  EXPECT_EQ(child.Next(), Nums({VX_OK, 0x11, VX_OK, 0x22}));
   // The counters were re-armed with 1; chkNo 2 and the failed checks touched nothing.
   EXPECT_EQ(Dev(0).PeekWord(kC1CR), 1);
   EXPECT_EQ(Dev(0).PeekWord(kLine2 + kC2CR), 1);
-  EXPECT_EQ(child.Next(), "3 119 3 3 3 119");
+  EXPECT_EQ(child.Next(), Nums({VX_ERR_RANGE, 119, VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE, 119}));
   EXPECT_EQ(Dev(0).WriteCount(), writes + 2);
   EXPECT_EQ(child.Wait(), 0);
   const auto texts = LogTexts(folder);

@@ -17,6 +17,9 @@
 using vexatest::Contains;
 using vexatest::LogTexts;
 using vexatest::TempFolder;
+using vexa::kKindRows;
+using vexa::VXSatellite;
+using vexa::VXStlMng;
 
 namespace {
 
@@ -25,7 +28,7 @@ namespace {
 class StandInUnit : public VXSatellite {
  public:
   explicit StandInUnit(const UnitConfig& config) : VXSatellite(config) {}
-  int Create() override { return 0; }
+  int Create() override { return VX_OK; }
   void Destroy() override {}
 };
 
@@ -34,34 +37,34 @@ VXSatellite* MakeStandIn(const UnitConfig& config) { return new StandInUnit(conf
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(getcwd(oldCwd_, sizeof oldCwd_), oldCwd_);
+    ASSERT_EQ(getcwd(m_oldCwd, sizeof m_oldCwd), m_oldCwd);
     ASSERT_EQ(chdir(folder.path().c_str()), 0);
     setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
   }
   void TearDown() override {
-    if (framed_) vexatest::CloseFrame();
+    if (m_framed) vexatest::CloseFrame();
     for (int kind = 1; kind < kKindRows; ++kind)
-      if (replaced_[kind]) vexa::SetUnitFactory(kind, previous_[kind]);
+      if (m_replaced[kind]) vexa::SetUnitFactory(kind, m_previous[kind]);
     unsetenv("VEXA_RUNTIME_DIR");
-    ASSERT_EQ(chdir(oldCwd_), 0);
+    ASSERT_EQ(chdir(m_oldCwd), 0);
   }
   // Brings the frame up on vexaIni with the stand-in class registered for `kind`.
   void Start(const std::string& vexaIni, int kind = VX_KIND_ENC) {
     folder.Write("Vexa.ini", vexaIni);
     ASSERT_TRUE(vexatest::OpenFrame());
-    framed_ = true;
-    previous_[kind] = vexa::SetUnitFactory(kind, MakeStandIn);
-    replaced_[kind] = true;
+    m_framed = true;
+    m_previous[kind] = vexa::SetUnitFactory(kind, MakeStandIn);
+    m_replaced[kind] = true;
   }
   VXSatellite* Unit(int kind, int unit) { return *vexa::Units().Slot(kind, unit); }
 
   TempFolder folder;
 
  private:
-  char oldCwd_[4096] = {};
-  bool framed_ = false;
-  vexa::UnitFactory previous_[kKindRows] = {};
-  bool replaced_[kKindRows] = {};
+  char m_oldCwd[4096] = {};
+  bool m_framed = false;
+  vexa::UnitFactory m_previous[kKindRows] = {};
+  bool m_replaced[kKindRows] = {};
 };
 
 struct ModelCase {
