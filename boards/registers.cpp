@@ -65,16 +65,16 @@ BOARD_EXPORT uint32_t VX_configAll(int board, int line, int fullHalf, int baudra
 }
 
 BOARD_EXPORT uint32_t VX_GetCFR(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlCfr, 0, "%s(%d) VX_GetCFR: GetCFR(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlCfr, 0, "%s(%d) VX_GetCFR: GetCFR(%xh): Ret(%xh): %s");
 }
 BOARD_EXPORT uint32_t VX_SetCFR(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlCfr, 1, "%s(%d) VX_SetCFR: SetCFR(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlCfr, 1, "%s(%d) VX_SetCFR: SetCFR(%xh): Ret(%xh): %s");
 }
 BOARD_EXPORT uint32_t VX_GetGNC(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlGnc, 0, "%s(%d) VX_GetGNC: GetGNC(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlGnc, 0, "%s(%d) VX_GetGNC: GetGNC(%xh): Ret(%xh): %s");
 }
 BOARD_EXPORT uint32_t VX_SetGNC(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlGnc, 1, "%s(%d) VX_SetGNC: SetGNC(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlGnc, 1, "%s(%d) VX_SetGNC: SetGNC(%xh): Ret(%xh): %s");
 }
 
 #define BOARD_GET(NAME, WORD)                                                                      \
@@ -86,25 +86,25 @@ BOARD_EXPORT uint32_t VX_SetGNC(int board, uint16_t* data, int offset, int size)
     return SetRegister(board, line, value, WORD, "%s(%d) VX_Set" #NAME ": Line(%d) Set" #NAME "(%xh): Ret(%xh): %s"); \
   }
 
-BOARD_GET(SCR, kSCR)
-BOARD_SET(SCR, kSCR)
-BOARD_GET(SSR, kSSR)
-BOARD_GET(BAWR, kBAWR)
-BOARD_GET(INT0R, kINT0R)
-BOARD_SET(INT0R, kINT0R)
-BOARD_GET(INT1R, kINT1R)
-BOARD_SET(INT1R, kINT1R)
-BOARD_GET(C1CR, kC1CR)
-BOARD_SET(C1CR, kC1CR)
-BOARD_GET(C2CR, kC2CR)
-BOARD_SET(C2CR, kC2CR)
-BOARD_GET(BCR, kBCR)
-BOARD_SET(BCR, kBCR)
+BOARD_GET(SCR, wire::kSCR)
+BOARD_SET(SCR, wire::kSCR)
+BOARD_GET(SSR, wire::kSSR)
+BOARD_GET(BAWR, wire::kBAWR)
+BOARD_GET(INT0R, wire::kINT0R)
+BOARD_SET(INT0R, wire::kINT0R)
+BOARD_GET(INT1R, wire::kINT1R)
+BOARD_SET(INT1R, wire::kINT1R)
+BOARD_GET(C1CR, wire::kC1CR)
+BOARD_SET(C1CR, wire::kC1CR)
+BOARD_GET(C2CR, wire::kC2CR)
+BOARD_SET(C2CR, wire::kC2CR)
+BOARD_GET(BCR, wire::kBCR)
+BOARD_SET(BCR, wire::kBCR)
 
 BOARD_EXPORT uint32_t VX_GetCORD(int board, int line, uint16_t* cord) {
   BoardObject* b = nullptr;
   uint32_t ret = CheckLinePointer(board, line, cord, &b);
-  if (ret == kOk) ret = ReadWords(b->handle, line, kCORD, 3, cord) ? kOk : kRequestFailed;
+  if (ret == kOk) ret = ReadWords(b->handle, line, wire::kCORD, 3, cord) ? kOk : kRequestFailed;
   char text[7] = {};
   if (cord) std::memcpy(text, cord, 6);
   LogLine("%s(%d) VX_GetCORD: Line(%d) GetCORD(%s): Ret(%xh): %s", g_module, board, line, text, ret, OkNg(ret));

@@ -10,6 +10,7 @@
 #include "support/logfile.h"
 #include "support/platform/clock.h"
 #include "support/platform/dynlib.h"
+#include "support/wire/board_types.h"
 #include "vexa/frame.h"
 
 using vexa::Log;
@@ -61,8 +62,8 @@ const BoardEntry* VXBrdMng::Entry(int board) const {
 
 bool VXBrdMng::HasRequiredSet(const BoardEntry& b) {
   // The set is chosen by the exact Kind text: other spellings get the 18-function set.
-  const bool full = std::strcmp(b.Kind, "VX20Mst") == 0;
-  const bool pcc = std::strcmp(b.Kind, "VX20Pcc") == 0;
+  const bool full = std::strcmp(b.Kind, wire::BoardTypeName(wire::BoardType::VX20Mst)) == 0;
+  const bool pcc = std::strcmp(b.Kind, wire::BoardTypeName(wire::BoardType::VX20Pcc)) == 0;
   for (int f = 0; f < kBoardFunctionCount; ++f) {
     bool required;
     if (full)
