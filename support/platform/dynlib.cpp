@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/platform/error.h"
+#include "support/wire/ascii.h"
 #include "support/wire/library_name.h"
 
 namespace platform {

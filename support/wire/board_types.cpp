@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "support/wire/ascii.h"
 #include "support/wire/library_name.h"
 
 namespace wire {

@@ -24,7 +24,7 @@ enum class BoardType : uint32_t {
 
 // How a board library finds the device of its board number n.
 enum class SwitchRule {
-  kBoardControlWord,  // probes devices 0..3 for the switch in the board control word (GNC 0x54)
+  kBoardControlWord,  // probes devices 0..3 for the switch in the board control word
                       // bits 8 and 11, active low
   kGncWord6,          // probes devices 0..3 for the switch in GNC 0x06 bits 8 and 9
   kSwitchWord1026,    // probes devices for the switch word 1026 of line 0's window

@@ -1,21 +1,14 @@
 #include "support/wire/library_name.h"
 
+#include "support/wire/ascii.h"
+
 namespace wire {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 constexpr std::string_view kDllSuffix = ".dll";
 
 }  // namespace
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
 
 std::string_view StripDllSuffix(std::string_view name) {
   if (name.size() > kDllSuffix.size() &&

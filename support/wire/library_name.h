@@ -18,7 +18,4 @@ bool IsBareLibraryName(std::string_view name);
 // The file names to look for, in order: lib<bare>.so, <bare>.so (bare = StripDllSuffix(name)).
 std::array<std::string, 2> LibraryFileNames(std::string_view name);
 
-// ASCII letters compared without regard to case; other bytes compared as they are.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace wire

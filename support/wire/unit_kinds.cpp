@@ -1,6 +1,6 @@
 #include "support/wire/unit_kinds.h"
 
-#include "support/wire/library_name.h"
+#include "support/wire/ascii.h"
 
 namespace wire {
 
