@@ -33,7 +33,7 @@ struct Setup {
     setenv("VEXA_RUNTIME_DIR", (root + "/rt").c_str(), 1);
     if (chdir(work.c_str()) != 0) return;
     if (!sim::Device::MakeDeviceDir() || !sim::Device::PathOf("VX20Drv0", &devicePath)) return;
-    if (!device.Create(devicePath, sim::BoardType::VX20Mst)) return;
+    if (!device.Create(devicePath, wire::BoardType::VX20Mst)) return;
     device.Image().PokeWord(130, 0x1234);
     lib = dlopen(VX20MST_LIBRARY, RTLD_NOW);
     if (!lib) return;
@@ -69,7 +69,7 @@ void BM_Baseline_pread2(benchmark::State& state) {
   if (fd < 0) return state.SkipWithError("no device file");
   uint16_t v = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pread(fd, &v, 2, sim::kLinkOffset + 2 * 130));
+    benchmark::DoNotOptimize(pread(fd, &v, 2, wire::kLinkOffset + 2 * 130));
     benchmark::DoNotOptimize(v);
   }
   close(fd);

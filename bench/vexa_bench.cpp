@@ -41,7 +41,7 @@ class Setup {
     setenv("VEXA_RUNTIME_DIR", (m_root + "/rt").c_str(), 1);
     if (chdir(m_work.c_str()) != 0) return;
     if (!sim::Device::MakeDeviceDir() || !sim::Device::PathOf("VX20Drv0", &m_devicePath)) return;
-    if (!m_device.Create(m_devicePath, sim::BoardType::VX20Mst)) return;
+    if (!m_device.Create(m_devicePath, wire::BoardType::VX20Mst)) return;
     std::string ini = "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=0\r\n";
     for (int u = 1; u <= kUnits; ++u)
       ini += "[DIO_" + std::to_string(u) + "]\r\nBoard=1\r\nLine=1\r\nId=" + std::to_string(u) + "\r\n";
@@ -135,7 +135,7 @@ void BM_Baseline_pread2_write(benchmark::State& state) {
   uint16_t w = 0;
   int lines = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pread(dev, &w, 2, sim::kLinkOffset + 2 * 129));
+    benchmark::DoNotOptimize(pread(dev, &w, 2, wire::kLinkOffset + 2 * 129));
     benchmark::DoNotOptimize(write(out, line.data(), line.size()));
     // The log starts its other file every kLogMaxLine lines; so does the baseline, to keep the
     // file as short as the log's.
@@ -154,7 +154,7 @@ void BM_Baseline_pread2(benchmark::State& state) {
   if (dev < 0) return state.SkipWithError("no device file");
   uint16_t w = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pread(dev, &w, 2, sim::kLinkOffset + 2 * 129));
+    benchmark::DoNotOptimize(pread(dev, &w, 2, wire::kLinkOffset + 2 * 129));
     benchmark::DoNotOptimize(w);
   }
   close(dev);

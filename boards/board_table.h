@@ -1,5 +1,7 @@
 // The names and switches that make one board library out of the common body of code. Each
-// board library is the common body plus one definition of kBoardTable (its table source).
+// board library is the common body plus one definition of kBoardTable (its table source). Its
+// name, device base, boards, lines and line window come from the library's row of the board
+// types (support/wire/board_types.h); the rest is the library's own.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,8 @@ struct BoardTable {
   const char* version;      // VX_version
   const char* moduleName;   // first field of every export log line
   const char* objectName;   // board object name prefix ("%s%d" with the board number)
-  const char* deviceBase;   // driver path base ("%s%d" with the device number)
+  const char* deviceBase;   // device name without its number; the driver path is
+                            // wire::kDevicePathPrefix, this and the device number
   int boardCount;           // board numbers 0..boardCount-1
   int lineCount;            // VX_maxline
   int lineWindowWords;      // words between the starts of two line windows

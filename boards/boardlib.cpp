@@ -65,8 +65,8 @@ uint32_t Probe(BoardObject* b) {
     b->deviceNo = i;
     for (int line = 0; line < kBoardTable.lineCount; ++line) {
       const uint16_t preset = kBoardTable.interruptPreset;
-      WriteWords(b->handle, line, kINT0R, 1, &preset);
-      WriteWords(b->handle, line, kINT1R, 1, &preset);
+      WriteWords(b->handle, line, wire::kINT0R, 1, &preset);
+      WriteWords(b->handle, line, wire::kINT1R, 1, &preset);
     }
     char section[32];
     std::snprintf(section, sizeof section, "BOARD_%d", b->boardNo);
@@ -99,7 +99,7 @@ void FillLine(BoardObject* b, int line, uint16_t data) {
 }
 
 void WriteScr(BoardObject* b, int line, uint16_t value) {
-  WriteWords(b->handle, line, kSCR, 1, &value);
+  WriteWords(b->handle, line, wire::kSCR, 1, &value);
   platform::SleepMs(kLineWaitMs);
 }
 
@@ -210,7 +210,7 @@ void ConfigureLine(BoardObject* b, int line, int fullHalf, int baudrate, int lon
   // In 16 bits, unsigned so that no value overflows: LongFrame gives its low 8 bits (0..7 in use).
   const uint16_t bcr = static_cast<uint16_t>(static_cast<uint32_t>(longFrame) * 256u +
                                              static_cast<uint32_t>(fullHalf) * 16u + static_cast<uint32_t>(code));
-  WriteWords(b->handle, line, kBCR, 1, &bcr);
+  WriteWords(b->handle, line, wire::kBCR, 1, &bcr);
   SetDuplex(b->handle, line, fullHalf);
 }
 

@@ -6,30 +6,12 @@
 #include <cstdint>
 
 #include "support/platform/device.h"
+#include "support/wire/driver_requests.h"
+#include "support/wire/line_window.h"
 
 namespace boards {
 
-// Word offsets of the register block in a line window.
-enum RegisterWord : int {
-  kSCR = 704,
-  kSSR = 705,
-  kBAWR = 706,
-  kINT0R = 707,
-  kINT1R = 708,
-  kC1CR = 709,
-  kC2CR = 710,
-  kBCR = 711,
-  kCORD = 712,
-};
-
-inline constexpr uint32_t kIoctlBoardInfo = 0x90512000;
-inline constexpr uint32_t kIoctlResetHardware = 0x90512008;
-inline constexpr uint32_t kIoctlCfr = 0x9051200C;
-inline constexpr uint32_t kIoctlGnc = 0x90512010;
-inline constexpr int kBoardControlWord = 0x54;
-inline constexpr uint32_t kBoardInfoBytes = 40;
-
-// "%s%d" of the table's device base and the device number.
+// The device path of device number deviceNo: "\\.\" + the board type's device base + the number.
 void DevicePath(int deviceNo, char* path, unsigned size);
 
 // Byte offset and length of `count` words at word `offset` of `line`, in 64 bits so no value a
@@ -37,7 +19,7 @@ void DevicePath(int deviceNo, char* path, unsigned size);
 bool ReadWords(platform::DeviceHandle h, int line, int64_t offset, int count, uint16_t* buffer);
 bool WriteWords(platform::DeviceHandle h, int line, int64_t offset, int count, const uint16_t* buffer);
 
-// Register-space request (kIoctlCfr or kIoctlGnc) with the 40-byte request record:
+// Register-space request (wire::kIoctlCfr or wire::kIoctlGnc) with the 40-byte request record:
 // direction 0 reads `size` bytes at `offset` into buffer, 1 writes them.
 bool RegisterRequest(platform::DeviceHandle h, uint32_t code, int direction, void* buffer, int offset, int size);
 

@@ -68,38 +68,38 @@ BOARD_EXPORT uint32_t VX_configAll(int board, int line, int fullHalf, int baudra
 }
 
 BOARD_EXPORT uint32_t VX_GetCFR(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlCfr, 0, "%s(%d) VX_GetCFR: GetCFR(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlCfr, 0, "%s(%d) VX_GetCFR: GetCFR(%xh): Ret(%xh): %s");
 }
 BOARD_EXPORT uint32_t VX_SetCFR(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlCfr, 1, "%s(%d) VX_SetCFR: SetCFR(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlCfr, 1, "%s(%d) VX_SetCFR: SetCFR(%xh): Ret(%xh): %s");
 }
 BOARD_EXPORT uint32_t VX_GetGNC(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlGnc, 0, "%s(%d) VX_GetGNC: GetGNC(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlGnc, 0, "%s(%d) VX_GetGNC: GetGNC(%xh): Ret(%xh): %s");
 }
 BOARD_EXPORT uint32_t VX_SetGNC(int board, uint16_t* data, int offset, int size) {
-  return Space(board, data, offset, size, kIoctlGnc, 1, "%s(%d) VX_SetGNC: SetGNC(%xh): Ret(%xh): %s");
+  return Space(board, data, offset, size, wire::kIoctlGnc, 1, "%s(%d) VX_SetGNC: SetGNC(%xh): Ret(%xh): %s");
 }
 
 // The register words of the line block (exported as declared in boardlib.h).
-uint32_t VX_GetSCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kSCR, "SCR"); }
-uint32_t VX_SetSCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kSCR, "SCR"); }
-uint32_t VX_GetSSR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kSSR, "SSR"); }
-uint32_t VX_GetBAWR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kBAWR, "BAWR"); }
-uint32_t VX_GetINT0R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kINT0R, "INT0R"); }
-uint32_t VX_SetINT0R(int board, int line, uint16_t value) { return SetRegister(board, line, value, kINT0R, "INT0R"); }
-uint32_t VX_GetINT1R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kINT1R, "INT1R"); }
-uint32_t VX_SetINT1R(int board, int line, uint16_t value) { return SetRegister(board, line, value, kINT1R, "INT1R"); }
-uint32_t VX_GetC1CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kC1CR, "C1CR"); }
-uint32_t VX_SetC1CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kC1CR, "C1CR"); }
-uint32_t VX_GetC2CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kC2CR, "C2CR"); }
-uint32_t VX_SetC2CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kC2CR, "C2CR"); }
-uint32_t VX_GetBCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, kBCR, "BCR"); }
-uint32_t VX_SetBCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, kBCR, "BCR"); }
+uint32_t VX_GetSCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kSCR, "SCR"); }
+uint32_t VX_SetSCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kSCR, "SCR"); }
+uint32_t VX_GetSSR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kSSR, "SSR"); }
+uint32_t VX_GetBAWR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kBAWR, "BAWR"); }
+uint32_t VX_GetINT0R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kINT0R, "INT0R"); }
+uint32_t VX_SetINT0R(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kINT0R, "INT0R"); }
+uint32_t VX_GetINT1R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kINT1R, "INT1R"); }
+uint32_t VX_SetINT1R(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kINT1R, "INT1R"); }
+uint32_t VX_GetC1CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kC1CR, "C1CR"); }
+uint32_t VX_SetC1CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kC1CR, "C1CR"); }
+uint32_t VX_GetC2CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kC2CR, "C2CR"); }
+uint32_t VX_SetC2CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kC2CR, "C2CR"); }
+uint32_t VX_GetBCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kBCR, "BCR"); }
+uint32_t VX_SetBCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kBCR, "BCR"); }
 
 BOARD_EXPORT uint32_t VX_GetCORD(int board, int line, uint16_t* cord) {
   BoardObject* b = nullptr;
   uint32_t ret = CheckLinePointer(board, line, cord, &b);
-  if (ret == kOk) ret = ReadWords(b->handle, line, kCORD, 3, cord) ? kOk : kRequestFailed;
+  if (ret == kOk) ret = ReadWords(b->handle, line, wire::kCORD, 3, cord) ? kOk : kRequestFailed;
   char text[7] = {};
   if (cord) std::memcpy(text, cord, 6);
   LogLine("%s(%d) VX_GetCORD: Line(%d) GetCORD(%s): Ret(%xh): %s", g_module, board, line, text, ret, OkNg(ret));

@@ -8,6 +8,8 @@
 
 #include "support/platform/clock.h"
 #include "support/platform/device.h"
+#include "support/wire/driver_requests.h"
+#include "support/wire/line_window.h"
 
 namespace sim {
 
@@ -21,20 +23,20 @@ bool Device::Map(const std::string& path, bool create) {
   Close();
   m_problem.clear();
   platform::DeviceFileMapping m;
-  if (!platform::MapDeviceFile(path.c_str(), kFileBytes, create, &m, &m_error)) return false;
+  if (!platform::MapDeviceFile(path.c_str(), wire::kFileBytes, create, &m, &m_error)) return false;
   m_base = m.base;
   m_bytes = m.bytes;
   m_fd = m.fd;
-  m_image = DeviceImage(m_base, m_bytes);
+  m_image = wire::DeviceImage(m_base, m_bytes);
   m_image.SetClock(&platform::MonotonicNs);
   return true;
 }
 
-bool Device::Create(const std::string& path, BoardType type, bool replace) {
+bool Device::Create(const std::string& path, wire::BoardType type, bool replace) {
   Close();
   if (replace && !platform::RemoveDeviceFile(path.c_str(), &m_error) && m_error != ENOENT) return false;
   if (!Map(path, true)) return false;
-  DeviceImage::Format(m_base, m_bytes, type);
+  wire::DeviceImage::Format(m_base, m_bytes, type);
   return true;
 }
 
@@ -48,7 +50,7 @@ bool Device::Open(const std::string& path) {
   return true;
 }
 
-bool Device::Adopt(const std::string& path, BoardType type, bool* created) {
+bool Device::Adopt(const std::string& path, wire::BoardType type, bool* created) {
   // A file that appears or vanishes between the steps is taken on the next round.
   for (int round = 0; round < 3; ++round) {
     if (Open(path)) {
@@ -56,7 +58,7 @@ bool Device::Adopt(const std::string& path, BoardType type, bool* created) {
         *created = false;
         return true;
       }
-      m_problem = std::string("a ") + BoardTypeName(m_image.Type()) + " device, not a " + BoardTypeName(type);
+      m_problem = std::string("a ") + wire::BoardTypeName(m_image.Type()) + " device, not a " + wire::BoardTypeName(type);
       Close();
     } else if (m_error == ENOENT) {
       if (Create(path, type)) {
@@ -93,7 +95,7 @@ void Device::Close() {
   m_base = nullptr;
   m_bytes = 0;
   m_fd = -1;
-  m_image = DeviceImage();
+  m_image = wire::DeviceImage();
 }
 
 std::string Device::ErrorText() const {
@@ -117,23 +119,23 @@ bool Device::Remove(const std::string& path, std::string* error) {
 
 std::string Device::Describe() const {
   if (!m_base) return "(no device)\n";
-  const DeviceHeader& h = m_image.Header();
+  const wire::DeviceHeader& h = m_image.Header();
   std::string s;
   char line[256];
   auto add = [&](const char* format, auto... args) {
     std::snprintf(line, sizeof line, format, args...);
     s += line;
   };
-  add("board type    %s\n", BoardTypeName(m_image.Type()));
+  add("board type    %s\n", wire::BoardTypeName(m_image.Type()));
   add("version       %u\n", h.version);
   add("switch        %d (board control word %04xh)\n", m_image.Switch(),
-      static_cast<unsigned>(m_image.PeekGnc(kBoardControlWord)));
+      static_cast<unsigned>(m_image.PeekGnc(wire::kBoardControlWord)));
   add("fail read     %s\n", __atomic_load_n(&h.failRead, __ATOMIC_RELAXED) ? "on" : "off");
   add("fail write    %s\n", __atomic_load_n(&h.failWrite, __ATOMIC_RELAXED) ? "on" : "off");
   add("fail control  %xh\n", __atomic_load_n(&h.failControl, __ATOMIC_RELAXED));
   s += "stuck words  ";
   uint32_t n = __atomic_load_n(&h.stuckCount, __ATOMIC_RELAXED);
-  if (n > kMaxStuckWords) n = kMaxStuckWords;
+  if (n > wire::kMaxStuckWords) n = wire::kMaxStuckWords;
   for (uint32_t i = 0; i < n; ++i) add(" %u", __atomic_load_n(&h.stuckWords[i], __ATOMIC_RELAXED));
   s += n ? "\n" : " none\n";
   add("hw resets     %u\n", m_image.ResetCount());
@@ -144,22 +146,23 @@ std::string Device::Describe() const {
   const unsigned long long idleMs = m_image.LinkIdleNs(now) / 1000000;
   const unsigned long long cycles = __atomic_load_n(&h.linkCycles, __ATOMIC_RELAXED);
   switch (m_image.LinkStateAt(now)) {
-    case LinkState::kNone: s += "link          none: no simulator has driven this device\n"; break;
-    case LinkState::kCycling:
+    case wire::LinkState::kNone: s += "link          none: no simulator has driven this device\n"; break;
+    case wire::LinkState::kCycling:
       add("link          cycling: simulator pid %u, cycle %.3g ms, %llu cycles, last %llu ms ago\n", pid,
           h.linkCycleUs / 1000.0, cycles, idleMs);
       break;
-    case LinkState::kDown:
+    case wire::LinkState::kDown:
       if (pid != 0)
         add("link          NOT CYCLING: simulator pid %u ran no cycle for %llu ms (%llu cycles run)\n", pid, idleMs, cycles);
       else
         add("link          NOT CYCLING: no simulator drives it (last cycle %llu ms ago, %llu cycles run)\n", idleMs, cycles);
       break;
   }
-  for (uint32_t line0 = 0; line0 < kLinkWords; line0 += 2048) {
+  for (uint32_t line0 = 0; line0 < wire::kLinkWords; line0 += 2048) {
     add("window %u      SCR %04xh SSR %04xh INT0R %04xh INT1R %04xh BCR %04xh\n", line0 / 2048,
-        m_image.PeekWord(line0 + 704), m_image.PeekWord(line0 + 705), m_image.PeekWord(line0 + 707),
-        m_image.PeekWord(line0 + 708), m_image.PeekWord(line0 + 711));
+        m_image.PeekWord(line0 + wire::kSCR), m_image.PeekWord(line0 + wire::kSSR),
+        m_image.PeekWord(line0 + wire::kINT0R), m_image.PeekWord(line0 + wire::kINT1R),
+        m_image.PeekWord(line0 + wire::kBCR));
   }
   return s;
 }

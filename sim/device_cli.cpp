@@ -66,8 +66,8 @@ int Create(int argc, char** argv) {
       return Usage();
   }
   if (n < 2) return Usage();
-  BoardType type;
-  if (!ParseBoardType(args[1], &type)) {
+  wire::BoardType type;
+  if (!wire::ParseBoardType(args[1], &type)) {
     std::fprintf(stderr, "vexa-sim: unknown board type '%s'\n", args[1]);
     return 2;
   }
@@ -105,8 +105,8 @@ int Remove(int argc, char** argv) {
 int Show(int argc, char** argv) {
   if (argc < 1 || argc > 3) return Usage();
   long first = -1, count = 1;
-  if (argc >= 2 && !ParseNumber(argv[1], 0, kLinkWords - 1, &first)) return Usage();
-  if (argc == 3 && !ParseNumber(argv[2], 1, kLinkWords - first, &count)) return Usage();
+  if (argc >= 2 && !ParseNumber(argv[1], 0, wire::kLinkWords - 1, &first)) return Usage();
+  if (argc == 3 && !ParseNumber(argv[2], 1, wire::kLinkWords - first, &count)) return Usage();
   Device device;
   if (!OpenByName(argv[0], &device)) return 1;
   if (first < 0) {
@@ -132,7 +132,7 @@ int Switch(int argc, char** argv) {
 
 int Poke(int argc, char** argv) {
   long word, value;
-  if (argc != 3 || !ParseNumber(argv[1], 0, kLinkWords - 1, &word) || !ParseNumber(argv[2], 0, 0xFFFF, &value))
+  if (argc != 3 || !ParseNumber(argv[1], 0, wire::kLinkWords - 1, &word) || !ParseNumber(argv[2], 0, 0xFFFF, &value))
     return Usage();
   Device device;
   if (!OpenByName(argv[0], &device)) return 1;
@@ -142,7 +142,7 @@ int Poke(int argc, char** argv) {
 
 bool ParseControlFaults(const char* text, uint32_t* bits) {
   if (std::strcmp(text, "off") == 0) return *bits = 0, true;
-  if (std::strcmp(text, "all") == 0) return *bits = kFailAllControl, true;
+  if (std::strcmp(text, "all") == 0) return *bits = wire::kFailAllControl, true;
   std::string list(text);
   uint32_t b = 0;
   size_t start = 0;
@@ -150,10 +150,10 @@ bool ParseControlFaults(const char* text, uint32_t* bits) {
     size_t end = list.find(',', start);
     if (end == std::string::npos) end = list.size();
     const std::string item = list.substr(start, end - start);
-    if (item == "info") b |= kFailInfo;
-    else if (item == "reset") b |= kFailReset;
-    else if (item == "cfr") b |= kFailCfr;
-    else if (item == "gnc") b |= kFailGnc;
+    if (item == "info") b |= wire::kFailInfo;
+    else if (item == "reset") b |= wire::kFailReset;
+    else if (item == "cfr") b |= wire::kFailCfr;
+    else if (item == "gnc") b |= wire::kFailGnc;
     else return false;
     start = end + 1;
   }
@@ -183,12 +183,12 @@ int Fault(int argc, char** argv) {
   }
   if (what == "stuck") {
     long word = 0;
-    if (value != "off" && !ParseNumber(argv[2], 0, kLinkWords - 1, &word)) return Usage();
+    if (value != "off" && !ParseNumber(argv[2], 0, wire::kLinkWords - 1, &word)) return Usage();
     if (!OpenByName(argv[0], &device)) return 1;
     if (value == "off") {
       device.Image().ClearStuckWords();
     } else if (!device.Image().AddStuckWord(static_cast<uint32_t>(word))) {
-      std::fprintf(stderr, "vexa-sim: no room for more stuck words (%u at most)\n", kMaxStuckWords);
+      std::fprintf(stderr, "vexa-sim: no room for more stuck words (%u at most)\n", wire::kMaxStuckWords);
       return 1;
     }
     return 0;

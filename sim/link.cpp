@@ -8,22 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/text.h"
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
 #include "support/platform/file.h"
 #include "support/platform/lock_file.h"
 #include "support/platform/runtime_dir.h"
 #include "support/platform/thread.h"
+#include "support/wire/line_window.h"
+#include "support/wire/unit_kinds.h"
 
 namespace sim {
 
 namespace {
-
-std::string Printf(const char* format, auto... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 std::string IdText(const std::vector<int>& ids) {
   std::string s;
@@ -31,13 +28,6 @@ std::string IdText(const std::vector<int>& ids) {
     if (!s.empty()) s += ',';
     s += std::to_string(id);
   }
-  return s;
-}
-
-std::string Lower(const std::string& text) {
-  std::string s = text;
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
@@ -55,7 +45,7 @@ struct Link::LineState {
   int board = 0;  // 1-based
   int line = 0;   // 1-based
   LineWords words;
-  DeviceImage image;
+  wire::DeviceImage image;
   uint32_t window = 0;
   std::vector<Unit*> units;  // units with a model, by rising topId
   uint16_t scr = 0;          // as seen by the last cycle (an adopted device: as found)
@@ -93,6 +83,16 @@ std::unique_ptr<Link> Link::Open(const std::string& folder, const LinkOptions& o
 
 bool Link::Build(const std::string& folder, const LinkOptions& options, std::string* error) {
   if (!LoadSimConfig(folder, &m_config, error)) return false;
+  if (!TakeLock(error)) return false;
+  m_cycleUs = options.cycleUs ? options.cycleUs : m_config.cycleUs ? m_config.cycleUs : 1000;
+  m_keepDevices = options.keepDevices;
+  if (!TakeDevices(error)) return false;
+  BuildModels();
+  GroupLines();
+  return ApplySettings(error);
+}
+
+bool Link::TakeLock(std::string* error) {
   if (!platform::RuntimeDir(m_runtimeDir)) {
     *error = std::string("unusable runtime directory: ") + platform::RuntimeDirProblem();
     return false;
@@ -100,22 +100,21 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
   m_lock = std::make_unique<platform::LockFile>();
   long holder = 0;
   const std::string lockPath = m_runtimeDir + "/" + kLockFileName;
-  if (!m_lock->TryAcquire(lockPath.c_str(), &holder)) {
-    if (platform::LastError() == EWOULDBLOCK)
-      *error = holder > 0 ? Printf("another simulator is running on %s (pid %ld)", m_runtimeDir.c_str(), holder)
-                          : Printf("another simulator is running on %s", m_runtimeDir.c_str());
-    else
-      *error = "cannot lock " + lockPath + ": " +
-               (platform::LastError() == ELOOP ? "it is a symbolic link, which is never followed"
-                                               : std::strerror(platform::LastError()));
-    m_lock.reset();
-    return false;
-  }
-  m_cycleUs = options.cycleUs ? options.cycleUs : m_config.cycleUs ? m_config.cycleUs : 1000;
-  m_keepDevices = options.keepDevices;
+  if (m_lock->TryAcquire(lockPath.c_str(), &holder)) return true;
+  if (platform::LastError() == EWOULDBLOCK)
+    *error = holder > 0 ? Printf("another simulator is running on %s (pid %ld)", m_runtimeDir.c_str(), holder)
+                        : Printf("another simulator is running on %s", m_runtimeDir.c_str());
+  else
+    *error = "cannot lock " + lockPath + ": " +
+             (platform::LastError() == ELOOP ? "it is a symbolic link, which is never followed"
+                                             : std::strerror(platform::LastError()));
+  m_lock.reset();
+  return false;
+}
 
-  // Devices: the n-th board of a kind is device n with switch n, which is what its library
-  // probes for when it opens board n.
+// The n-th board of a kind is device n with switch n, which is what its library probes for
+// when it opens board n.
+bool Link::TakeDevices(std::string* error) {
   if (!Device::MakeDeviceDir()) {
     *error = "cannot make the device folder in " + m_runtimeDir;
     return false;
@@ -135,23 +134,27 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     }
     m_devicePaths.push_back(path);
     m_adopted.push_back(!created);
-    DeviceImage& image = device->Image();
+    wire::DeviceImage& image = device->Image();
     image.AttachLink(pid, m_cycleUs, static_cast<uint32_t>(b.type->lines), b.type->lineWindowWords,
                      platform::MonotonicNs());
-    switch (b.type->switchStyle) {
-      case SwitchStyle::kBoardControlWord: image.SetSwitch(b.libBoardNo); break;
-      case SwitchStyle::kGncWord6: image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8)); break;
-      case SwitchStyle::kDeviceNumber: break;
+    switch (b.type->switchRule) {
+      case wire::SwitchRule::kBoardControlWord: image.SetSwitch(b.libBoardNo); break;
+      case wire::SwitchRule::kGncWord6: image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8)); break;
+      case wire::SwitchRule::kSwitchWord1026:  // first generation: not emulated (FindBoardKind)
+      case wire::SwitchRule::kDeviceNumber: break;
     }
     m_devices.push_back(std::move(device));
     for (int line = 1; line <= b.type->lines; ++line) {
       const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
       m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {},
-                                  image.PeekWord(window + kScrWord)});
+                                  image.PeekWord(window + wire::kSCR)});
     }
   }
+  return true;
+}
 
-  // Models, grouped per line by their highest ID so a cycle runs a prefix of each list.
+// Models, with the IDs and the line of each unit that can take part.
+void Link::BuildModels() {
   for (const SimUnit& e : m_config.units) {
     auto unit = std::make_unique<Unit>();
     unit->entry = e;
@@ -172,6 +175,10 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     }
     m_units.push_back(std::move(unit));
   }
+}
+
+// The models of each line, by their highest ID so a cycle runs a prefix of each list.
+void Link::GroupLines() {
   for (LineState& l : m_lines) {
     uint64_t used = 0;
     for (const auto& u : m_units) {
@@ -187,7 +194,10 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
     }
     std::stable_sort(l.units.begin(), l.units.end(), [](const Unit* a, const Unit* b) { return a->topId < b->topId; });
   }
+}
 
+// The unit sections of VexaSim.ini.
+bool Link::ApplySettings(std::string* error) {
   for (const UnitSetting& s : m_config.settings) {
     const std::string where = Printf("%s/VexaSim.ini:%d: [%s] %s", m_config.folder.c_str(), s.lineNo,
                                      s.unit.c_str(), s.key.c_str());
@@ -219,7 +229,7 @@ Link::Unit* Link::FindUnit(const std::string& name) const {
 
 void Link::CycleLocked() {
   for (LineState& l : m_lines) {
-    const uint16_t scr = l.image.PeekWord(l.window + kScrWord);
+    const uint16_t scr = l.image.PeekWord(l.window + wire::kSCR);
     l.scr = scr;
     const int maxId = scr & 0x3F;
     if (maxId != 0) {
@@ -321,7 +331,7 @@ bool Link::Set(const std::string& unit, const std::string& key, const std::strin
 
 std::string Link::DescribeUnitLocked(const Unit& u) const {
   const UnitWiring& s = u.entry.wiring;
-  std::string text = Printf("%-9s %-5s ids %-12s ", u.entry.name.c_str(), s.model.empty() ? UnitKindName(s.kind) : s.model.c_str(),
+  std::string text = Printf("%-9s %-5s ids %-12s ", u.entry.name.c_str(), s.model.empty() ? wire::UnitKindName(s.kind) : s.model.c_str(),
                             IdText(s.ids).c_str());
   if (!u.model) return text + "not emulated: " + u.entry.problem + "\n";
   const LineState& l = m_lines[static_cast<size_t>(u.lineIndex)];
@@ -368,9 +378,9 @@ std::string Link::Describe() const {
                             m_cycleUs / 1000.0, static_cast<unsigned long long>(m_cycles));
   for (size_t b = 0; b < m_config.boards.size(); ++b) {
     const SimBoard& board = m_config.boards[b];
-    const DeviceImage& image = m_devices[b]->Image();
+    const wire::DeviceImage& image = m_devices[b]->Image();
     text += Printf("board %d  %s  device %s", board.board, board.kind.c_str(), m_devicePaths[b].c_str());
-    if (board.type->switchStyle != SwitchStyle::kDeviceNumber) text += Printf("  switch %d", board.libBoardNo);
+    if (board.type->switchRule != wire::SwitchRule::kDeviceNumber) text += Printf("  switch %d", board.libBoardNo);
     text += "\n";
     for (const LineState& l : m_lines) {
       if (l.board != board.board) continue;
@@ -380,7 +390,7 @@ std::string Link::Describe() const {
                           : single ? Printf("single start, ID %d", single)
                                    : std::string("stopped");
       text += Printf("  line %d  %-20s SCR %04Xh  BCR %04Xh\n", l.line, state.c_str(), scr,
-                     image.PeekWord(l.window + kBcrWord));
+                     image.PeekWord(l.window + wire::kBCR));
       for (const auto& u : m_units)
         if (u->model && &m_lines[static_cast<size_t>(u->lineIndex)] == &l) text += "    " + DescribeUnitLocked(*u);
     }
@@ -409,8 +419,8 @@ std::optional<LineWords> Link::Line(int board, int line) const {
   return std::nullopt;
 }
 
-DeviceImage Link::BoardImage(int board) const {
-  if (board < 1 || static_cast<size_t>(board) > m_devices.size()) return DeviceImage();
+wire::DeviceImage Link::BoardImage(int board) const {
+  if (board < 1 || static_cast<size_t>(board) > m_devices.size()) return wire::DeviceImage();
   return m_devices[static_cast<size_t>(board - 1)]->Image();
 }
 

@@ -94,7 +94,7 @@ class Link {
   // Words of a line (board and line 1-based); empty when out of range.
   std::optional<LineWords> Line(int board, int line) const;
   // The device of a board (1-based); an empty image when out of range.
-  DeviceImage BoardImage(int board) const;
+  wire::DeviceImage BoardImage(int board) const;
 
   const SimConfig& Config() const { return m_config; }
   // Problems that do not stop the link (units it cannot emulate, shared IDs ...), one per entry.
@@ -111,6 +111,12 @@ class Link {
   struct LineState;
   Link();
   bool Build(const std::string& folder, const LinkOptions& options, std::string* error);
+  // The steps of Build, in order.
+  bool TakeLock(std::string* error);
+  bool TakeDevices(std::string* error);
+  void BuildModels();
+  void GroupLines();
+  bool ApplySettings(std::string* error);
   void CycleLocked();
   static uint32_t ThreadMain(void* self);
   Unit* FindUnit(const std::string& name) const;

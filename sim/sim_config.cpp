@@ -6,36 +6,20 @@
 #include <map>
 #include <set>
 
+#include "sim/text.h"
 #include "support/idlist.h"
 #include "support/ini_syntax.h"
 #include "support/platform/file.h"
 #include "support/platform/path.h"
 #include "support/platform/profile.h"
+#include "support/wire/line_window.h"
+#include "support/wire/unit_kinds.h"
 
 namespace sim {
 
 namespace {
 
-constexpr BoardKind kBoardKinds[] = {
-    {BoardType::VX20Mst, "VX20Drv", 4, 2, 2048, SwitchStyle::kBoardControlWord},
-    {BoardType::VX20Pcc, "VX20Pcc", 2, 1, 2048, SwitchStyle::kDeviceNumber},
-    {BoardType::K3VXMst64, "K3VXDrv64b", 1, 1, 2048, SwitchStyle::kDeviceNumber},
-    {BoardType::VX20eMst, "VX20eDrv", 4, 2, 1024, SwitchStyle::kGncWord6},
-    {BoardType::K3VXMst, "K3VXDrv", 1, 1, 2048, SwitchStyle::kDeviceNumber},
-    {BoardType::K1EVXMst, "K1EVXDRV", 2, 1, 2048, SwitchStyle::kDeviceNumber},
-    {BoardType::K2VXMst, "K2VXDrv", 1, 1, 2048, SwitchStyle::kDeviceNumber},
-    {BoardType::MVXMst, "MVexaDrv", 4, 1, 2048, SwitchStyle::kBoardControlWord},
-};
-
-constexpr const char* kUnitKindNames[] = {"DIO", "ADA", "AXSA", "ENC", "SIO", "ADAC"};
-
 constexpr char kSimSection[] = "VexaSim";
-
-std::string Printf(const char* format, auto... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 // Section names of a file in order, each once (the first spelling wins, as in lookups).
 std::vector<std::string> SectionNames(const std::string& text) {
@@ -73,9 +57,9 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
     // is the same (any letter case) count up in the order of their sections.
     for (const SimBoard& earlier : config->boards)
       if (strcasecmp(earlier.kind.c_str(), kind) == 0) b.libBoardNo = earlier.libBoardNo + 1;
-    if (b.libBoardNo >= b.type->maxBoards) {
+    if (b.libBoardNo >= b.type->boards) {
       *error = Printf("%s: [%s] Kind=%s: board %d of that kind, but its library serves %d", path.c_str(),
-                      section.c_str(), kind, b.libBoardNo + 1, b.type->maxBoards);
+                      section.c_str(), kind, b.libBoardNo + 1, b.type->boards);
       return false;
     }
     b.deviceName = Printf("%s%d", b.type->deviceBase, b.libBoardNo);
@@ -98,7 +82,7 @@ void ReadUnits(const std::string& path, const std::string& text, SimConfig* conf
     if (!ParseUnitName(section, &kind, &unit) || !seen.insert({kind, unit}).second) continue;
     // Read through the same lookups as the library, under the name it forms.
     SimUnit u;
-    u.name = Printf("%s_%d", UnitKindName(kind), unit);
+    u.name = Printf("%s_%d", wire::UnitKindName(kind), unit);
     u.wiring.kind = kind;
     u.wiring.unit = unit;
     char value[260];
@@ -124,7 +108,7 @@ void ReadUnits(const std::string& path, const std::string& text, SimConfig* conf
       u.problem = "no link ID";
     } else {
       for (int id : u.wiring.ids)
-        if (id > kMaxLinkId) u.problem = Printf("link ID %d above %d", id, kMaxLinkId);
+        if (id > wire::kMaxLinkId) u.problem = Printf("link ID %d above %d", id, wire::kMaxLinkId);
     }
     config->units.push_back(std::move(u));
   }
@@ -138,12 +122,6 @@ bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) 
   bool ok = true;
   int lineNo = 0;
   std::map<std::string, int> keysSeen;  // "<section>\n<key>" in lower case -> line
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  };
   ini::ForEachLine(ini::SkipUtf8Bom(text), [&](std::string_view raw) {
     ++lineNo;
     if (!ok) return;
@@ -172,7 +150,7 @@ bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) 
     const std::string key(line.name);
     const std::string value(ini::Unquote(line.value));
     if (section.empty()) return fail("key " + key + " before the first section");
-    const std::string id = lower(section) + "\n" + lower(key);
+    const std::string id = Lower(section) + "\n" + Lower(key);
     if (!keysSeen.emplace(id, lineNo).second)
       return fail(Printf("[%s] %s given twice (first on line %d)", section.c_str(), key.c_str(), keysSeen[id]));
     if (inSimSection) {
@@ -192,38 +170,20 @@ bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) 
 
 }  // namespace
 
-const BoardKind* FindBoardKind(const std::string& kind) {
-  std::string name = kind;
-  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".dll") == 0) name.resize(name.size() - 4);
-  BoardType type;
-  if (!ParseBoardType(name.c_str(), &type)) return nullptr;
-  for (const BoardKind& k : kBoardKinds)
-    if (k.type == type) return &k;
-  return nullptr;
+const wire::BoardTypeRow* FindBoardKind(const std::string& kind) {
+  const wire::BoardTypeRow* row = wire::BoardTypeOfKind(kind.c_str());
+  return row != nullptr && row->generation == 2 ? row : nullptr;
 }
 
-const char* UnitKindName(int kind) { return kind >= 1 && kind <= 6 ? kUnitKindNames[kind - 1] : "?"; }
-
 bool ParseUnitName(const std::string& text, int* kind, int* unit) {
-  const size_t bar = text.rfind('_');
-  if (bar == std::string::npos) return false;
-  const std::string name = text.substr(0, bar), number = text.substr(bar + 1);
-  // The library forms the number with %d: plain decimal digits without a leading zero.
-  if (number.empty() || number.size() > 4 || number[0] == '0') return false;
-  int n = 0;
-  for (char c : number) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  if (n > kMaxUnitNumber) return false;
-  for (int k = 1; k <= 6; ++k) {
-    if (strcasecmp(name.c_str(), kUnitKindNames[k - 1]) == 0) {
-      *kind = k;
-      *unit = n;
-      return true;
-    }
-  }
-  return false;
+  std::string_view name;
+  int number = 0;
+  if (!wire::SplitUnitSectionName(text, &name, &number)) return false;
+  const int k = wire::UnitKindOfName(name);
+  if (k == 0) return false;
+  *kind = k;
+  *unit = number;
+  return true;
 }
 
 bool LoadSimConfig(const std::string& folder, SimConfig* config, std::string* error) {

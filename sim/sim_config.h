@@ -6,40 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "sim/device.h"
 #include "sim/unit_model.h"
+#include "support/wire/board_types.h"
 
 namespace sim {
 
-// How a board library finds the device of board number n (its n-th board of that kind).
-enum class SwitchStyle {
-  kBoardControlWord,  // probes devices 0..3 for the switch in GNC 0x54 bits 8 and 11 (active low)
-  kGncWord6,          // probes devices 0..3 for the switch in GNC 0x06 bits 8 and 9
-  kDeviceNumber,      // opens device n; no switch
-};
-
-// One board type the simulator can stand in for.
-struct BoardKind {
-  BoardType type;
-  const char* deviceBase;    // device name without its number: "VX20Drv" for \\.\VX20Drv0
-  int maxBoards;             // boards one library serves
-  int lines;                 // lines per board
-  uint32_t lineWindowWords;  // link word where line 1's window starts
-  SwitchStyle switchStyle;
-};
-
-// The board kind a Kind value of Vexa.ini names (library name in any letter case, with or
-// without ".dll"); null when the simulator has no emulation for it.
-const BoardKind* FindBoardKind(const std::string& kind);
-
-// The register word of a line window that starts, stops and single-starts the line.
-inline constexpr uint32_t kScrWord = 704;
-inline constexpr uint32_t kBcrWord = 711;
+// The board type a Kind value of Vexa.ini names (library name in any letter case, with or
+// without ".dll"); null when the simulator has no emulation for it (it emulates the boards of
+// the second-generation link controller).
+const wire::BoardTypeRow* FindBoardKind(const std::string& kind);
 
 struct SimBoard {
   int board = 0;          // 1-based, as in Vexa.ini
   std::string kind;       // Kind as written
-  const BoardKind* type = nullptr;
+  const wire::BoardTypeRow* type = nullptr;
   int libBoardNo = 0;     // number of the board inside its library: 0 for the first of its Kind
   std::string deviceName; // device name the library opens: deviceBase + libBoardNo
 };
@@ -68,13 +48,11 @@ struct SimConfig {
   std::vector<UnitSetting> settings;
 };
 
-inline constexpr int kMaxUnitNumber = 1024;
 inline constexpr uint32_t kMinCycleMs = 1;
 inline constexpr uint32_t kMaxCycleMs = 1000;
 
-// Kind name of a unit kind number 1..6 ("DIO"); "?" otherwise.
-const char* UnitKindName(int kind);
-// "DIO_3" style name (any letter case) -> kind 1..6 and unit 1..1024; false otherwise.
+// A unit section name of a unit kind ("DIO_3", kind name in any letter case, the number as
+// wire::SplitUnitSectionName takes it) -> kind 1..6 and unit 1..1024; false otherwise.
 bool ParseUnitName(const std::string& text, int* kind, int* unit);
 
 // Reads <folder>/Vexa.ini and, when present, <folder>/VexaSim.ini. False with *error naming the

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "support/wire/unit_kinds.h"
+
 namespace sim {
 
 bool ParseSettingNumber(const std::string& text, long long min, long long max, long long* out) {
@@ -45,18 +47,18 @@ std::unique_ptr<UnitModel> MakeUnitModel(const UnitWiring& wiring, std::string* 
     return nullptr;
   }
   for (int id : wiring.ids) {
-    if (id < 1 || id > kMaxLinkId) {
+    if (id < 1 || id > wire::kMaxLinkId) {
       *error = "link ID " + std::to_string(id) + " outside 1..63";
       return nullptr;
     }
   }
   switch (wiring.kind) {
-    case 1: return MakeDioModel(wiring, error);
-    case 2: return MakeAdaModel(wiring, error);
-    case 3: return MakeAxsaModel(wiring, error);
-    case 4: return MakeEncModel(wiring, error);
-    case 5: return MakeSioModel(wiring, error);
-    case 6: return MakeAdacModel(wiring, error);
+    case wire::kUnitDio: return MakeDioModel(wiring, error);
+    case wire::kUnitAda: return MakeAdaModel(wiring, error);
+    case wire::kUnitAxsa: return MakeAxsaModel(wiring, error);
+    case wire::kUnitEnc: return MakeEncModel(wiring, error);
+    case wire::kUnitSio: return MakeSioModel(wiring, error);
+    case wire::kUnitAdac: return MakeAdacModel(wiring, error);
     default:
       *error = "unit kind " + std::to_string(wiring.kind) + " is not emulated";
       return nullptr;

@@ -13,41 +13,36 @@
 #include <string>
 #include <vector>
 
-#include "sim/device.h"
+#include "support/wire/device_image.h"
+#include "support/wire/line_window.h"
 
 namespace sim {
-
-// Areas of a line window: word area + ID holds the ID's word of that area.
-inline constexpr uint32_t kAreaStatus = 0;
-inline constexpr uint32_t kAreaOutput = 64;   // master -> unit
-inline constexpr uint32_t kAreaInput = 128;   // unit -> master
-inline constexpr int kMaxLinkId = 63;
 
 // The words of one line window of a device as its units see them. IDs outside 1..63 read 0 and
 // are not written.
 class LineWords {
  public:
-  LineWords(DeviceImage image, uint32_t windowWord) : m_image(image), m_window(windowWord) {}
+  LineWords(wire::DeviceImage image, uint32_t windowWord) : m_image(image), m_window(windowWord) {}
 
-  uint16_t Output(int id) const { return Valid(id) ? m_image.PeekWord(m_window + kAreaOutput + id) : 0; }
-  uint16_t Input(int id) const { return Valid(id) ? m_image.PeekWord(m_window + kAreaInput + id) : 0; }
-  uint16_t Status(int id) const { return Valid(id) ? m_image.PeekWord(m_window + kAreaStatus + id) : 0; }
+  uint16_t Output(int id) const { return Valid(id) ? m_image.PeekWord(m_window + wire::kAreaOutput + id) : 0; }
+  uint16_t Input(int id) const { return Valid(id) ? m_image.PeekWord(m_window + wire::kAreaInput + id) : 0; }
+  uint16_t Status(int id) const { return Valid(id) ? m_image.PeekWord(m_window + wire::kAreaStatus + id) : 0; }
   void SetInput(int id, uint16_t value) {
-    if (Valid(id)) m_image.PokeWord(m_window + kAreaInput + id, value);
+    if (Valid(id)) m_image.PokeWord(m_window + wire::kAreaInput + id, value);
   }
   void SetStatus(int id, uint16_t value) {
-    if (Valid(id)) m_image.PokeWord(m_window + kAreaStatus + id, value);
+    if (Valid(id)) m_image.PokeWord(m_window + wire::kAreaStatus + id, value);
   }
 
  private:
-  static bool Valid(int id) { return id >= 1 && id <= kMaxLinkId; }
-  DeviceImage m_image;
+  static bool Valid(int id) { return id >= 1 && id <= wire::kMaxLinkId; }
+  wire::DeviceImage m_image;
   uint32_t m_window;
 };
 
 // One configured unit: what the unit section of Vexa.ini says about it.
 struct UnitWiring {
-  int kind = 0;            // 1 DIO, 2 ADA, 3 AXSA, 4 ENC, 5 SIO, 6 ADAC
+  int kind = 0;            // wire::UnitKind
   int unit = 0;            // unit number 1..1024
   std::string model;       // Kind key as written ("ENCA", "enc", ...); may be empty
   int board = 0;           // 1-based

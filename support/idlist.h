@@ -2,9 +2,12 @@
 // parses it, so the unit-access library and the link simulator see the same IDs.
 #pragma once
 
+#include "support/wire/line_window.h"
+
 namespace idlist {
 
-inline constexpr int kMaxIds = 63;
+// A list holds at most as many IDs as a line has.
+inline constexpr int kMaxIds = wire::kMaxLinkId;
 
 // Splits text (cut at its first NUL, CR or LF) at commas into exactly `count` fields, each
 // starting after leading spaces and tabs. The buffer is modified in place; fields point into it.

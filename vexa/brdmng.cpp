@@ -11,6 +11,7 @@
 #include "support/logfile.h"
 #include "support/platform/clock.h"
 #include "support/platform/dynlib.h"
+#include "support/wire/board_types.h"
 #include "vexa/frame.h"
 
 namespace vexa {
@@ -22,8 +23,8 @@ constexpr uint32_t kLoadNg = logtype::kFrame | logtype::kFail;  // 0x101
 // The function set a library must export: the whole Kind text chooses it, case-sensitively, so
 // other spellings get the set every board library has.
 int RequiredSet(const char* kind) {
-  if (std::strcmp(kind, "VX20Mst") == 0) return 40;
-  if (std::strcmp(kind, "VX20Pcc") == 0) return 35;
+  if (std::strcmp(kind, wire::BoardTypeName(wire::BoardType::VX20Mst)) == 0) return 40;
+  if (std::strcmp(kind, wire::BoardTypeName(wire::BoardType::VX20Pcc)) == 0) return 35;
   return 18;
 }
 

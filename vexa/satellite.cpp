@@ -51,7 +51,7 @@ bool VXSatellite::CheckInfo() {
   if (lineIndex < 0 || lineIndex >= b->lineCount || lineIndex >= kMaxLines) return false;
   if (idCount <= 0 || ids[0] <= 0) return false;
   for (int i = 0; i < idCount; ++i)
-    if (ids[i] > 63) return false;
+    if (ids[i] > wire::kMaxLinkId) return false;
   timeOutTimes = b->TimeOutTimes[lineIndex];
   return true;
 }

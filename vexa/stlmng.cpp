@@ -14,6 +14,11 @@
 namespace vexa {
 
 static_assert(kMaxIds == idlist::kMaxIds);
+// The published kind and area numbers of vexa.h are the link's.
+static_assert(VX_KIND_DIO == wire::kUnitDio && VX_KIND_ADA == wire::kUnitAda && VX_KIND_AXSA == wire::kUnitAxsa &&
+              VX_KIND_ENC == wire::kUnitEnc && VX_KIND_SIO == wire::kUnitSio && VX_KIND_ADAC == wire::kUnitAdac);
+static_assert(VX_AREA_STATUS == wire::kAreaStatus && VX_AREA_OUTPUT == wire::kAreaOutput &&
+              VX_AREA_INPUT == wire::kAreaInput);
 
 namespace {
 
@@ -29,12 +34,12 @@ struct KindEntry {
 };
 
 constexpr KindEntry kKinds[] = {
-    {1, "DIO", {{257, "DIO"}, {-1, nullptr}}},
-    {2, "ADA", {{258, "ADA"}, {-1, nullptr}}},
-    {3, "AXSA", {{259, "AXSA"}, {-1, nullptr}}},
-    {4, "ENC", {{516, "ENCA"}, {260, "ENC"}, {-1, nullptr}}},
-    {5, "SIO", {{261, "SIO"}, {-1, nullptr}}},
-    {6, "ADAC", {{262, "ADAC"}, {-1, nullptr}}},
+    {wire::kUnitDio, wire::UnitKindName(wire::kUnitDio), {{257, "DIO"}, {-1, nullptr}}},
+    {wire::kUnitAda, wire::UnitKindName(wire::kUnitAda), {{258, "ADA"}, {-1, nullptr}}},
+    {wire::kUnitAxsa, wire::UnitKindName(wire::kUnitAxsa), {{259, "AXSA"}, {-1, nullptr}}},
+    {wire::kUnitEnc, wire::UnitKindName(wire::kUnitEnc), {{516, "ENCA"}, {260, "ENC"}, {-1, nullptr}}},
+    {wire::kUnitSio, wire::UnitKindName(wire::kUnitSio), {{261, "SIO"}, {-1, nullptr}}},
+    {wire::kUnitAdac, wire::UnitKindName(wire::kUnitAdac), {{262, "ADAC"}, {-1, nullptr}}},
 };
 
 const KindEntry* FindKind(int kind) {

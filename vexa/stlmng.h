@@ -6,14 +6,16 @@
 #include <cstdint>
 
 #include "include/vexa.h"
+#include "support/wire/line_window.h"
+#include "support/wire/unit_kinds.h"
 
 namespace vexa {
 
 class VXSatellite;
 
-constexpr int kKindRows = 7;      // row 0 is never used
-constexpr int kMaxUnits = 1024;
-constexpr int kMaxIds = 63;
+constexpr int kKindRows = wire::kUnitKindCount + 1;  // row 0 is never used
+constexpr int kMaxUnits = wire::kMaxUnitNumber;
+constexpr int kMaxIds = wire::kMaxLinkId;
 
 class VXStlMng {
  public:

@@ -7,12 +7,10 @@
 #include <strings.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <set>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,16 +19,17 @@
 #include "config-tool/core/textfile.h"
 #include "support/ini_syntax.h"
 #include "support/line_timing.h"
+#include "support/platform/dynlib.h"
 #include "support/platform/profile.h"
+#include "support/wire/unit_kinds.h"
 
-namespace fs = std::filesystem;
 using namespace vexacfg;
 
 namespace {
 
-// Folders where a board library named in Vexa.ini may be found: the lib folder beside the
-// program's folder, the program's folder, LD_LIBRARY_PATH, the folders of ld.so.conf and the
-// default system folders.
+// Folders where a board library named in Vexa.ini may be found, in the order they are searched:
+// the lib folder beside the program's folder (where libVexa lies once installed), the program's
+// folder, then the dynamic loader's folders.
 std::vector<std::string> LibraryFolders() {
   std::vector<std::string> dirs;
   const std::string exe = ProgramFolder();
@@ -38,56 +37,8 @@ std::vector<std::string> LibraryFolders() {
     dirs.push_back(exe + "../lib");
     dirs.push_back(exe);
   }
-  if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
-    std::string list = env;
-    size_t start = 0;
-    while (start <= list.size()) {
-      const size_t end = list.find(':', start);
-      const std::string d = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (!d.empty()) dirs.push_back(d);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
-  std::vector<std::string> confs = {"/etc/ld.so.conf"};
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/etc/ld.so.conf.d", ec))
-    if (e.path().extension() == ".conf") confs.push_back(e.path().string());
-  for (const auto& conf : confs) {
-    std::ifstream in(conf);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '/') dirs.push_back(line.substr(0, line.find_first_of(" \t#")));
-    }
-  }
-  for (const char* d : {"/lib", "/usr/lib", "/lib64", "/usr/lib64", "/usr/local/lib", "/lib/x86_64-linux-gnu",
-                        "/usr/lib/x86_64-linux-gnu", "/lib/aarch64-linux-gnu", "/usr/lib/aarch64-linux-gnu"})
-    dirs.push_back(d);
+  for (std::string& d : platform::LoaderFolders()) dirs.push_back(std::move(d));
   return dirs;
-}
-
-// Where lib<Kind>.so or <Kind>.so lies, or "" (a trailing ".dll" of the name is dropped).
-std::string FindLibrary(std::string kind, const std::vector<std::string>& dirs) {
-  if (kind.size() > 4 && kind.compare(kind.size() - 4, 4, ".dll") == 0) kind.resize(kind.size() - 4);
-  if (kind.empty() || kind.find('/') != std::string::npos) return "";
-  std::error_code ec;
-  for (const auto& d : dirs)
-    for (const std::string& name : {"lib" + kind + ".so", kind + ".so"}) {
-      const fs::path p = fs::path(d) / name;
-      if (fs::is_regular_file(p, ec)) return p.string();
-    }
-  return "";
-}
-
-bool ParseUnitSection(const std::string& name, std::string& type, int& number) {
-  const size_t us = name.rfind('_');
-  if (us == std::string::npos || us == 0 || us + 1 >= name.size()) return false;
-  for (size_t i = us + 1; i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  if (name.size() - us - 1 > 6) return false;
-  type = name.substr(0, us);
-  number = std::atoi(name.c_str() + us + 1);
-  return true;
 }
 
 // The TimeOutTimes_n keys of the Board_n sections libVexa reads, read as libVexa reads them,
@@ -120,6 +71,89 @@ void CheckTimeOutTimes(const TVexaIniClass& ini, const std::string& path, std::v
   }
 }
 
+// The problems LoadVexaIni reports for the file; those about the model list only when the list
+// was read.
+void CheckLoad(ConfigModel& model, bool haveModels, std::vector<std::string>& problems) {
+  std::string error;
+  std::vector<std::string> notes;
+  if (!LoadVexaIni(model, &error, &notes)) {
+    problems.push_back("the tool refuses the file: " + error);
+    return;
+  }
+  for (auto& n : notes) {
+    if (!haveModels && n.find("model list") != std::string::npos) continue;
+    problems.push_back(n);
+  }
+}
+
+void PrintLine(const ConfigModel& model, int b, int l) {
+  const TLineConfig& line = model.Boards[b].Lines[l];
+  std::printf("  LINE %d: %s, %d slaves, baud rate %d, long frame %d\n", l + 1,
+              line.IdAdd == 2 ? "full duplex" : "half duplex", line.StlMax, line.Baudrate, line.LongFrame);
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const TStlRec& slot = model.Layout[b][l][s];
+    if (!slot.IsUnitHead()) continue;
+    std::printf("    ID %2d  %s_%d  %-5s Id=%s  Model=%s%s\n", s + 1, FamilyName(slot.TypeIdx).c_str(), slot.UnitNo,
+                slot.Info.TypeName.c_str(), slot.IdList.c_str(), slot.UnitType.Model.c_str(),
+                slot.MstFlg == 2 ? "  (multi-function master)" : slot.MstFlg == 1 ? "  (module)" : "");
+  }
+}
+
+// Prints every used board with its lines and units; a board library that is not installed is a
+// problem.
+void CheckBoards(const ConfigModel& model, const TVexaIniClass& ini, std::vector<std::string>& problems) {
+  const auto dirs = LibraryFolders();
+  for (int b = 0; b < kBoardSlots; ++b) {
+    const TBoardConfig& board = model.Boards[b];
+    if (!board.Used()) continue;
+    const std::string kind = ini.ReadString("BOARD_" + std::to_string(board.BoardNo), "Kind", "VXMST01");
+    const TBoardRec& row = BoardKinds[board.Kind];
+    std::printf("BOARD %d: %s (kind %d, %s), %d line(s)\n", board.BoardNo, kind.c_str(), board.Kind, row.Caption,
+                board.LineCount);
+    if (platform::FindLibraryFile(kind.c_str(), dirs).empty())
+      problems.push_back("BOARD_" + std::to_string(board.BoardNo) + ": board library lib" + kind +
+                         ".so is not installed (looked beside the program, in ../lib and the system library path)");
+    for (int l = 0; l < board.LineCount && l < kLinesPerBoard; ++l) PrintLine(model, b, l);
+  }
+}
+
+// Unit sections the reader never reaches: numbers after a gap, above 500, and sections of
+// types that only live inside their family's sections.
+void CheckUnreachedUnits(const TVexaIniClass& ini, std::vector<std::string>& problems) {
+  std::set<std::string> reported;
+  for (const auto& name : ini.SectionNames()) {
+    std::string_view typeName;
+    int number = 0;
+    if (!wire::SplitUnitSectionName(name, &typeName, &number)) {
+      // "<type>_<digits>" that no reader forms: a leading zero or a number beyond the last unit.
+      const size_t bar = name.rfind('_');
+      if (bar != std::string::npos && bar + 1 < name.size() && FindUnitType(name.substr(0, bar)) >= 0 &&
+          name.find_first_not_of("0123456789", bar + 1) == std::string::npos)
+        problems.push_back(name + ": never read (the readers write unit numbers 1.." +
+                           std::to_string(wire::kMaxUnitNumber) + " without leading zeros)");
+      continue;
+    }
+    const std::string type(typeName);
+    const int t = FindUnitType(type);
+    if (t < 0) continue;
+    if (t == kDio4 || t == kDio8 || t == kEnca) {
+      problems.push_back(name + ": never read (" + type + " units belong in " + FamilyName(t) + "_n sections)");
+      continue;
+    }
+    if (UnitTypes()[t].IdsPerChannel == 0) {
+      problems.push_back(name + ": never read (type " + type + " has no IDs)");
+      continue;
+    }
+    int stop = 1;
+    while (stop <= 500 && ini.ReadInteger(type + "_" + std::to_string(stop), "Board", -1) != -1) ++stop;
+    if (number > stop || number > 500) {
+      if (!reported.insert(name).second) continue;
+      problems.push_back(name + ": never read, the unit numbers of " + type + " stop at " + std::to_string(stop - 1) +
+                         (number > 500 ? " (at most 500)" : " (" + type + "_" + std::to_string(stop) + " is missing)"));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,68 +180,10 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> problems;
   CheckTimeOutTimes(ini, path, problems);
-  std::vector<std::string> notes;
-  if (!LoadVexaIni(*model, &error, &notes)) {
-    problems.push_back("the tool refuses the file: " + error);
-  } else {
-    for (auto& n : notes) {
-      if (!haveModels && n.find("model list") != std::string::npos) continue;
-      problems.push_back(n);
-    }
-  }
-
+  CheckLoad(*model, haveModels, problems);
   std::printf("%s\n", path.c_str());
-  const auto dirs = LibraryFolders();
-  for (int b = 0; b < kBoardSlots; ++b) {
-    const TBoardConfig& board = model->Boards[b];
-    if (!board.Used()) continue;
-    const std::string kind = ini.ReadString("BOARD_" + std::to_string(board.BoardNo), "Kind", "VXMST01");
-    const TBoardRec& row = BoardKinds[board.Kind];
-    std::printf("BOARD %d: %s (kind %d, %s), %d line(s)\n", board.BoardNo, kind.c_str(), board.Kind, row.Caption,
-                board.LineCount);
-    const std::string lib = FindLibrary(kind, dirs);
-    if (lib.empty())
-      problems.push_back("BOARD_" + std::to_string(board.BoardNo) + ": board library lib" + kind +
-                         ".so is not installed (looked beside the program, in ../lib and the system library path)");
-    for (int l = 0; l < board.LineCount && l < kLinesPerBoard; ++l) {
-      const TLineConfig& line = board.Lines[l];
-      std::printf("  LINE %d: %s, %d slaves, baud rate %d, long frame %d\n", l + 1,
-                  line.IdAdd == 2 ? "full duplex" : "half duplex", line.StlMax, line.Baudrate, line.LongFrame);
-      for (int s = 0; s < kSlotsPerLine; ++s) {
-        const TStlRec& slot = model->Layout[b][l][s];
-        if (!slot.IsUnitHead()) continue;
-        std::printf("    ID %2d  %s_%d  %-5s Id=%s  Model=%s%s\n", s + 1, FamilyName(slot.TypeIdx).c_str(), slot.UnitNo,
-                    slot.Info.TypeName.c_str(), slot.IdList.c_str(), slot.UnitType.Model.c_str(),
-                    slot.MstFlg == 2 ? "  (multi-function master)" : slot.MstFlg == 1 ? "  (module)" : "");
-      }
-    }
-  }
-
-  // Unit sections the reader never reaches: numbers after a gap, above 500, and sections of
-  // types that only live inside their family's sections.
-  std::set<std::string> reported;
-  for (const auto& name : ini.SectionNames()) {
-    std::string type;
-    int number = 0;
-    if (!ParseUnitSection(name, type, number)) continue;
-    const int t = FindUnitType(type);
-    if (t < 0) continue;
-    if (t == kDio4 || t == kDio8 || t == kEnca) {
-      problems.push_back(name + ": never read (" + type + " units belong in " + FamilyName(t) + "_n sections)");
-      continue;
-    }
-    if (UnitTypes()[t].IdsPerChannel == 0) {
-      problems.push_back(name + ": never read (type " + type + " has no IDs)");
-      continue;
-    }
-    int stop = 1;
-    while (stop <= 500 && ini.ReadInteger(type + "_" + std::to_string(stop), "Board", -1) != -1) ++stop;
-    if (number > stop || number > 500) {
-      if (!reported.insert(name).second) continue;
-      problems.push_back(name + ": never read, the unit numbers of " + type + " stop at " + std::to_string(stop - 1) +
-                         (number > 500 ? " (at most 500)" : " (" + type + "_" + std::to_string(stop) + " is missing)"));
-    }
-  }
+  CheckBoards(*model, ini, problems);
+  CheckUnreachedUnits(ini, problems);
 
   if (problems.empty()) {
     std::printf("no problems\n");

@@ -1,24 +1,28 @@
 #include "config-tool/core/model.h"
 
+#include "support/wire/board_types.h"
+
 namespace vexacfg {
 
+// The rows' library names are those of the link's board types, except two libraries the tool
+// writes that no board library of this system bears (VX20CMst, PXR3VX).
 const std::array<TBoardRec, kBoardKindCount> BoardKinds = {{
     {"", "未使用", 0, 0, 0, 0},
-    {"VX20eMst", "1L Vexa PCI Express Ver2通信IC", 1, 1, 0, 1},
-    {"VX20eMst", "2L Vexa PCI Express Ver2通信IC", 1, 1, 0, 2},
-    {"VXMst02", "1L Vexa PCI Ver1通信IC", 0, 0, 0, 1},
-    {"VXMst02", "2L Vexa PCI Ver1通信IC", 0, 0, 0, 2},
-    {"VX20Mst", "1L Vexa PCI Ver2通信IC", 1, 1, 0, 1},
-    {"VX20Mst", "2L Vexa PCI Ver2通信IC", 1, 1, 0, 2},
-    {"BxVMst", "1L Vexa/Brava PCI", 0, 0, 0, 1},
-    {"VXPcc", "1L Vexa PC Card Ver1通信IC", 1, 0, 0, 1},
-    {"VX20Pcc", "1L Vexa PC Card Ver2通信IC", 1, 1, 0, 1},
-    {"MVXMst", "1L MOTRIX/Vexa PCI", 1, 1, 0, 1},
-    {"VX20Mst", "1L Vexa OpPanel拡張ﾕﾆｯﾄ", 1, 1, 1, 1},
-    {"K1EVXMst", "1L K1 Vexa 拡張ﾎﾞｰﾄﾞ", 1, 1, 0, 1},
-    {"K2VXMst", "1L K2 ｵﾝﾎﾞｰﾄﾞ Vexa", 1, 1, 0, 1},
-    {"K3VXMst", "1L K3 ｵﾌﾟｼｮﾝﾎﾞｰﾄﾞ Vexa", 1, 1, 0, 1},
-    {"K3VXMst64", "1L K3 ｵﾌﾟｼｮﾝﾎﾞｰﾄﾞ Vexa (64bit OS)", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VX20eMst), "1L Vexa PCI Express Ver2通信IC", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VX20eMst), "2L Vexa PCI Express Ver2通信IC", 1, 1, 0, 2},
+    {wire::BoardTypeName(wire::BoardType::VXMst02), "1L Vexa PCI Ver1通信IC", 0, 0, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VXMst02), "2L Vexa PCI Ver1通信IC", 0, 0, 0, 2},
+    {wire::BoardTypeName(wire::BoardType::VX20Mst), "1L Vexa PCI Ver2通信IC", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VX20Mst), "2L Vexa PCI Ver2通信IC", 1, 1, 0, 2},
+    {wire::BoardTypeName(wire::BoardType::BxVMst), "1L Vexa/Brava PCI", 0, 0, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VXPcc), "1L Vexa PC Card Ver1通信IC", 1, 0, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VX20Pcc), "1L Vexa PC Card Ver2通信IC", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::MVXMst), "1L MOTRIX/Vexa PCI", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::VX20Mst), "1L Vexa OpPanel拡張ﾕﾆｯﾄ", 1, 1, 1, 1},
+    {wire::BoardTypeName(wire::BoardType::K1EVXMst), "1L K1 Vexa 拡張ﾎﾞｰﾄﾞ", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::K2VXMst), "1L K2 ｵﾝﾎﾞｰﾄﾞ Vexa", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::K3VXMst), "1L K3 ｵﾌﾟｼｮﾝﾎﾞｰﾄﾞ Vexa", 1, 1, 0, 1},
+    {wire::BoardTypeName(wire::BoardType::K3VXMst64), "1L K3 ｵﾌﾟｼｮﾝﾎﾞｰﾄﾞ Vexa (64bit OS)", 1, 1, 0, 1},
     {"VX20CMst", "2L Vexa CPU-PCI(CPU付) Ver2通信IC", 1, 1, 1, 2},
     {"PXR3VX", "1L PX-R3 Vexa(CPU付) Ver2通信IC", 1, 1, 1, 1},
 }};

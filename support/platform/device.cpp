@@ -1,5 +1,5 @@
 // Board devices on virtual board device files: the file is mapped shared and every request is
-// run by the device emulation (sim/device.h) on that mapping.
+// run by the device emulation of the wire contract (support/wire/device_image.h) on that mapping.
 #include "support/platform/device.h"
 
 #include <cerrno>
@@ -10,17 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sim/device.h"
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
 #include "support/platform/runtime_dir.h"
+#include "support/wire/device_image.h"
+#include "support/wire/driver_requests.h"
 
 namespace platform {
 namespace {
 
 struct OpenDevice {
   DeviceFileMapping mapping;
-  sim::DeviceImage image;
+  wire::DeviceImage image;
 };
 
 OpenDevice* FromHandle(DeviceHandle handle) {
@@ -172,17 +173,17 @@ bool RemoveDeviceFile(const char* path, int* error) {
 }
 
 DeviceHandle CreateDevice(const char* path) {
-  static constexpr char kPrefix[] = "\\\\.\\";
-  if (!path || std::strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) {
+  constexpr size_t kPrefixLength = sizeof wire::kDevicePathPrefix - 1;
+  if (!path || std::strncmp(path, wire::kDevicePathPrefix, kPrefixLength) != 0) {
     Fail(EINVAL);
     return kInvalidDevice;
   }
   std::string file;
-  if (!DeviceFilePath(path + sizeof kPrefix - 1, &file)) return kInvalidDevice;
+  if (!DeviceFilePath(path + kPrefixLength, &file)) return kInvalidDevice;
   auto* dev = new OpenDevice;
   int error = 0;
-  if (MapDeviceFile(file.c_str(), sim::kFileBytes, false, &dev->mapping, &error)) {
-    dev->image = sim::DeviceImage(dev->mapping.base, dev->mapping.bytes);
+  if (MapDeviceFile(file.c_str(), wire::kFileBytes, false, &dev->mapping, &error)) {
+    dev->image = wire::DeviceImage(dev->mapping.base, dev->mapping.bytes);
     dev->image.SetClock(&MonotonicNs);
     if (dev->image.Valid()) return reinterpret_cast<DeviceHandle>(dev);
     error = ENODEV;

@@ -1,7 +1,7 @@
 // Board devices, shaped like the Windows device calls the board libraries make. A device path
 // "\\.\NAME" names the virtual board device file <runtime dir>/dev/NAME; the driver behind the
-// calls is the device emulation of sim/device.h, run in the calling process on the shared
-// mapping of that file.
+// calls is the device emulation of support/wire/device_image.h, run in the calling process on
+// the shared mapping of that file.
 #pragma once
 
 #include <cstddef>

@@ -2,16 +2,20 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
-#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/platform/error.h"
+#include "support/wire/ascii.h"
+#include "support/wire/library_name.h"
 
 namespace platform {
 
@@ -47,22 +51,47 @@ std::string ExeDir() {
   return DirOf(std::string(buf.data(), static_cast<size_t>(n)));
 }
 
-// The entry of `dir` named `file`, compared without regard to ASCII letter case (as the home
-// platform finds files); an entry spelt exactly so wins. Empty when there is none.
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The regular file of `dir` named `file`, compared without regard to ASCII letter case (as the
+// home platform finds files); an entry spelt exactly so wins. Empty when there is none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& file) {
   const std::string exact = dir + "/" + file;
-  if (access(exact.c_str(), F_OK) == 0) return exact;
+  if (IsRegularFile(exact)) return exact;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return std::string();
   std::string found;
   while (const dirent* entry = readdir(d)) {
-    if (strcasecmp(entry->d_name, file.c_str()) == 0) {
+    if (wire::EqualIgnoringCase(entry->d_name, file) && IsRegularFile(dir + "/" + entry->d_name)) {
       found = dir + "/" + entry->d_name;
       break;
     }
   }
   closedir(d);
   return found;
+}
+
+// The folders a colon-separated list names, empty entries left out.
+void AddFolderList(const std::string& list, std::vector<std::string>* dirs) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = list.find(':', start);
+    const std::string d = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!d.empty()) dirs->push_back(d);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+// The folders of one ld.so.conf file: its lines that start with '/', up to a blank or '#'.
+void AddConfFolders(const std::string& conf, std::vector<std::string>* dirs) {
+  std::ifstream in(conf);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] == '/') dirs->push_back(line.substr(0, line.find_first_of(" \t#")));
 }
 
 void* Load(const std::string& path) {
@@ -77,24 +106,49 @@ void* Load(const std::string& path) {
 
 }  // namespace
 
+std::string FindLibraryFile(const char* name, const std::vector<std::string>& folders) {
+  if (name == nullptr || !wire::IsBareLibraryName(name)) return std::string();
+  const auto files = wire::LibraryFileNames(name);
+  for (const std::string& dir : folders) {
+    if (dir.empty()) continue;
+    for (const std::string& file : files) {
+      std::string path = FindIgnoringCase(dir, file);
+      if (!path.empty()) return path;
+    }
+  }
+  return std::string();
+}
+
+std::vector<std::string> LoaderFolders() {
+  std::vector<std::string> dirs;
+  if (const char* env = std::getenv("LD_LIBRARY_PATH")) AddFolderList(env, &dirs);
+  std::vector<std::string> confs = {"/etc/ld.so.conf"};
+  if (DIR* d = opendir("/etc/ld.so.conf.d")) {
+    while (const dirent* entry = readdir(d)) {
+      const std::string file = entry->d_name;
+      if (file.size() > 5 && file.compare(file.size() - 5, 5, ".conf") == 0) confs.push_back("/etc/ld.so.conf.d/" + file);
+    }
+    closedir(d);
+  }
+  for (const std::string& conf : confs) AddConfFolders(conf, &dirs);
+  for (const char* d : {"/lib", "/usr/lib", "/lib64", "/usr/lib64", "/usr/local/lib", "/lib/x86_64-linux-gnu",
+                        "/usr/lib/x86_64-linux-gnu", "/lib/aarch64-linux-gnu", "/usr/lib/aarch64-linux-gnu"})
+    dirs.push_back(d);
+  return dirs;
+}
+
 void* LoadLibraryByName(const char* name) {
   t_loadError[0] = '\0';
-  if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) {
+  if (name == nullptr || !wire::IsBareLibraryName(name)) {
     SetLoadError("library name must be a bare name");
     SetLastError(EINVAL);
     return nullptr;
   }
-  std::string bare = name;
-  if (bare.size() > 4 && strcasecmp(bare.c_str() + bare.size() - 4, ".dll") == 0) bare.resize(bare.size() - 4);
-  const std::string files[] = {"lib" + bare + ".so", bare + ".so"};
-  std::string dirs[] = {OwnDir(), ExeDir()};
-  for (size_t d = 0; d < 2; ++d) {
-    if (dirs[d].empty() || (d == 1 && dirs[1] == dirs[0])) continue;
-    for (const auto& file : files) {
-      const std::string path = FindIgnoringCase(dirs[d], file);
-      if (!path.empty()) return Load(path);  // found: its load error is the answer
-    }
-  }
+  std::vector<std::string> dirs = {OwnDir(), ExeDir()};
+  if (dirs[1] == dirs[0]) dirs.pop_back();
+  const std::string path = FindLibraryFile(name, dirs);
+  if (!path.empty()) return Load(path);  // found: its load error is the answer
+  const auto files = wire::LibraryFileNames(name);
   void* handle = dlopen(files[0].c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();

@@ -9,7 +9,21 @@
 // are refused.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace platform {
+
+// The file a library name stands for in the first of `folders` that holds one: in each folder
+// in order lib<X>.so, then <X>.so (wire/library_name.h: X is the name without a ".dll" suffix in
+// any case), a regular file whose name matches regardless of letter case, an exact spelling
+// first. Empty when no folder holds one, or the name is not a bare name.
+std::string FindLibraryFile(const char* name, const std::vector<std::string>& folders);
+
+// Folders of the dynamic loader's own search, in its order: those of LD_LIBRARY_PATH, of
+// /etc/ld.so.conf and /etc/ld.so.conf.d/*.conf, and the system's default library folders.
+// For tools that ask where the loader would find a library without loading it.
+std::vector<std::string> LoaderFolders();
 
 // Null on failure; LastLoadError() then says why.
 void* LoadLibraryByName(const char* name);

@@ -83,12 +83,12 @@ TEST_F(BoardLibTest, StartSingleStartStopWriteScr) {
 
 TEST_F(BoardLibTest, ResetFillsWords1To703OfItsWindowOnly) {
   auto& dev = MakeDevice(0, 0);
-  for (uint32_t w = 0; w < sim::kLinkWords; ++w) dev.PokeWord(w, 0x5555);
+  for (uint32_t w = 0; w < wire::kLinkWords; ++w) dev.PokeWord(w, 0x5555);
   Load();
   ASSERT_EQ(api.open(0), 0u);
   const uint16_t bcr0 = dev.PeekWord(711), bcr1 = dev.PeekWord(kLine1 + 711);
   EXPECT_EQ(api.reset(0, 1, 0xFFFF), 0u);
-  for (uint32_t w = 0; w < sim::kLinkWords; ++w) {
+  for (uint32_t w = 0; w < wire::kLinkWords; ++w) {
     uint16_t want = 0x5555;
     if (w >= kLine1 + 1 && w <= kLine1 + 703) want = 0xFFFF;
     if (w == 707 || w == 708 || w == kLine1 + 707 || w == kLine1 + 708) want = 0;  // INT0R/INT1R at open
@@ -270,7 +270,7 @@ TEST_F(BoardLibTest, RegisterAccessAndFailedRequests) {
   EXPECT_EQ(v, 0x1111);
   dev.SetFailWrite(true);
   EXPECT_EQ(api.SetSCR(0, 0, 5), 12u);
-  dev.SetFailControl(sim::kFailAllControl);
+  dev.SetFailControl(wire::kFailAllControl);
   EXPECT_EQ(api.GetGNC(0, &data, 0x54, 2), 12u);
   v = 3;
   EXPECT_EQ(api.GetSw(0, &v), 0u);
@@ -313,7 +313,7 @@ TEST_F(BoardLibTest, ReadAndWritePastTheWindowOrDevice) {
       {"hugeCount", 0, 0, 0x7FFFFFFF, false},  {"zeroCount", 0, 10, 0, true},
       {"minimumOffset", 0, INT32_MIN, 4, false},
   };
-  const std::string before = testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(sim::kLinkOffset + sim::kLinkBytes);
+  const std::string before = testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
   for (const auto& c : cases) {
     const uint64_t writes = dev.WriteCount();
     EXPECT_EQ(api.write(0, c.line, c.offset, c.count, buf.data()), 0u) << c.name;
@@ -328,7 +328,7 @@ TEST_F(BoardLibTest, ReadAndWritePastTheWindowOrDevice) {
       EXPECT_EQ(in[0], 0x1111) << c.name;
     }
   }
-  const std::string after = testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(sim::kLinkOffset + sim::kLinkBytes);
+  const std::string after = testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
   EXPECT_EQ(before, after);
 }
 

@@ -58,15 +58,15 @@ class BoardLibTest : public testutil::TempDirTest {
     TempDirTest::TearDown();
   }
   // Creates device VX20Drv<n> with its switch set to sw.
-  sim::DeviceImage& MakeDevice(int n, int sw) {
+  wire::DeviceImage& MakeDevice(int n, int sw) {
     std::string path;
     EXPECT_TRUE(sim::Device::PathOf("VX20Drv" + std::to_string(n), &path));
     m_devices[n] = std::make_unique<sim::Device>();
-    EXPECT_TRUE(m_devices[n]->Create(path, sim::BoardType::VX20Mst));
+    EXPECT_TRUE(m_devices[n]->Create(path, wire::BoardType::VX20Mst));
     m_devices[n]->Image().SetSwitch(sw);
     return m_devices[n]->Image();
   }
-  sim::DeviceImage& Dev(int n) { return m_devices[n]->Image(); }
+  wire::DeviceImage& Dev(int n) { return m_devices[n]->Image(); }
   void EnableLog() { testutil::WriteFile(Work("VX20MstLog.ini"), "[LOG]\r\nLOGLEVEL=10007H\r\n"); }
   std::string LogText() { return testutil::ReadFile(Work("VX20MstLog_0000.log")); }
 

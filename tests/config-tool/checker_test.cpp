@@ -131,3 +131,35 @@ TEST_F(Checker, TimeOutTimesOutsideWhatLibVexaUsesIsAProblem) {
   EXPECT_EQ(r.output.find("TimeOutTimes_3"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("TimeOutTimes_4"), std::string::npos) << r.output;
 }
+
+TEST_F(Checker, AKindFindsItsLibraryAsLibVexaLoadsIt) {
+  // libVexa loads a Kind in any letter case, with ".dll" in any case; the checker agrees.
+  vexacfg_test::WriteAll(dir.file("lib/libVX20Mst.so"), "");
+  for (const char* kind : {"VX20Mst", "VX20Mst.DLL", "vx20mst", "VX20MST.dll"}) {
+    MemIniFile ini(dir.file("cfg/Vexa.ini"));
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("BOARD_1", "Kind", kind);
+    ASSERT_TRUE(ini.UpdateFile());
+    const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+    EXPECT_EQ(r.status, 0) << kind << "\n" << r.output;
+    EXPECT_EQ(r.output.find("is not installed"), std::string::npos) << kind << "\n" << r.output;
+  }
+}
+
+TEST_F(Checker, UnitSectionsAreTheNamesTheReadersForm) {
+  // Unit numbers run to 1024 as libVexa reads them, written without leading zeros; the tool
+  // reads up to 500. A unit type with any other number is a section no reader reaches.
+  vexacfg_test::WriteAll(dir.file("lib/libVX20Mst.so"), "");
+  MemIniFile ini(dir.file("cfg/Vexa.ini"));
+  ASSERT_TRUE(ini.Load());
+  for (const char* sec : {"ADA_1024", "ADA_1025", "ADA_01", "ADA_123456"}) ini.WriteInteger(sec, "Board", 1);
+  ASSERT_TRUE(ini.UpdateFile());
+  const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("ADA_1024: never read, the unit numbers of ADA stop at 1 (at most 500)"), std::string::npos)
+      << r.output;
+  for (const char* sec : {"ADA_1025", "ADA_01", "ADA_123456"})
+    EXPECT_NE(r.output.find(std::string(sec) + ": never read (the readers write unit numbers 1..1024 without leading zeros)"),
+              std::string::npos)
+        << sec << "\n" << r.output;
+}

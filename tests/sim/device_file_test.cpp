@@ -61,8 +61,8 @@ TEST_F(DeviceFileTest, SymlinkOrFifoAtTheDevicePathIsRefusedAndLeftAlone) {
     EXPECT_EQ(platform::LastError(), c.error);
     sim::Device d;
     bool created = false;
-    EXPECT_FALSE(d.Adopt(m_path, sim::BoardType::VX20Mst, &created));
-    EXPECT_FALSE(d.Create(m_path, sim::BoardType::VX20Mst, true));
+    EXPECT_FALSE(d.Adopt(m_path, wire::BoardType::VX20Mst, &created));
+    EXPECT_FALSE(d.Create(m_path, wire::BoardType::VX20Mst, true));
 
     EXPECT_EQ(testutil::ReadFile(precious), "the user's own data\n");
     struct stat st {};
@@ -76,14 +76,14 @@ TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnus
   // A device of the board's type left behind: adopted as it is.
   {
     sim::Device left;
-    ASSERT_TRUE(left.Create(m_path, sim::BoardType::VX20Mst));
+    ASSERT_TRUE(left.Create(m_path, wire::BoardType::VX20Mst));
     left.Image().PokeWord(704, 0x0008);  // line 1 started
     left.Image().PokeWord(64 + 1, 0x5A5A);
     left.Image().SetFailWrite(true);
   }
   sim::Device d;
   bool created = true;
-  ASSERT_TRUE(d.Adopt(m_path, sim::BoardType::VX20Mst, &created)) << d.ErrorText();
+  ASSERT_TRUE(d.Adopt(m_path, wire::BoardType::VX20Mst, &created)) << d.ErrorText();
   EXPECT_FALSE(created);
   EXPECT_EQ(d.Image().PeekWord(704), 0x0008);
   EXPECT_EQ(d.Image().PeekWord(64 + 1), 0x5A5A);
@@ -93,7 +93,7 @@ TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnus
   // Another board's device, mapped by a process: refused, untouched; replaced once unmapped.
   sim::Device other;
   ::unlink(m_path.c_str());
-  ASSERT_TRUE(other.Create(m_path, sim::BoardType::VX20Pcc));
+  ASSERT_TRUE(other.Create(m_path, wire::BoardType::VX20Pcc));
   other.Image().PokeWord(10, 0x1111);
   std::string out;
   EXPECT_EQ(RunSim({"run", m_work}, &out), 1);
@@ -102,19 +102,19 @@ TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnus
             std::string::npos)
       << out;
   EXPECT_EQ(other.Image().PeekWord(10), 0x1111);
-  EXPECT_EQ(other.Image().Type(), sim::BoardType::VX20Pcc);
+  EXPECT_EQ(other.Image().Type(), wire::BoardType::VX20Pcc);
   other.Close();
-  ASSERT_TRUE(d.Adopt(m_path, sim::BoardType::VX20Mst, &created)) << d.ErrorText();
+  ASSERT_TRUE(d.Adopt(m_path, wire::BoardType::VX20Mst, &created)) << d.ErrorText();
   EXPECT_TRUE(created);
-  EXPECT_EQ(d.Image().Type(), sim::BoardType::VX20Mst);
+  EXPECT_EQ(d.Image().Type(), wire::BoardType::VX20Mst);
   EXPECT_EQ(d.Image().PeekWord(10), 0);
   d.Close();
 
   // A regular file that is no device (too short, or no device header) and that nobody maps.
-  for (const std::string& junk : {std::string("VXBOARD"), std::string(sim::kFileBytes, 'x')}) {
+  for (const std::string& junk : {std::string("VXBOARD"), std::string(wire::kFileBytes, 'x')}) {
     ::unlink(m_path.c_str());
     testutil::WriteFile(m_path, junk);
-    ASSERT_TRUE(d.Adopt(m_path, sim::BoardType::VX20Mst, &created)) << d.ErrorText();
+    ASSERT_TRUE(d.Adopt(m_path, wire::BoardType::VX20Mst, &created)) << d.ErrorText();
     EXPECT_TRUE(created);
     EXPECT_TRUE(d.Image().Valid());
     d.Close();
@@ -124,7 +124,7 @@ TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnus
 // A device is removed only while no process maps it; a replace is refused the same way.
 TEST_F(DeviceFileTest, DeviceInUseIsNeitherRemovedNorReplaced) {
   sim::Device made;
-  ASSERT_TRUE(made.Create(m_path, sim::BoardType::VX20Mst));
+  ASSERT_TRUE(made.Create(m_path, wire::BoardType::VX20Mst));
   made.Close();
   const platform::DeviceHandle h = platform::CreateDevice("\\\\.\\VX20Drv0");
   ASSERT_NE(h, platform::kInvalidDevice);

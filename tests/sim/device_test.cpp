@@ -9,6 +9,8 @@
 
 #include "support/platform/device.h"
 #include "support/platform/error.h"
+#include "support/wire/driver_requests.h"
+#include "support/wire/line_window.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -22,7 +24,7 @@ class DeviceTest : public testutil::TempDirTest {
     TempDirTest::SetUp();
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &m_path));
-    ASSERT_TRUE(m_dev.Create(m_path, sim::BoardType::VX20Mst));
+    ASSERT_TRUE(m_dev.Create(m_path, wire::BoardType::VX20Mst));
     m_h = platform::CreateDevice("\\\\.\\VX20Drv0");
     ASSERT_NE(m_h, kInvalidDevice);
   }
@@ -44,8 +46,8 @@ TEST_F(DeviceTest, WordsLandAtTwiceTheirNumber) {
   EXPECT_EQ(m_dev.Image().PeekWord(2760), 0x1234);
   EXPECT_EQ(m_dev.Image().PeekWord(2762), 0x0F0F);
   const std::string bytes = FileBytes();
-  EXPECT_EQ(static_cast<unsigned char>(bytes[sim::kLinkOffset + 2 * 2761]), 0xCD);
-  EXPECT_EQ(static_cast<unsigned char>(bytes[sim::kLinkOffset + 2 * 2761 + 1]), 0xAB);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[wire::kLinkOffset + 2 * 2761]), 0xCD);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[wire::kLinkOffset + 2 * 2761 + 1]), 0xAB);
   uint16_t out[3] = {};
   ASSERT_TRUE(platform::ReadDevice(m_h, out, 6, 2 * 2760));
   EXPECT_EQ(0, std::memcmp(in, out, 6));
@@ -80,21 +82,21 @@ TEST_P(DeviceRangeTest, TransfersOutsideLinkMemoryAreRefusedWhole) {
   std::string after = FileBytes();
   // Header counters change with every request; compare everything behind the header.
   if (c.ok) {
-    for (int64_t i = 0; i < c.bytes; ++i) after[sim::kLinkOffset + c.offset + i] = before[sim::kLinkOffset + c.offset + i];
+    for (int64_t i = 0; i < c.bytes; ++i) after[wire::kLinkOffset + c.offset + i] = before[wire::kLinkOffset + c.offset + i];
   } else {
-    EXPECT_EQ(platform::LastError(), sim::kDeviceBadRequest);
+    EXPECT_EQ(platform::LastError(), wire::kDeviceBadRequest);
   }
-  EXPECT_EQ(before.substr(sim::kHeaderBytes), after.substr(sim::kHeaderBytes));
+  EXPECT_EQ(before.substr(wire::kHeaderBytes), after.substr(wire::kHeaderBytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, DeviceRangeTest,
     ::testing::Values(RangeCase{"start", 0, 2, true}, RangeCase{"zeroBytes", 100, 0, true},
-                      RangeCase{"zeroAtEnd", sim::kLinkBytes, 0, true},
-                      RangeCase{"lastWord", sim::kLinkBytes - 2, 2, true},
-                      RangeCase{"wholeMemory", 0, sim::kLinkBytes, true},
-                      RangeCase{"pastEndByOne", sim::kLinkBytes - 2, 3, false},
-                      RangeCase{"afterEnd", sim::kLinkBytes, 2, false},
+                      RangeCase{"zeroAtEnd", wire::kLinkBytes, 0, true},
+                      RangeCase{"lastWord", wire::kLinkBytes - 2, 2, true},
+                      RangeCase{"wholeMemory", 0, wire::kLinkBytes, true},
+                      RangeCase{"pastEndByOne", wire::kLinkBytes - 2, 3, false},
+                      RangeCase{"afterEnd", wire::kLinkBytes, 2, false},
                       RangeCase{"negativeOffset", -2, 4, false}, RangeCase{"negativeCount", 10, -2, false},
                       RangeCase{"hugeOffset", int64_t{1} << 40, 2, false},
                       RangeCase{"hugeCount", 2, int64_t{1} << 40, false},
@@ -106,7 +108,7 @@ TEST_F(DeviceTest, FaultSwitchesRefuseAndMoveNothing) {
   uint16_t v = 0x2222;
   m_dev.Image().SetFailWrite(true);
   EXPECT_FALSE(platform::WriteDevice(m_h, &v, 2, 10));
-  EXPECT_EQ(platform::LastError(), sim::kDeviceFault);
+  EXPECT_EQ(platform::LastError(), wire::kDeviceFault);
   EXPECT_EQ(m_dev.Image().PeekWord(5), 0x1111);
   m_dev.Image().SetFailRead(true);
   EXPECT_FALSE(platform::ReadDevice(m_h, &v, 2, 10));
@@ -158,22 +160,22 @@ TEST_P(DeviceRecordTest, RegisterRequestsMoveSizeBytesAtOffset) {
   uint32_t value = 0xBEEF;
   auto set = Record(size, 1, &value, 0x20, 2);
   uint32_t returned = 99;
-  ASSERT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, set.data(), size, set.data(), size, &returned));
+  ASSERT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, set.data(), size, set.data(), size, &returned));
   EXPECT_EQ(m_dev.Image().PeekGnc(0x20), 0xBEEF);
   EXPECT_EQ(m_dev.Image().PeekGnc(0x22), 0);
   m_dev.Image().PokeCfr(6, 0x1357);
   uint32_t got = 0;
   auto get = Record(size, 0, &got, 6, 2);
-  ASSERT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlCfr, get.data(), size, get.data(), size, &returned));
+  ASSERT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlCfr, get.data(), size, get.data(), size, &returned));
   EXPECT_EQ(got, 0x1357u);  // only the two bytes asked for
-  auto outside = Record(size, 0, &got, sim::kGncBytes - 1, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, outside.data(), size, outside.data(), size, &returned));
+  auto outside = Record(size, 0, &got, wire::kGncBytes - 1, 2);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, outside.data(), size, outside.data(), size, &returned));
   auto negative = Record(size, 1, &value, -2, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, negative.data(), size, negative.data(), size, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, negative.data(), size, negative.data(), size, &returned));
   auto badDirection = Record(size, 2, &value, 0, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, badDirection.data(), size, badDirection.data(), size, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, badDirection.data(), size, badDirection.data(), size, &returned));
   auto noBuffer = Record(size, 0, nullptr, 0, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, noBuffer.data(), size, noBuffer.data(), size, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, noBuffer.data(), size, noBuffer.data(), size, &returned));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DeviceRecordTest, ::testing::Values(40u, 28u, 24u));
@@ -183,9 +185,9 @@ TEST_F(DeviceTest, OtherRecordSizesAndCodesAreRefused) {
   auto r = Record(40, 0, &value, 0, 2);
   uint32_t returned;
   for (uint32_t size : {0u, 12u, 32u, 39u})
-    EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, r.data(), size, r.data(), size, &returned)) << size;
+    EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, r.data(), size, r.data(), size, &returned)) << size;
   EXPECT_FALSE(platform::DeviceIoControl(m_h, 0x90512004, r.data(), 40, r.data(), 40, &returned));
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, nullptr, 40, nullptr, 40, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, nullptr, 40, nullptr, 40, &returned));
 }
 
 TEST_F(DeviceTest, BoardInfoAnswersInEachDriverLayout) {
@@ -196,7 +198,7 @@ TEST_F(DeviceTest, BoardInfoAnswersInEachDriverLayout) {
   for (const Case& c : cases) {
     std::vector<unsigned char> out(64, 0);
     uint32_t returned = 0;
-    ASSERT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlBoardInfo, out.data(), c.size, out.data(), c.size, &returned));
+    ASSERT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlBoardInfo, out.data(), c.size, out.data(), c.size, &returned));
     EXPECT_EQ(returned, c.size);
     for (uint32_t i = 0; i < c.size; ++i) {
       const int from = c.sourceOffsets.empty() ? static_cast<int>(i) : c.sourceOffsets[i];
@@ -206,36 +208,36 @@ TEST_F(DeviceTest, BoardInfoAnswersInEachDriverLayout) {
   }
   std::vector<unsigned char> out(64, 0);
   uint32_t returned;
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlBoardInfo, out.data(), 16, out.data(), 16, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlBoardInfo, out.data(), 16, out.data(), 16, &returned));
 }
 
 TEST_F(DeviceTest, HardwareResetCountsAndControlFaultsRefuse) {
   uint32_t returned;
-  EXPECT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
-  EXPECT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
+  EXPECT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
+  EXPECT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
   EXPECT_EQ(m_dev.Image().ResetCount(), 2u);
-  m_dev.Image().SetFailControl(sim::kFailReset | sim::kFailGnc);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
+  m_dev.Image().SetFailControl(wire::kFailReset | wire::kFailGnc);
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlResetHardware, nullptr, 0, nullptr, 0, &returned));
   EXPECT_EQ(m_dev.Image().ResetCount(), 2u);
   uint32_t value = 0;
   auto gnc = Record(40, 0, &value, 0x54, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, sim::kIoctlGnc, gnc.data(), 40, gnc.data(), 40, &returned));
+  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, gnc.data(), 40, gnc.data(), 40, &returned));
   auto cfr = Record(40, 0, &value, 0x54, 2);
-  EXPECT_TRUE(platform::DeviceIoControl(m_h, sim::kIoctlCfr, cfr.data(), 40, cfr.data(), 40, &returned));
+  EXPECT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlCfr, cfr.data(), 40, cfr.data(), 40, &returned));
 }
 
 TEST_F(DeviceTest, SwitchIsBits8And11ActiveLow) {
-  m_dev.Image().PokeGnc(sim::kBoardControlWord, 0x12F6);  // other bits must survive
+  m_dev.Image().PokeGnc(wire::kBoardControlWord, 0x12F6);  // other bits must survive
   const struct { int number; uint16_t bits; } cases[] = {{0, 0x0900}, {1, 0x0800}, {2, 0x0100}, {3, 0x0000}};
   for (const auto& c : cases) {
     m_dev.Image().SetSwitch(c.number);
-    EXPECT_EQ(m_dev.Image().PeekGnc(sim::kBoardControlWord), (0x12F6 & ~0x0900) | c.bits) << c.number;
+    EXPECT_EQ(m_dev.Image().PeekGnc(wire::kBoardControlWord), (0x12F6 & ~0x0900) | c.bits) << c.number;
     EXPECT_EQ(m_dev.Image().Switch(), c.number);
   }
 }
 
 TEST_F(DeviceTest, OpenRefusesOtherPathsAndFiles) {
-  testutil::WriteFile(m_runtime + "/dev/NotADevice", std::string(sim::kFileBytes, 'x'));
+  testutil::WriteFile(m_runtime + "/dev/NotADevice", std::string(wire::kFileBytes, 'x'));
   testutil::WriteFile(m_runtime + "/dev/Short", "VXBOARD");
   const struct { const char* path; int error; } cases[] = {
       {"\\\\.\\Missing", ENOENT}, {"\\\\.\\NotADevice", ENODEV}, {"\\\\.\\Short", EINVAL},
@@ -251,7 +253,7 @@ TEST_F(DeviceTest, OpenRefusesOtherPathsAndFiles) {
   uint16_t v;
   EXPECT_FALSE(platform::ReadDevice(kInvalidDevice, &v, 2, 0));
   sim::Device other;
-  EXPECT_FALSE(other.Create(m_path, sim::BoardType::VX20Mst));
+  EXPECT_FALSE(other.Create(m_path, wire::BoardType::VX20Mst));
   EXPECT_EQ(other.Error(), EEXIST);
 }
 
@@ -263,15 +265,15 @@ uint64_t g_nowNs = 0;
 uint64_t FakeClock() { return g_nowNs; }
 
 TEST(DeviceLinkTest, ReadsShowALinkThatDoesNotCycle) {
-  std::vector<unsigned char> bytes(sim::kFileBytes);
-  ASSERT_TRUE(sim::DeviceImage::Format(bytes.data(), bytes.size(), sim::BoardType::VX20Mst));
-  sim::DeviceImage image(bytes.data(), bytes.size());
+  std::vector<unsigned char> bytes(wire::kFileBytes);
+  ASSERT_TRUE(wire::DeviceImage::Format(bytes.data(), bytes.size(), wire::BoardType::VX20Mst));
+  wire::DeviceImage image(bytes.data(), bytes.size());
   image.SetClock(&FakeClock);
   const uint32_t watched[] = {1, 3, 63, 705, 2048 + 1, 2048 + 63, 2048 + 705};
   const uint32_t plain[] = {0, 64, 128 + 3, 704, 706, 2048, 2048 + 64, 4096 + 3, 4096 + 705};
   for (uint32_t w : watched) image.PokeWord(w, 0x0012);
   for (uint32_t w : plain) image.PokeWord(w, 0x0012);
-  const uint64_t cycleUs = 1000, lateNs = sim::kLinkWatchdogNs + 3 * cycleUs * 1000 + 1;
+  const uint64_t cycleUs = 1000, lateNs = wire::kLinkWatchdogNs + 3 * cycleUs * 1000 + 1;
   enum Step { kNever, kAttached, kFresh, kLate, kCycledAgain, kDetached };
   const struct {
     Step step;
@@ -288,13 +290,13 @@ TEST(DeviceLinkTest, ReadsShowALinkThatDoesNotCycle) {
     if (c.step == kAttached) image.AttachLink(77, cycleUs, 2, 2048, c.nowNs);
     if (c.step == kCycledAgain) image.LinkCycled(c.nowNs);
     if (c.step == kDetached) image.DetachLink();
-    EXPECT_EQ(image.LinkStateAt(c.nowNs), c.step == kNever ? sim::LinkState::kNone
-                                          : c.down         ? sim::LinkState::kDown
-                                                           : sim::LinkState::kCycling);
+    EXPECT_EQ(image.LinkStateAt(c.nowNs), c.step == kNever ? wire::LinkState::kNone
+                                          : c.down         ? wire::LinkState::kDown
+                                                           : wire::LinkState::kCycling);
     // Word by word, and as one read of the whole link memory.
-    std::vector<uint16_t> all(sim::kLinkWords);
+    std::vector<uint16_t> all(wire::kLinkWords);
     int error = 0;
-    ASSERT_TRUE(image.Read(0, all.data(), sim::kLinkBytes, &error));
+    ASSERT_TRUE(image.Read(0, all.data(), wire::kLinkBytes, &error));
     for (uint32_t w : watched) {
       uint16_t v = 0;
       ASSERT_TRUE(image.Read(2 * w, &v, 2, &error));
@@ -355,9 +357,9 @@ TEST_F(DeviceTest, CommandLineMakesAndMisconfiguresDevices) {
   EXPECT_EQ(d.Image().Switch(), 2);
   EXPECT_TRUE(d.Image().IsStuck(128));
   EXPECT_EQ(d.Image().Header().failRead, 1u);
-  EXPECT_EQ(d.Image().Header().failControl, static_cast<uint32_t>(sim::kFailGnc | sim::kFailReset));
+  EXPECT_EQ(d.Image().Header().failControl, static_cast<uint32_t>(wire::kFailGnc | wire::kFailReset));
   EXPECT_EQ(d.Image().PeekWord(704), 0x3F);
-  EXPECT_EQ(d.Image().Type(), sim::BoardType::VX20Mst);
+  EXPECT_EQ(d.Image().Type(), wire::BoardType::VX20Mst);
 }
 
 }  // namespace

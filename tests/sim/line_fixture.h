@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device.h"
 #include "sim/unit_model.h"
 #include "tests/support/test_util.h"
 
@@ -22,7 +23,7 @@ class LineFixture : public testutil::TempDirTest {
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
     std::string path;
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path));
-    ASSERT_TRUE(m_dev.Create(path, sim::BoardType::VX20Mst));
+    ASSERT_TRUE(m_dev.Create(path, wire::BoardType::VX20Mst));
   }
 
   // Builds the model of a unit on line 2; fails the test when it cannot.

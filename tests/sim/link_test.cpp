@@ -37,7 +37,7 @@ TEST_F(LinkTest, EachBoardGetsTheDeviceAndSwitchItsLibraryProbesFor) {
     for (int n = 0; n < 3; ++n) {
       sim::Device device;
       ASSERT_TRUE(device.Open(Dev("VX20Drv" + std::to_string(n)))) << n;
-      EXPECT_EQ(device.Image().Type(), sim::BoardType::VX20Mst);
+      EXPECT_EQ(device.Image().Type(), wire::BoardType::VX20Mst);
       EXPECT_EQ(device.Image().Switch(), n) << "board " << n + 1;
     }
     EXPECT_FALSE(testutil::Exists(Dev("VX20Drv3")));
@@ -58,7 +58,7 @@ TEST_F(LinkTest, LineRunsOnlyUnitsAtOrBelowItsMaximumIdAndFreezesWhenStopped) {
   WriteConfig({"VX20Mst"}, {{"DIO_1", 1, 1, "3"}, {"DIO_2", 1, 1, "5"}, {"DIO_3", 1, 1, "2,6"}, {"DIO_4", 1, 2, "1"}});
   auto link = Open();
   ASSERT_TRUE(link);
-  sim::DeviceImage image = link->BoardImage(1);
+  wire::DeviceImage image = link->BoardImage(1);
   struct Step {
     const char* what;
     uint16_t scr1, scr2;
@@ -79,8 +79,8 @@ TEST_F(LinkTest, LineRunsOnlyUnitsAtOrBelowItsMaximumIdAndFreezesWhenStopped) {
   uint16_t value = 0x100;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    image.PokeWord(sim::kScrWord, step.scr1);
-    image.PokeWord(2048 + sim::kScrWord, step.scr2);
+    image.PokeWord(wire::kSCR, step.scr1);
+    image.PokeWord(2048 + wire::kSCR, step.scr2);
     uint16_t before[4];
     for (int u = 0; u < 4; ++u) {
       before[u] = link->UnitWords(units[u])->Input(firstIds[u]);
@@ -99,7 +99,7 @@ TEST_F(LinkTest, SilentUnitKeepsItsLastInputAndStatus) {
   WriteConfig({"VX20Mst"}, {{"DIO_1", 1, 2, "9"}}, "[DIO_1]\nInput=0x1111\nStatus=0x0002\n");
   auto link = Open();
   ASSERT_TRUE(link);
-  link->BoardImage(1).PokeWord(2048 + sim::kScrWord, 63);
+  link->BoardImage(1).PokeWord(2048 + wire::kSCR, 63);
   ASSERT_TRUE(link->RunCycles(2));
   sim::LineWords words = *link->UnitWords("DIO_1");
   EXPECT_EQ(words.Input(9), 0x1111);
@@ -134,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"BadValue", kOneDio, "[DIO_1]\nInput=0x10000\n", {"VexaSim.ini:2", "[DIO_1]", "Input", "0x10000"}},
         BadConfig{"UnitNotInVexaIni", kOneDio, "[DIO_2]\nInput=1\n", {"VexaSim.ini", "[DIO_2]", "no unit DIO_2"}},
         BadConfig{"UnknownSection", kOneDio, "[Lamps]\nInput=1\n", {"VexaSim.ini:1", "[Lamps]"}},
+        // Unit numbers 1..1024 as the library forms them ("%d"): DIO_1024 is a unit section.
+        BadConfig{"HighestUnitNumber", kOneDio, "[DIO_1024]\nInput=1\n", {"VexaSim.ini", "no unit DIO_1024"}},
+        BadConfig{"UnitNumberAboveTheHighest", kOneDio, "[DIO_1025]\nInput=1\n", {"VexaSim.ini:1", "[DIO_1025] is neither"}},
+        BadConfig{"UnitNumberWithLeadingZero", kOneDio, "[DIO_01]\nInput=1\n", {"VexaSim.ini:1", "[DIO_01] is neither"}},
         BadConfig{"KeyTwice", kOneDio, "[DIO_1]\nInput=1\ninput=2\n", {"VexaSim.ini:3", "input", "twice"}},
         BadConfig{"KeyBeforeSection", kOneDio, "Input=1\n", {"VexaSim.ini:1", "Input"}},
         BadConfig{"NotAKeyLine", kOneDio, "[DIO_1]\nloopback\n", {"VexaSim.ini:2", "loopback"}},
@@ -142,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"NoBoards", "[VEXA]\nBoard=0\n", "", {"Vexa.ini", "Board=0"}},
         BadConfig{"TooManyBoards", "[VEXA]\nBoard=5\n", "", {"Vexa.ini", "Board=5"}},
         BadConfig{"UnknownBoardKind", VexaIni({"VX20Mst", "Toaster"}, {}), "", {"Vexa.ini", "[Board_2]", "Toaster"}},
+        BadConfig{"FirstGenerationBoard", VexaIni({"VXMst02"}, {}), "", {"Vexa.ini", "[Board_1]", "VXMst02"}},
         BadConfig{"MoreBoardsThanItsLibraryServes", VexaIni({"VX20Pcc", "VX20Pcc", "VX20Pcc"}, {}), "",
                   {"[Board_3]", "serves 2"}},
         BadConfig{"TwoKindsOnOneDevice", VexaIni({"VX20Mst", "VX20Mst.dll"}, {}), "", {"VX20Drv0", "boards 1"}}),
@@ -220,7 +225,7 @@ TEST_F(LinkTest, CycleThreadRunsAtTheConfiguredPeriodAndStops) {
   ASSERT_TRUE(link->Start(&error)) << error;
   EXPECT_FALSE(link->Start(&error));
   EXPECT_FALSE(link->RunCycles(1)) << "no stepping by hand while the thread cycles";
-  link->BoardImage(1).PokeWord(sim::kScrWord, 1);
+  link->BoardImage(1).PokeWord(wire::kSCR, 1);
   ASSERT_TRUE(link->Set("DIO_1", "input", "0x77", &error));
   ASSERT_TRUE(link->WaitCycles(3, 5000));
   EXPECT_EQ(link->UnitWords("DIO_1")->Input(1), 0x77);
@@ -235,7 +240,7 @@ TEST_F(LinkTest, ControlCommands) {
   WriteConfig({"VX20Mst"}, {{"DIO_1", 1, 1, "1"}, {"DIO_2", 1, 2, "7"}});
   auto link = Open();
   ASSERT_TRUE(link);
-  link->BoardImage(1).PokeWord(sim::kScrWord, 8);
+  link->BoardImage(1).PokeWord(wire::kSCR, 8);
   sim::ControlReply r = sim::HandleControl(*link, {"set", "DIO_2", "input", "0xABCD"});
   EXPECT_TRUE(r.ok) << r.text;
   ASSERT_TRUE(link->RunCycles(1));

@@ -12,6 +12,7 @@
 
 #include "sim/device.h"
 #include "support/platform/device.h"
+#include "support/wire/line_window.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
 
@@ -32,7 +33,7 @@ void Application(void* lib, const std::function<void(const std::string&)>& repor
   auto watch = [&] {
     uint32_t condition = 0;
     if (VX(lib, VX_DIO_GetCondition)(1, &condition) != 0) ++failed;
-    const bool now = (condition & sim::kStatusNoAnswer) != 0;
+    const bool now = (condition & wire::kStatusNoAnswer) != 0;
     if (now != down) report(now ? "down" : "up");
     down = now;
   };
@@ -180,10 +181,10 @@ TEST_F(RestartTest, DeviceOfAKilledSimulatorReadsAsNotCycling) {
   ASSERT_NE(h, platform::kInvalidDevice);
   uint16_t status[4] = {}, ssr = 0;
   ASSERT_TRUE(platform::ReadDevice(h, status, sizeof status, 0));
-  ASSERT_TRUE(platform::ReadDevice(h, &ssr, 2, 2 * sim::kSsrWord));
+  ASSERT_TRUE(platform::ReadDevice(h, &ssr, 2, 2 * wire::kSSR));
   EXPECT_EQ(status[0], 0) << "ID 0 is no unit";
-  EXPECT_EQ(status[3], sim::kStatusNoAnswer);
-  EXPECT_EQ(ssr, sim::kSsrLinkDown);
+  EXPECT_EQ(status[3], wire::kStatusNoAnswer);
+  EXPECT_EQ(ssr, wire::kSsrLinkDown);
   platform::CloseDevice(h);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/device.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -14,7 +15,7 @@ class UnitModelTest : public testutil::TempDirTest {
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
     std::string path;
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path));
-    ASSERT_TRUE(m_dev.Create(path, sim::BoardType::VX20Mst));
+    ASSERT_TRUE(m_dev.Create(path, wire::BoardType::VX20Mst));
   }
   sim::LineWords Line(int line) { return sim::LineWords(m_dev.Image(), 2048 * line); }
   sim::Device m_dev;

@@ -389,8 +389,8 @@ TEST_P(VexaKinds, SilentUnitTimesTheMasterOut) {
 TEST_P(VexaKinds, StoppedLineTimesTheMasterOut) {
   Master master(m_folder, *m_link);
   master.Call("in 0 1");  // libVexa has loaded, and started the line
-  ASSERT_EQ(m_link->BoardImage(kBoard).PeekWord(kWindow + sim::kScrWord), 8);
-  m_link->BoardImage(kBoard).PokeWord(kWindow + sim::kScrWord, 0);
+  ASSERT_EQ(m_link->BoardImage(kBoard).PeekWord(kWindow + wire::kSCR), 8);
+  m_link->BoardImage(kBoard).PokeWord(kWindow + wire::kSCR, 0);
   EXPECT_EQ(GetParam().steps(master), NoReply(GetParam()));
 }
 

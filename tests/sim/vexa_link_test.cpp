@@ -50,7 +50,7 @@ TEST(VexaLink, DigitalUnitsOnTwoBoardsAnswerThroughLibVexa) {
                      Nums({0, 0}) + "\n");
   // The application started both lines of both boards with IDs up to 8 and, as the last user
   // of the board library, stopped them again at its end.
-  EXPECT_EQ(link->BoardImage(2).PeekWord(2048 + sim::kScrWord), 0);
+  EXPECT_EQ(link->BoardImage(2).PeekWord(2048 + wire::kSCR), 0);
   unsetenv("VEXA_RUNTIME_DIR");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "support/wire/line_window.h"
 #include "tests/vexa/vexa_child.h"
 
 using vexatest::Nums;
@@ -17,7 +18,7 @@ using vexatest::VexaChild;
 namespace {
 
 constexpr uint32_t kLine2 = 2048;  // first word of line 2's window on a VX20Mst board
-constexpr uint32_t kScr = 704;
+constexpr uint32_t kScr = wire::kSCR;
 constexpr uint32_t kOutWord = 64 + 5;  // output word of DIO 1 (ID 5, line 1)
 
 // One VX20Mst device (switch 0) in the folder's runtime dir, used by the test process too.
@@ -28,7 +29,7 @@ class LastProcessTest : public ::testing::Test {
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
     std::string path;
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path));
-    ASSERT_TRUE(device.Create(path, sim::BoardType::VX20Mst));
+    ASSERT_TRUE(device.Create(path, wire::BoardType::VX20Mst));
     device.Image().SetSwitch(0);
     folder.Write("Vexa.ini",
                  "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\n"

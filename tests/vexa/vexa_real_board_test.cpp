@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "support/wire/line_window.h"
 #include "support/smphctrl.h"
 #include "tests/vexa/vexa_child.h"
 
@@ -25,7 +26,7 @@ using vexatest::VexaChild;
 namespace {
 
 constexpr uint32_t kLine2 = 2048;  // first word of line 2's window on a VX20Mst board
-constexpr uint32_t kScr = 704;
+constexpr uint32_t kScr = wire::kSCR;
 constexpr uint32_t kC1CR = 709;
 constexpr uint32_t kC2CR = 710;
 
@@ -40,15 +41,15 @@ class RealBoardTest : public ::testing::Test {
   void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
 
   // Device VX20Drv<n> with its board-number switch at sw.
-  sim::DeviceImage& MakeDevice(int n, int sw) {
+  wire::DeviceImage& MakeDevice(int n, int sw) {
     std::string path;
     EXPECT_TRUE(sim::Device::PathOf("VX20Drv" + std::to_string(n), &path));
     devices[n] = std::make_unique<sim::Device>();
-    EXPECT_TRUE(devices[n]->Create(path, sim::BoardType::VX20Mst));
+    EXPECT_TRUE(devices[n]->Create(path, wire::BoardType::VX20Mst));
     devices[n]->Image().SetSwitch(sw);
     return devices[n]->Image();
   }
-  sim::DeviceImage& Dev(int n) { return devices[n]->Image(); }
+  wire::DeviceImage& Dev(int n) { return devices[n]->Image(); }
   // Makes the board library log its calls and results too.
   void EnableBoardLog() { folder.Write("VX20MstLog.ini", "[LOG]\r\nLOGLEVEL=10007H\r\n"); }
 

@@ -1,11 +1,13 @@
 // Device behaviour over mapped bytes: transfers, faults and the control requests. No system
 // calls here; the platform device API and the device file class run on top of it.
-#include "sim/device.h"
+#include "support/wire/device_image.h"
 
 #include <cstring>
-#include <strings.h>
 
-namespace sim {
+#include "support/wire/driver_requests.h"
+#include "support/wire/line_window.h"
+
+namespace wire {
 namespace {
 
 template <class T>
@@ -70,37 +72,7 @@ void SetError(int* error, int value) {
   if (error) *error = value;
 }
 
-struct BoardTypeNameEntry {
-  BoardType type;
-  const char* name;
-};
-constexpr BoardTypeNameEntry kBoardTypeNames[] = {
-    {BoardType::VX20Mst, "VX20Mst"},   {BoardType::VX20Pcc, "VX20Pcc"},
-    {BoardType::K3VXMst64, "K3VXMst64"}, {BoardType::VX20eMst, "VX20eMst"},
-    {BoardType::K3VXMst, "K3VXMst"},   {BoardType::K1EVXMst, "K1EVXMst"},
-    {BoardType::K2VXMst, "K2VXMst"},   {BoardType::MVXMst, "MVXMst"},
-    {BoardType::VXMst02, "VXMst02"},   {BoardType::VXPcc, "VXPcc"},
-    {BoardType::BxVMst, "BxVMst"},
-};
-
 }  // namespace
-
-const char* BoardTypeName(BoardType type) {
-  for (const auto& e : kBoardTypeNames)
-    if (e.type == type) return e.name;
-  return "?";
-}
-
-bool ParseBoardType(const char* name, BoardType* type) {
-  if (!name || !type) return false;
-  for (const auto& e : kBoardTypeNames) {
-    if (strcasecmp(e.name, name) == 0) {
-      *type = e.type;
-      return true;
-    }
-  }
-  return false;
-}
 
 bool DeviceImage::Format(void* base, size_t bytes, BoardType type) {
   if (!base || bytes < kFileBytes) return false;
@@ -166,12 +138,12 @@ void DeviceImage::ShowLinkDown(uint32_t byteOffset, unsigned char* buffer, uint3
     }
   };
   bool any = false;
-  for (uint32_t l = 0; l < lines && l < 4 && uint64_t{l} * window + kSsrWord < kLinkWords; ++l)
-    any = any || touches(l * window + 1, 63) || touches(l * window + kSsrWord, 1);
+  for (uint32_t l = 0; l < lines && l < 4 && uint64_t{l} * window + kSSR < kLinkWords; ++l)
+    any = any || touches(l * window + 1, kMaxLinkId) || touches(l * window + kSSR, 1);
   if (!any || LinkStateAt(m_clock()) != LinkState::kDown) return;
-  for (uint32_t l = 0; l < lines && l < 4 && uint64_t{l} * window + kSsrWord < kLinkWords; ++l) {
-    mark(l * window + 1, 63);
-    mark(l * window + kSsrWord, 1);
+  for (uint32_t l = 0; l < lines && l < 4 && uint64_t{l} * window + kSSR < kLinkWords; ++l) {
+    mark(l * window + 1, kMaxLinkId);
+    mark(l * window + kSSR, 1);
   }
 }
 
@@ -285,7 +257,7 @@ bool DeviceImage::Control(uint32_t code, const void* in, uint32_t inSize, void* 
       if (outSize == kInfoShortBytes) {
         CopyOut(info, 0, o, 8);
         CopyOut(info, 24, o + 8, 4);
-      } else if (outSize == kInfoRecordBytes || outSize == kRegRecord32) {
+      } else if (outSize == kInfoRecordBytes || outSize == kInfoRecord32Bytes) {
         CopyOut(info, 0, o, outSize);
       } else {
         return SetError(error, kDeviceBadRequest), false;
@@ -328,17 +300,16 @@ void DeviceImage::PokeCfr(uint32_t byteOffset, uint16_t value) {
 }
 
 int DeviceImage::Switch() const {
-  const uint16_t v = PeekGnc(kBoardControlWord);
-  return ((v & 0x100) ? 0 : 1) | ((v & 0x800) ? 0 : 2);
+  return SwitchOfControlWord(PeekGnc(kBoardControlWord));
 }
 
 void DeviceImage::SetSwitch(int number) {
   // Only the two switch bits change; a concurrent writer of the other bits of this word (the
   // duplex outputs) is not expected while a switch is being set by hand.
   uint16_t v = PeekGnc(kBoardControlWord);
-  v = static_cast<uint16_t>(v | 0x900);
-  if (number & 1) v = static_cast<uint16_t>(v & ~0x100);
-  if (number & 2) v = static_cast<uint16_t>(v & ~0x800);
+  v = static_cast<uint16_t>(v | kSwitchBit0 | kSwitchBit1);
+  if (number & 1) v = static_cast<uint16_t>(v & ~kSwitchBit0);
+  if (number & 2) v = static_cast<uint16_t>(v & ~kSwitchBit1);
   PokeGnc(kBoardControlWord, v);
 }
 
@@ -364,4 +335,4 @@ uint64_t DeviceImage::ReadCount() const { return LoadRelaxed(&Header().readCount
 uint64_t DeviceImage::WriteCount() const { return LoadRelaxed(&Header().writeCount); }
 uint64_t DeviceImage::ControlCount() const { return LoadRelaxed(&Header().controlCount); }
 
-}  // namespace sim
+}  // namespace wire
