@@ -9,7 +9,8 @@
 
 #include "support/platform/device.h"
 #include "support/platform/error.h"
-#include "tests/support/test_util.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/child_process.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/unit_model.h"
-#include "tests/support/test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace simtest {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "support/inifile.h"
 #include "support/platform/error.h"
 #include "support/platform/file.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/child_process.h"
 
 namespace {
 
@@ -196,21 +197,7 @@ class HostileProfileTest : public ProfileTest {
   static constexpr const char* kNames[] = {"fifo.ini", "fifolink.ini", "dir.ini", "zero.ini"};
 };
 
-// Runs `body` in a child process and gives its exit code, or -1 when it has not ended within
-// 20 s (then it is killed): a call that blocks fails the test instead of hanging it.
-int ExitCodeWithin20s(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  if (pid < 0) return -2;
-  for (int i = 0; i < 2000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+using testutil::ExitCodeWithin20s;
 
 TEST_F(HostileProfileTest, ReadsGiveTheDefaultsAtOnce) {
   for (const char* name : kNames) {
