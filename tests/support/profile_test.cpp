@@ -158,6 +158,42 @@ TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
   }
 }
 
+// One INI reached through a linked folder by a relative path and through its real folder by an
+// absolute one: the writers still take one lock (no key is lost), and that lock lives in the
+// runtime folder, not beside the INI.
+TEST_F(ProfileTest, WritersThroughTwoPathsToOneFileShareTheLockKeptInTheRuntimeFolder) {
+  ASSERT_EQ(mkdir(Work("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("real", Work("alias").c_str()), 0);
+  testutil::Child a({"ini-write", Work("real/shared.ini"), "S", "a", "60"});
+  testutil::Child b({"ini-write", "alias/shared.ini", "S", "b", "60"});
+  ASSERT_EQ(a.ReadLine(), "ready");
+  ASSERT_EQ(b.ReadLine(), "ready");
+  a.Send("go\n");
+  b.Send("go\n");
+  EXPECT_EQ(a.Finish(), 0);
+  EXPECT_EQ(b.Finish(), 0);
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, Work("real/shared.ini").c_str()), i);
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, Work("real/shared.ini").c_str()), i);
+  }
+  for (const std::string& folder : {m_work, Work("real")})
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "real" || name == "alias" || name == "shared.ini") << folder << ": " << name;
+    }
+}
+
+// The lock folder inside the runtime folder is never taken through a link: a write fails and
+// creates nothing where the link points.
+TEST_F(ProfileTest, WriteRefusesALinkedLockFolder) {
+  ASSERT_EQ(mkdir(m_runtime.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Work("elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(Work("elsewhere").c_str(), (m_runtime + "/lock").c_str()), 0);
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "v", Work("t.ini").c_str()));
+  EXPECT_FALSE(testutil::Exists(Work("t.ini")));
+  EXPECT_TRUE(std::filesystem::is_empty(Work("elsewhere")));
+}
+
 TEST_F(ProfileTest, SurvivesHostileFiles) {
   const std::string path = Work("junk.ini");
   std::mt19937 gen(1234);
@@ -234,10 +270,10 @@ TEST_F(HostileProfileTest, WritesAreRefusedAndLeaveTheNameAlone) {
     EXPECT_EQ(after.st_mode, before.st_mode) << name;
     EXPECT_EQ(after.st_ino, before.st_ino) << name;
   }
-  // Nothing is left behind but the lock files.
+  // Nothing is left behind: no temporary file, no lock file.
   for (const auto& entry : std::filesystem::directory_iterator(m_work)) {
     const std::string file = entry.path().filename().string();
-    EXPECT_TRUE(file.ends_with(".ini") || file.ends_with(".ini.lock")) << file;
+    EXPECT_TRUE(file.ends_with(".ini")) << file;
   }
 }
 
