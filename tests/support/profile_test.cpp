@@ -142,10 +142,11 @@ TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile) {
   EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "v", Work("no/such/dir.ini").c_str()));
 }
 
-TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
-  const std::string path = Work("shared.ini");
-  testutil::Child a({"ini-write", path, "S", "a", "60"});
-  testutil::Child b({"ini-write", path, "S", "b", "60"});
+// Two helper processes write keys a0..a59 and b0..b59 (= their number) into one profile at
+// once, one through pathA and one through pathB; all of them must be in it afterwards.
+void ExpectNoKeyLost(const std::string& pathA, const std::string& pathB) {
+  testutil::Child a({"ini-write", pathA, "S", "a", "60"});
+  testutil::Child b({"ini-write", pathB, "S", "b", "60"});
   ASSERT_EQ(a.ReadLine(), "ready");
   ASSERT_EQ(b.ReadLine(), "ready");
   a.Send("go\n");
@@ -153,9 +154,13 @@ TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
   EXPECT_EQ(a.Finish(), 0);
   EXPECT_EQ(b.Finish(), 0);
   for (int i = 0; i < 60; ++i) {
-    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, path.c_str()), i);
-    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, path.c_str()), i);
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, pathA.c_str()), i);
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, pathA.c_str()), i);
   }
+}
+
+TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
+  ExpectNoKeyLost(Work("shared.ini"), Work("shared.ini"));
 }
 
 // One INI reached through a linked folder by a relative path and through its real folder by an
@@ -164,18 +169,7 @@ TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
 TEST_F(ProfileTest, WritersThroughTwoPathsToOneFileShareTheLockKeptInTheRuntimeFolder) {
   ASSERT_EQ(mkdir(Work("real").c_str(), 0700), 0);
   ASSERT_EQ(symlink("real", Work("alias").c_str()), 0);
-  testutil::Child a({"ini-write", Work("real/shared.ini"), "S", "a", "60"});
-  testutil::Child b({"ini-write", "alias/shared.ini", "S", "b", "60"});
-  ASSERT_EQ(a.ReadLine(), "ready");
-  ASSERT_EQ(b.ReadLine(), "ready");
-  a.Send("go\n");
-  b.Send("go\n");
-  EXPECT_EQ(a.Finish(), 0);
-  EXPECT_EQ(b.Finish(), 0);
-  for (int i = 0; i < 60; ++i) {
-    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, Work("real/shared.ini").c_str()), i);
-    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, Work("real/shared.ini").c_str()), i);
-  }
+  ExpectNoKeyLost(Work("real/shared.ini"), "alias/shared.ini");
   for (const std::string& folder : {m_work, Work("real")})
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
