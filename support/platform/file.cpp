@@ -175,6 +175,12 @@ bool RemoveFile(const char* path) {
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool ReadWholeFile(const char* path, std::string& out) {
   out.clear();
   File file;
@@ -204,12 +210,6 @@ std::string TemporarySuffix() {
     out += kChars[(x >> 33) % (sizeof kChars - 1)];
   }
   return out;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ class File {
 // Removes a file name; false (LastError set) when it cannot, ENOENT when it does not exist.
 bool RemoveFile(const char* path);
 
+// The folder part of a file's path: "." for a bare name, "/" for a name in the root folder.
+std::string FolderOf(const std::string& path);
+
 // Reads a whole regular file into out; false (out empty, LastError set) when it cannot be
 // opened or read, or is not a regular file (kNotRegularFile).
 bool ReadWholeFile(const char* path, std::string& out);

@@ -60,11 +60,9 @@ bool ReplaceProfile(const std::string& target, std::string_view section, std::st
 // folder fails) and the file name, so every path to that entry - relative or absolute, through
 // a linked folder - meets the same lock, whether or not the profile exists yet.
 bool ProfileLockPath(const std::string& target, std::string* out) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string name = target.substr(target.rfind('/') + 1);
   struct stat st {};
-  if (stat(folder.c_str(), &st) != 0) {
+  if (stat(FolderOf(target).c_str(), &st) != 0) {
     SetLastError(errno);
     return false;
   }
