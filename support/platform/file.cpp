@@ -13,6 +13,51 @@
 
 namespace platform {
 
+namespace {
+
+// Moves `count` bytes by calls of step(done), each moving bytes from offset `done` on, until all
+// are moved, a step moves nothing (the end of a file) or fails; EINTR and short moves are retried.
+// The bytes moved, or -1 with LastError set (EBADF when fd is not open).
+template <class Step>
+int64_t Transfer(int fd, size_t count, Step step) {
+  if (fd == -1) {
+    SetLastError(EBADF);
+    return -1;
+  }
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = step(done);
+    if (n == 0) break;
+    if (n == -1) {
+      if (errno == EINTR) continue;
+      SetLastError(errno);
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+}  // namespace
+
+int OpenRegular(const char* path, int flags, int mode, int notRegularError) {
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, static_cast<mode_t>(mode));
+  while (fd == -1 && errno == EINTR);
+  if (fd == -1) {
+    SetLastError(errno);
+    return -1;
+  }
+  struct stat st {};
+  const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : notRegularError;
+  if (error != 0) {
+    close(fd);
+    SetLastError(error);
+    return -1;
+  }
+  return fd;
+}
+
 bool File::Open(const char* path, Disposition disposition) {
   if (m_fd != -1) {
     SetLastError(EBUSY);
@@ -23,26 +68,18 @@ bool File::Open(const char* path, Disposition disposition) {
     return false;
   }
   // O_NONBLOCK keeps the open of a FIFO or device from waiting; regular files ignore it.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int flags = 0;
   switch (disposition) {
-    case Disposition::kCreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case Disposition::kOpenAlways: flags |= O_WRONLY | O_CREAT; break;
-    case Disposition::kOpenExisting: flags |= O_WRONLY; break;
-    case Disposition::kReadOnly: flags |= O_RDONLY; break;
+    case Disposition::kCreateAlways: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case Disposition::kOpenAlways: flags = O_WRONLY | O_CREAT; break;
+    case Disposition::kOpenExisting: flags = O_WRONLY; break;
+    case Disposition::kReadOnly: flags = O_RDONLY; break;
   }
-  int fd;
-  do fd = open(path, flags, 0644);
-  while (fd == -1 && errno == EINTR);
+  const int fd = OpenRegular(path, flags, 0644, kNotRegularFile);
   if (fd == -1) {
     // A folder opened for writing, a FIFO without a reader, a socket: not regular files either.
-    SetLastError(errno == EISDIR || errno == ENXIO ? kNotRegularFile : errno);
-    return false;
-  }
-  struct stat st {};
-  const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
-  if (error != 0) {
-    close(fd);
-    SetLastError(error);
+    const int error = LastError();
+    if (error == EISDIR || error == ENXIO) SetLastError(kNotRegularFile);
     return false;
   }
   m_fd = fd;
@@ -64,78 +101,27 @@ bool File::SeekEnd() {
 }
 
 int64_t File::Read(void* buffer, size_t count) {
-  if (m_fd == -1) {
-    SetLastError(EBADF);
-    return -1;
-  }
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = read(m_fd, static_cast<char*>(buffer) + done, count - done);
-    if (n == 0) break;
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      SetLastError(errno);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  char* bytes = static_cast<char*>(buffer);
+  return Transfer(m_fd, count, [&](size_t done) { return read(m_fd, bytes + done, count - done); });
 }
 
 int64_t File::Write(const void* buffer, size_t count) {
-  if (m_fd == -1) {
-    SetLastError(EBADF);
-    return -1;
-  }
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(m_fd, static_cast<const char*>(buffer) + done, count - done);
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      SetLastError(errno);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  const char* bytes = static_cast<const char*>(buffer);
+  return Transfer(m_fd, count, [&](size_t done) { return write(m_fd, bytes + done, count - done); });
 }
 
 int64_t File::PRead(void* buffer, size_t count, uint64_t offset) {
-  if (m_fd == -1) {
-    SetLastError(EBADF);
-    return -1;
-  }
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(m_fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
-    if (n == 0) break;
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      SetLastError(errno);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  char* bytes = static_cast<char*>(buffer);
+  return Transfer(m_fd, count, [&](size_t done) {
+    return pread(m_fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+  });
 }
 
 int64_t File::PWrite(const void* buffer, size_t count, uint64_t offset) {
-  if (m_fd == -1) {
-    SetLastError(EBADF);
-    return -1;
-  }
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        pwrite(m_fd, static_cast<const char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      SetLastError(errno);
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  const char* bytes = static_cast<const char*>(buffer);
+  return Transfer(m_fd, count, [&](size_t done) {
+    return pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+  });
 }
 
 int64_t File::Size() const {
@@ -189,6 +175,12 @@ bool RemoveFile(const char* path) {
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool ReadWholeFile(const char* path, std::string& out) {
   out.clear();
   File file;
@@ -220,25 +212,6 @@ std::string TemporarySuffix() {
   return out;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAllBytes(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
@@ -255,10 +228,11 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* e
       return ReplaceFailed(error, path, "cannot create a temporary file beside it", errno);
   }
 
+  const auto writeFrom = [&](size_t done) { return write(fd, bytes.data() + done, bytes.size() - done); };
   const char* step = nullptr;
   int code = 0;
   if (keepMode && fchmod(fd, old.st_mode & 07777) != 0) step = "cannot give the temporary file the mode of the old one";
-  else if (!WriteAllBytes(fd, bytes)) step = "cannot write";
+  else if (Transfer(fd, bytes.size(), writeFrom) != static_cast<int64_t>(bytes.size())) step = "cannot write";
   else if (fsync(fd) != 0) step = "cannot write to disk";
   if (step) code = errno;
   // Some file systems report a failed write only at close; Linux closes even on EINTR.

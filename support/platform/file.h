@@ -16,6 +16,12 @@ namespace platform {
 // LastError of an open refused because the path is not a regular file (outside the errno range).
 inline constexpr int kNotRegularFile = 0x10001;
 
+// The open of every regular file of the platform layer (File, LockFile): open(2) with `flags`
+// and `mode`, made close-on-exec, non-blocking and never a controlling terminal, then kept only
+// when it is a regular file. The descriptor, or -1 with LastError the errno of the open or
+// `notRegularError` when something other than a regular file was opened.
+int OpenRegular(const char* path, int flags, int mode, int notRegularError);
+
 enum class Disposition {
   kCreateAlways,  // write; create, or empty an existing file
   kOpenAlways,    // write; create when missing, keep the contents
@@ -57,6 +63,9 @@ class File {
 
 // Removes a file name; false (LastError set) when it cannot, ENOENT when it does not exist.
 bool RemoveFile(const char* path);
+
+// The folder part of a file's path: "." for a bare name, "/" for a name in the root folder.
+std::string FolderOf(const std::string& path);
 
 // Reads a whole regular file into out; false (out empty, LastError set) when it cannot be
 // opened or read, or is not a regular file (kNotRegularFile).

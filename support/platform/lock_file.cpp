@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 
 #include "support/platform/error.h"
+#include "support/platform/file.h"
 
 namespace platform {
 
@@ -26,7 +26,11 @@ long ReadPid(int fd) {
 
 }  // namespace
 
-bool LockFile::TryAcquire(const char* path, long* holderPid) {
+bool LockFile::TryAcquire(const char* path, long* holderPid) { return Take(path, false, holderPid); }
+
+bool LockFile::Acquire(const char* path) { return Take(path, true, nullptr); }
+
+bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   if (holderPid != nullptr) *holderPid = 0;
   if (m_fd != -1 || path == nullptr || path[0] == '\0') {
     SetLastError(m_fd != -1 ? EBUSY : EINVAL);
@@ -34,20 +38,10 @@ bool LockFile::TryAcquire(const char* path, long* holderPid) {
   }
   // Never through a symbolic link (ELOOP): a link planted at path would have this process
   // truncate and write whatever file it points to. Only a regular file serves (EINVAL).
-  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    SetLastError(errno);
-    return false;
-  }
-  struct stat st {};
-  const int statError = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
-  if (statError != 0) {
-    close(fd);
-    SetLastError(statError);
-    return false;
-  }
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, EINVAL);
+  if (fd < 0) return false;
   int rc;
-  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  do rc = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   while (rc == -1 && errno == EINTR);
   if (rc != 0) {
     const int e = errno;

@@ -1,7 +1,8 @@
-// An exclusive, non-waiting lock on a file that dies with its holder: a program that must run
-// once per folder takes it at start. The lock belongs to the open file description (flock), so
-// it is released when the holder closes it, exits or is killed, and a second TryAcquire in the
-// same process fails like one from another process.
+// An exclusive lock on a file that dies with its holder: a program that must run once per folder
+// takes it at start without waiting, a profile writer waits for it around its read-modify-write.
+// The lock belongs to the open file description (flock), so it is released when the holder
+// closes it, exits or is killed, and a second TryAcquire in the same process fails like one
+// from another process.
 #pragma once
 
 namespace platform {
@@ -18,12 +19,17 @@ class LockFile {
   // LastError EWOULDBLOCK and *holderPid the id that holder wrote (0 when unreadable). Other
   // failures: false with LastError set and *holderPid 0.
   bool TryAcquire(const char* path, long* holderPid);
+  // The same, but waits for another holder to let go; false with LastError set when the file
+  // cannot be opened or written.
+  bool Acquire(const char* path);
   // Empties the file and drops the lock. The file stays: removing it would let two later
   // holders lock two different files of the same name.
   void Release();
   bool Held() const { return m_fd != -1; }
 
  private:
+  bool Take(const char* path, bool wait, long* holderPid);
+
   int m_fd = -1;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/platform/error.h"
+#include "support/platform/lock_file.h"
 #include "support/platform/runtime_dir.h"
 
 namespace platform::detail {
@@ -29,29 +30,9 @@ struct Header {
 };
 static_assert(sizeof(Header) <= kHeaderSize);
 
-// Exclusive lock on <runtime>/obj.lock for the life of the object.
-class NamespaceLock {
- public:
-  explicit NamespaceLock(const std::string& objectDir) {
-    const std::string path = objectDir + ".lock";
-    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd == -1) return;
-    while (flock(m_fd, LOCK_EX) == -1) {
-      if (errno != EINTR) {
-        close(m_fd);
-        m_fd = -1;
-        return;
-      }
-    }
-  }
-  ~NamespaceLock() {
-    if (m_fd != -1) close(m_fd);
-  }
-  bool Held() const { return m_fd != -1; }
-
- private:
-  int m_fd = -1;
-};
+// Takes the namespace lock <runtime>/obj.lock (waiting for it), held while an object is
+// opened or closed.
+bool LockNamespace(LockFile& lock, const std::string& objectDir) { return lock.Acquire((objectDir + ".lock").c_str()); }
 
 bool Fail(int error) {
   SetLastError(error);
@@ -73,8 +54,8 @@ bool OpenObject(const char* name, ObjectType type, size_t payloadSize, void (*in
   if (payloadSize == 0 || payloadSize > kMaxPayload) return Fail(EINVAL);
   std::string dir;
   if (!ObjectDir(dir)) return false;
-  NamespaceLock nsLock(dir);
-  if (!nsLock.Held()) return Fail(errno);
+  LockFile nsLock;
+  if (!LockNamespace(nsLock, dir)) return false;
 
   const std::string path = dir + "/" + name;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -140,10 +121,10 @@ bool OpenObject(const char* name, ObjectType type, size_t payloadSize, void (*in
 void CloseObject(ObjectHandle& handle) {
   if (handle.fd == -1) return;
   {
-    NamespaceLock nsLock(handle.dir);
+    LockFile nsLock;
     // The last holder removes the file (tidiness only: an unheld file is rebuilt anyway), and
     // only while the path still names this very file.
-    if (nsLock.Held() && FlockRetry(handle.fd, LOCK_EX | LOCK_NB) == 0) {
+    if (LockNamespace(nsLock, handle.dir) && FlockRetry(handle.fd, LOCK_EX | LOCK_NB) == 0) {
       struct stat mine {}, named {};
       if (fstat(handle.fd, &mine) == 0 && stat(handle.path.c_str(), &named) == 0 &&
           mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)

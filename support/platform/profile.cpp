@@ -1,11 +1,7 @@
 #include "support/platform/profile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +10,8 @@
 #include "support/ini_syntax.h"
 #include "support/platform/error.h"
 #include "support/platform/file.h"
+#include "support/platform/lock_file.h"
+#include "support/platform/runtime_dir.h"
 
 namespace platform {
 
@@ -43,91 +41,47 @@ void ForEachSpan(std::string_view text, F&& f) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n == -1) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Opens (creating when missing) the lock file beside a profile: never through a link, never
-// blocking, and only when it is a regular file.
-int OpenLockFile(const std::string& lockPath) {
-  int fd;
-  do fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
-  while (fd == -1 && errno == EINTR);
-  if (fd == -1) {
-    SetLastError(errno == ELOOP || errno == EISDIR || errno == ENXIO ? kNotRegularFile : errno);
-    return -1;
-  }
-  struct stat st {};
-  const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
-  if (error != 0) {
-    close(fd);
-    SetLastError(error);
-    return -1;
-  }
-  return fd;
-}
-
-// Creates a new file "<target>.<unique>" for writing with the mode a new file gets
-// (0666 less the umask, as fopen gives); returns its descriptor and name, or -1.
-int CreateTempFile(const std::string& target, std::string* temp) {
-  static std::atomic<uint32_t> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp~", static_cast<int>(getpid()),
-                  counter.fetch_add(1, std::memory_order_relaxed));
-    *temp = target + suffix;
-    int fd;
-    do fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-    while (fd == -1 && errno == EINTR);
-    if (fd != -1) return fd;
-    if (errno != EEXIST) break;
-  }
-  SetLastError(errno);
-  return -1;
-}
+// Longest profile file name that its lock's name shows as it is.
+constexpr size_t kMaxShownName = 200;
 
 // The read-modify-write of one key, done under the lock: the current file (a missing one reads
-// as empty), the new text written to a temporary file with the old file's permissions, then
-// renamed over it. A target that exists but cannot be read - not a regular file among them -
-// is left as it is and the write fails.
+// as empty), then the new text through ReplaceFile, which keeps the old file's permissions. A
+// target that exists but cannot be read - not a regular file among them - is left as it is and
+// the write fails.
 bool ReplaceProfile(const std::string& target, std::string_view section, std::string_view key,
                     std::string_view value) {
   std::string text;
-  int mode = -1;
-  {
-    File current;
-    if (current.Open(target.c_str(), Disposition::kReadOnly)) {
-      mode = current.Permissions();
-      if (mode < 0 || !current.ReadAll(text)) return false;
-    } else if (LastError() != ENOENT) {
-      return false;
-    }
+  if (!ReadWholeFile(target.c_str(), text) && LastError() != ENOENT) return false;
+  return ReplaceFile(target, SetProfileValue(text, section, key, value));
+}
+
+// The lock of the profile at `target`, in the runtime folder's lock folder. It is named for the
+// folder entry that a write replaces: the device and inode of the profile's folder (a missing
+// folder fails) and the file name, so every path to that entry - relative or absolute, through
+// a linked folder - meets the same lock, whether or not the profile exists yet.
+bool ProfileLockPath(const std::string& target, std::string* out) {
+  const std::string name = target.substr(target.rfind('/') + 1);
+  struct stat st {};
+  if (stat(FolderOf(target).c_str(), &st) != 0) {
+    SetLastError(errno);
+    return false;
   }
-  const std::string updated = SetProfileValue(text, section, key, value);
-  std::string temp;
-  const int fd = CreateTempFile(target, &temp);
-  if (fd == -1) return false;
-  bool ok = WriteAll(fd, updated) && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0);
-  int error = errno;
-  close(fd);
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
+  std::string dir;
+  if (!LockDir(dir)) return false;
+  // A name too long to stand in a file name beside the numbers goes by its FNV-1a hash.
+  std::string shown = name;
+  if (shown.size() > kMaxShownName) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : name) hash = (hash ^ c) * 0x100000001b3ull;
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    shown = hex;
   }
-  if (!ok) {
-    unlink(temp.c_str());
-    SetLastError(error);
-  }
-  return ok;
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "/ini.%llx.%llx.", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  *out = dir + numbers + shown;
+  return true;
 }
 
 }  // namespace
@@ -306,19 +260,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   }
 
   const std::string target = path;
-  const int lockFd = OpenLockFile(target + ".lock");
-  if (lockFd == -1) return false;
-  int rc;
-  do rc = flock(lockFd, LOCK_EX);
-  while (rc == -1 && errno == EINTR);
-  if (rc == -1) {
-    SetLastError(errno);
-    close(lockFd);
-    return false;
-  }
-  const bool ok = ReplaceProfile(target, s, k, v);
-  close(lockFd);
-  return ok;
+  std::string lockPath;
+  LockFile lock;
+  return ProfileLockPath(target, &lockPath) && lock.Acquire(lockPath.c_str()) && ReplaceProfile(target, s, k, v);
 }
 
 }  // namespace platform

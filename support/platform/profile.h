@@ -2,10 +2,13 @@
 // ASCII case-insensitive names, first match wins, blanks trimmed, one pair of outer quotes
 // removed, CR LF / LF / CR line ends, a leading UTF-8 BOM skipped.
 //
-// Writes are read-modify-write under an exclusive flock on "<path>.lock", land through a
-// temporary file in the same folder and an atomic rename, and keep every other byte of the
-// file as it was. Concurrent writers (threads or processes) therefore never lose each other's
-// keys, and readers never see half a file.
+// Writes are read-modify-write under an exclusive lock, land through ReplaceFile (file.h: a
+// unique synced temporary file in the same folder renamed over the file), and keep every other
+// byte of the file as it was. Concurrent writers (threads or processes) therefore never lose
+// each other's keys, and readers never see half a file. The lock is a file in the runtime
+// folder's lock/ (runtime_dir.h), named for the profile's folder (device and inode) and file
+// name, so that every path to one profile shares it and nothing but the profile appears beside
+// it; a write fails when the runtime folder is refused.
 //
 // Only regular files are profiles (a link to one is followed). A folder, FIFO, device or socket
 // at the path, or a link to one, reads like a missing file and is never waited on; a write to
@@ -31,8 +34,8 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, 
 
 // Sets key=value in section, creating the file ("[section]\r\nkey=value\r\n") or section as
 // needed. False (LastError set) for null or empty names, names or values containing CR or LF,
-// a key containing '=', a section containing ']', a missing folder, a path (or lock file
-// "<path>.lock") that is not a regular file, or any I/O failure.
+// a key containing '=', a section containing ']', a missing folder, a path that is not a
+// regular file, a refused runtime folder or lock file, or any I/O failure.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 
 // The same lookups on a file already in memory (used by the above; exposed for tools and tests).

@@ -139,6 +139,8 @@ bool ObjectDir(std::string& out) { return Subdir("obj", out); }
 
 bool DeviceDir(std::string& out) { return Subdir("dev", out); }
 
+bool LockDir(std::string& out) { return Subdir("lock", out); }
+
 bool ValidObjectName(std::string_view name) {
   if (name.empty() || name.size() > kMaxObjectName || name == ".") return false;
   if (name.find("..") != std::string_view::npos) return false;

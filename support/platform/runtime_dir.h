@@ -22,9 +22,10 @@
 // link that another user planted in /dev/shm is refused); its target is then checked as above.
 //
 // Layout: <runtime>/obj/<name> named objects, <runtime>/obj.lock the namespace lock,
-// <runtime>/dev/<NAME> virtual board devices, <runtime>/vexa-sim.lock and vexa-sim.sock of the
-// link simulator. obj/ and dev/ are checked like the folder itself and must be real directories,
-// never symbolic links. The files inside are opened without following symbolic links.
+// <runtime>/dev/<NAME> virtual board devices, <runtime>/lock/ the locks of profile (INI) writes
+// (profile.h), <runtime>/vexa-sim.lock and vexa-sim.sock of the link simulator. obj/, dev/ and
+// lock/ are checked like the folder itself and must be real directories, never symbolic links.
+// The files inside are opened without following symbolic links.
 #pragma once
 
 #include <string>
@@ -46,6 +47,10 @@ bool ObjectDir(std::string& out);
 
 // The folder of virtual board devices inside the runtime dir, created and checked like ObjectDir.
 bool DeviceDir(std::string& out);
+
+// The folder of the profile writers' lock files inside the runtime dir, created and checked like
+// ObjectDir.
+bool LockDir(std::string& out);
 
 // Longest object name accepted (a file name in the object folder).
 constexpr size_t kMaxObjectName = 255;

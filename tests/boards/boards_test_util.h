@@ -9,7 +9,8 @@
 #include <string>
 
 #include "sim/device.h"
-#include "tests/support/test_util.h"
+#include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace boardtest {
 

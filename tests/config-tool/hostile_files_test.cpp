@@ -10,31 +10,13 @@
 #include <functional>
 
 #include "test_util.h"
+#include "tests/common/child_process.h"
 
 using namespace vexacfg;
 
 namespace {
 
-// Runs `body` in a child process: its exit code, or -1 when it has not ended within 20 s (it is
-// killed then), so a reader that blocks fails the test instead of hanging it.
-int ExitCodeWithin20s(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int code = body();
-    std::fflush(nullptr);
-    _exit(code);
-  }
-  if (pid < 0) return -2;
-  for (int i = 0; i < 2000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+using testutil::ExitCodeWithin20s;
 
 // Makes `path` a FIFO, a link to one, a folder or a link to /dev/zero.
 int MakeHostile(const std::string& path, const std::string& kind) {

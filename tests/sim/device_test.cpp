@@ -11,7 +11,8 @@
 #include "support/platform/error.h"
 #include "support/wire/driver_requests.h"
 #include "support/wire/line_window.h"
-#include "tests/support/test_util.h"
+#include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "sim/device.h"
 #include "sim/unit_model.h"
-#include "tests/support/test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace simtest {
 

@@ -25,8 +25,11 @@ class UserSim {
  public:
   UserSim(const testutil::LocalUser& user, const std::string& folder, const char* xdg) {
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    m_pid = user.Start([&] {
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      m_process = std::make_unique<testutil::ChildProcess>(-1, -1);
+      return;
+    }
+    const pid_t pid = user.Start([&] {
       if (dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0) _exit(123);
       unsetenv("VEXA_RUNTIME_DIR");
       if (xdg == nullptr)
@@ -37,45 +40,20 @@ class UserSim {
       _exit(124);
     });
     close(out[1]);
-    m_out = out[0];
+    m_process = std::make_unique<testutil::ChildProcess>(pid, out[0]);
   }
-  ~UserSim() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out != -1) close(m_out);
-  }
-  UserSim(const UserSim&) = delete;
-  UserSim& operator=(const UserSim&) = delete;
 
   // Reads output until text appears (true) or the output ends or 20 s pass (false).
-  bool WaitFor(const std::string& text) {
-    while (m_output.find(text) == std::string::npos) {
-      pollfd p{m_out, POLLIN, 0};
-      char buf[4096];
-      if (poll(&p, 1, 20000) <= 0) return false;
-      const ssize_t n = read(m_out, buf, sizeof buf);
-      if (n <= 0) return false;
-      m_output.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  const std::string& Output() const { return m_output; }
+  bool WaitFor(const std::string& text) { return m_process->WaitFor(text); }
+  const std::string& Output() const { return m_process->OutputSoFar(); }
   // Exit code after signal (0 for none), or 128 + the signal that ended it.
   int Stop(int signal) {
-    if (m_pid <= 0) return -1;
-    if (signal != 0) kill(m_pid, signal);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (signal != 0) m_process->Signal(signal);
+    return m_process->Wait();
   }
 
  private:
-  pid_t m_pid = -1;
-  int m_out = -1;
-  std::string m_output;
+  std::unique_ptr<testutil::ChildProcess> m_process;
 };
 
 // In a child of the user: the environment without $VEXA_RUNTIME_DIR and with xdg (or without
@@ -138,11 +116,8 @@ TEST_F(RuntimeDirUserTest, DefaultFolderTakenByAnotherUserIsNamedAndXdgRuntimeDi
   testutil::LocalUser squatter('s');
   ASSERT_TRUE(squatter.Made()) << squatter.Problem();
   const std::string shm = "/dev/shm/vexa-" + std::to_string(owner.Uid());
-  struct RemoveAtEnd {
-    std::string path;
-    ~RemoveAtEnd() { (void)std::system(("rm -rf '" + path + "'").c_str()); }
-  } removeShm{shm};
-  (void)std::system(("rm -rf '" + shm + "'").c_str());  // left by an earlier user of that uid
+  testutil::RemoveAtEnd removeShm{shm};
+  testutil::RemoveTree(shm);  // left by an earlier user of that uid
 
   // The configuration folder and a private $XDG_RUNTIME_DIR, both the owner's.
   testutil::WriteFile(Work("Vexa.ini"), simtest::VexaIni({"VX20Mst"}, {{"DIO_1", 1, 1, "1"}}));

@@ -2,17 +2,11 @@
 // as a real process with its output captured.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
-#include "tests/support/test_util.h"
+#include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace simtest {
 
@@ -38,75 +32,9 @@ inline std::string VexaIni(const std::vector<std::string>& boards, const std::ve
 }
 
 // vexa-sim with the given arguments; stdout and stderr go to one pipe the test reads.
-class SimProcess {
+class SimProcess : public testutil::ChildProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    std::string program = VEXA_SIM_PROGRAM;
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    m_out = out[0];
-  }
-  ~SimProcess() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out != -1) close(m_out);
-  }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-
-  pid_t Pid() const { return m_pid; }
-
-  // Reads output until `text` appears (true) or the output ends or 20 s pass (false).
-  bool WaitFor(const std::string& text) {
-    while (m_output.find(text) == std::string::npos)
-      if (!ReadSome(20000)) return false;
-    return true;
-  }
-  // Everything the process wrote until it closed its output.
-  const std::string& Output() {
-    while (ReadSome(20000)) {
-    }
-    return m_output;
-  }
-  // Exit code, or 128 + signal.
-  int Wait() {
-    if (m_pid <= 0) return -1;
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  void Signal(int sig) {
-    if (m_pid > 0) kill(m_pid, sig);
-  }
-
- private:
-  bool ReadSome(int timeoutMs) {
-    if (m_out == -1) return false;
-    pollfd p{m_out, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    const ssize_t n = read(m_out, buf, sizeof buf);
-    if (n <= 0) return false;
-    m_output.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-  pid_t m_pid = -1;
-  int m_out = -1;
-  std::string m_output;
+  explicit SimProcess(const std::vector<std::string>& args) : ChildProcess(VEXA_SIM_PROGRAM, args, true) {}
 };
 
 // Runs vexa-sim to its end: exit code, with everything it wrote in *output.

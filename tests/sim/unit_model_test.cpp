@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/device.h"
-#include "tests/support/test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

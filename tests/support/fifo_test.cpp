@@ -3,7 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/child_process.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "support/mapfile.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/child_process.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(LogFileTest, ContinuesTheFileAndCountNamedInTheIni) {
   };
   for (const auto& c : cases) {
     const std::string name = std::string("FILENO_00=") + c.fileNo + " LOGLINE_00=" + c.lines;
-    ASSERT_EQ(std::system(("rm -f '" + m_work + "'/*").c_str()), 0);
+    ASSERT_TRUE(testutil::EmptyFolder(m_work));
     std::string ini = "[LOG]\r\nLOGMAXLINE=3\r\n";
     if (*c.fileNo) ini += std::string("FILENO_00=") + c.fileNo + "\r\n";
     if (*c.lines) ini += std::string("LOGLINE_00=") + c.lines + "\r\n";

@@ -10,7 +10,8 @@
 #include "support/inifile.h"
 #include "support/platform/error.h"
 #include "support/platform/file.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/child_process.h"
 
 namespace {
 
@@ -141,10 +142,11 @@ TEST_F(ProfileTest, RefusesWritesThatWouldBreakTheFile) {
   EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "v", Work("no/such/dir.ini").c_str()));
 }
 
-TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
-  const std::string path = Work("shared.ini");
-  testutil::Child a({"ini-write", path, "S", "a", "60"});
-  testutil::Child b({"ini-write", path, "S", "b", "60"});
+// Two helper processes write keys a0..a59 and b0..b59 (= their number) into one profile at
+// once, one through pathA and one through pathB; all of them must be in it afterwards.
+void ExpectNoKeyLost(const std::string& pathA, const std::string& pathB) {
+  testutil::Child a({"ini-write", pathA, "S", "a", "60"});
+  testutil::Child b({"ini-write", pathB, "S", "b", "60"});
   ASSERT_EQ(a.ReadLine(), "ready");
   ASSERT_EQ(b.ReadLine(), "ready");
   a.Send("go\n");
@@ -152,9 +154,38 @@ TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
   EXPECT_EQ(a.Finish(), 0);
   EXPECT_EQ(b.Finish(), 0);
   for (int i = 0; i < 60; ++i) {
-    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, path.c_str()), i);
-    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, path.c_str()), i);
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("a" + std::to_string(i)).c_str(), -1, pathA.c_str()), i);
+    EXPECT_EQ(platform::GetPrivateProfileInt("S", ("b" + std::to_string(i)).c_str(), -1, pathA.c_str()), i);
   }
+}
+
+TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
+  ExpectNoKeyLost(Work("shared.ini"), Work("shared.ini"));
+}
+
+// One INI reached through a linked folder by a relative path and through its real folder by an
+// absolute one: the writers still take one lock (no key is lost), and that lock lives in the
+// runtime folder, not beside the INI.
+TEST_F(ProfileTest, WritersThroughTwoPathsToOneFileShareTheLockKeptInTheRuntimeFolder) {
+  ASSERT_EQ(mkdir(Work("real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("real", Work("alias").c_str()), 0);
+  ExpectNoKeyLost(Work("real/shared.ini"), "alias/shared.ini");
+  for (const std::string& folder : {m_work, Work("real")})
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "real" || name == "alias" || name == "shared.ini") << folder << ": " << name;
+    }
+}
+
+// The lock folder inside the runtime folder is never taken through a link: a write fails and
+// creates nothing where the link points.
+TEST_F(ProfileTest, WriteRefusesALinkedLockFolder) {
+  ASSERT_EQ(mkdir(m_runtime.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Work("elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(Work("elsewhere").c_str(), (m_runtime + "/lock").c_str()), 0);
+  EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "v", Work("t.ini").c_str()));
+  EXPECT_FALSE(testutil::Exists(Work("t.ini")));
+  EXPECT_TRUE(std::filesystem::is_empty(Work("elsewhere")));
 }
 
 TEST_F(ProfileTest, SurvivesHostileFiles) {
@@ -196,21 +227,7 @@ class HostileProfileTest : public ProfileTest {
   static constexpr const char* kNames[] = {"fifo.ini", "fifolink.ini", "dir.ini", "zero.ini"};
 };
 
-// Runs `body` in a child process and gives its exit code, or -1 when it has not ended within
-// 20 s (then it is killed): a call that blocks fails the test instead of hanging it.
-int ExitCodeWithin20s(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  if (pid < 0) return -2;
-  for (int i = 0; i < 2000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
+using testutil::ExitCodeWithin20s;
 
 TEST_F(HostileProfileTest, ReadsGiveTheDefaultsAtOnce) {
   for (const char* name : kNames) {
@@ -247,10 +264,10 @@ TEST_F(HostileProfileTest, WritesAreRefusedAndLeaveTheNameAlone) {
     EXPECT_EQ(after.st_mode, before.st_mode) << name;
     EXPECT_EQ(after.st_ino, before.st_ino) << name;
   }
-  // Nothing is left behind but the lock files.
+  // Nothing is left behind: no temporary file, no lock file.
   for (const auto& entry : std::filesystem::directory_iterator(m_work)) {
     const std::string file = entry.path().filename().string();
-    EXPECT_TRUE(file.ends_with(".ini") || file.ends_with(".ini.lock")) << file;
+    EXPECT_TRUE(file.ends_with(".ini")) << file;
   }
 }
 

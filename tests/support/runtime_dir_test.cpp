@@ -11,7 +11,7 @@
 
 #include "support/platform/error.h"
 #include "support/platform/runtime_dir.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
 #include "tests/support/local_user.h"
 
 namespace {
@@ -197,11 +197,8 @@ TEST_F(RuntimeDirTest, DefaultFolderTakenFirstByAnotherUser) {
   testutil::LocalUser squatter('s');
   ASSERT_TRUE(squatter.Made()) << squatter.Problem();
   const std::string shm = "/dev/shm/vexa-" + std::to_string(owner.Uid());
-  struct RemoveAtEnd {
-    std::string path;
-    ~RemoveAtEnd() { (void)std::system(("rm -rf '" + path + "'").c_str()); }
-  } removeShm{shm};
-  (void)std::system(("rm -rf '" + shm + "'").c_str());  // left by an earlier user of that uid
+  testutil::RemoveAtEnd removeShm{shm};
+  testutil::RemoveTree(shm);  // left by an earlier user of that uid
 
   // The owner's folders: <root>/home (0700, the owner's) with xdg (0700), openxdg (0770) and
   // target (0700) inside; <root> lets everyone through.

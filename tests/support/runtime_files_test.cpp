@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "support/platform/error.h"
 #include "support/platform/local_socket.h"
 #include "support/platform/lock_file.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

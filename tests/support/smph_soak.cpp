@@ -9,6 +9,7 @@
 
 #include "smph_storm.h"
 #include "support/platform/named_semaphore.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   std::printf("%-30s %llu (counter equals the ledger)\n", "updates checked", static_cast<unsigned long long>(result.updates));
   std::printf("%-30s %llu\n", "records completed for killed", static_cast<unsigned long long>(result.repairs));
   std::printf("%-30s %llu\n", "timed-out waits retried", static_cast<unsigned long long>(result.timeouts));
-  (void)std::system(("rm -rf '" + root + "'").c_str());
+  testutil::RemoveTree(root);
   if (!result.error.empty()) {
     std::printf("FAILED: %s\n", result.error.c_str());
     return 1;

@@ -9,7 +9,7 @@
 #include "support/wire/board_types.h"
 #include "support/wire/library_name.h"
 #include "support/wire/unit_kinds.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "support/platform/runtime_dir.h"
 #include "support/stdfile.h"
 #include "support/thrdctrl.h"
-#include "test_util.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -2,45 +2,24 @@
 // reading of log files.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_dir.h"
+
 namespace vexatest {
 
-class TempFolder {
+// A fresh folder (kept when the test failed) with an empty runtime dir inside.
+class TempFolder : public testutil::TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/vexa-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-    std::filesystem::create_directory(path_ + "/runtime");
-    chmod((path_ + "/runtime").c_str(), 0700);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string runtime() const { return path_ + "/runtime"; }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << text;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(path_ + "/" + name); }
-
- private:
-  std::string path_;
+  TempFolder() { mkdir(runtime().c_str(), 0700); }
+  std::string runtime() const { return path() + "/runtime"; }
+  void Write(const std::string& name, const std::string& text) const { testutil::WriteFile(file(name), text); }
+  std::string Read(const std::string& name) const { return testutil::ReadFile(file(name)); }
+  bool Exists(const std::string& name) const { return testutil::Exists(file(name)); }
 };
 
 // The lines of a log file, without their CR LF.
