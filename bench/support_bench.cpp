@@ -148,8 +148,8 @@ void Baseline_SemHandOver(benchmark::State& state) {
     sem_t ping, pong;
     std::atomic<int> stop;
   };
-  auto* shared = static_cast<Shared*>(
-      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  auto* shared =
+      static_cast<Shared*>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   sem_init(&shared->ping, 1, 0);
   sem_init(&shared->pong, 1, 0);
   shared->stop.store(0);
@@ -176,7 +176,8 @@ const char* FourKbIni() {
   static const bool made = [] {
     Scratch();
     std::string text = "[VEXA]\r\n";
-    for (int i = 0; text.size() < 4000; ++i) text += "Key" + std::to_string(i) + "=value number " + std::to_string(i) + "\r\n";
+    for (int i = 0; text.size() < 4000; ++i)
+      text += "Key" + std::to_string(i) + "=value number " + std::to_string(i) + "\r\n";
     text += "[Board1]\r\nKind=VX20Mst\r\n";
     while (text.size() < 4096) text += ";\r\n";
     std::FILE* f = std::fopen("bench.ini", "wb");

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kUnits = 8;  // DIO units 1..8 on IDs 1..8 of line 1
+constexpr int kUnits = 8;          // DIO units 1..8 on IDs 1..8 of line 1
 constexpr int kLogMaxLine = 4000;  // the log's default lines per file
 
 using InDataFn = uint32_t (*)(int, uint16_t*);

@@ -310,18 +310,21 @@ uint32_t LineControl(int board, int line, int id, uint16_t (*scr)(int), const ch
 }  // namespace
 
 BOARD_EXPORT uint32_t VX_start(int board, int line, int maxId) {
-  return LineControl(board, line, maxId, [](int id) { return static_cast<uint16_t>(id); },
-                     "%s(%d) VX_start: Line(%d): OK", "%s(%d) VX_start: Line(%d): NG: Ret(%xh)");
+  return LineControl(
+      board, line, maxId, [](int id) { return static_cast<uint16_t>(id); }, "%s(%d) VX_start: Line(%d): OK",
+      "%s(%d) VX_start: Line(%d): NG: Ret(%xh)");
 }
 
 BOARD_EXPORT uint32_t VX_single_start(int board, int line, int id) {
-  return LineControl(board, line, id, [](int i) { return static_cast<uint16_t>(i * 256); },
-                     "%s(%d) VX_single_start: Line(%d): OK", "%s(%d) VX_start_one: Line(%d): NG: Ret(%xh)");
+  return LineControl(
+      board, line, id, [](int i) { return static_cast<uint16_t>(i * 256); }, "%s(%d) VX_single_start: Line(%d): OK",
+      "%s(%d) VX_start_one: Line(%d): NG: Ret(%xh)");
 }
 
 BOARD_EXPORT uint32_t VX_stop(int board, int line) {
-  return LineControl(board, line, 0, [](int) { return uint16_t{0}; }, "%s(%d) VX_stop: Line(%d): OK",
-                     "%s(%d) VX_stop: Line(%d): NG: Ret(%xh)");
+  return LineControl(
+      board, line, 0, [](int) { return uint16_t{0}; }, "%s(%d) VX_stop: Line(%d): OK",
+      "%s(%d) VX_stop: Line(%d): NG: Ret(%xh)");
 }
 
 BOARD_EXPORT uint32_t VX_reset(int board, int line, uint16_t data) {

@@ -62,8 +62,8 @@ void SetDuplex(platform::DeviceHandle h, int line, int fullHalf) {
 
 bool BoardInfo(platform::DeviceHandle h, void* record) {
   uint32_t returned = 0;
-  return platform::DeviceIoControl(h, wire::kIoctlBoardInfo, record, wire::kInfoRecordBytes, record, wire::kInfoRecordBytes,
-                                   &returned);
+  return platform::DeviceIoControl(h, wire::kIoctlBoardInfo, record, wire::kInfoRecordBytes, record,
+                                   wire::kInfoRecordBytes, &returned);
 }
 
 bool ResetHardware(platform::DeviceHandle h) {

@@ -84,15 +84,33 @@ BOARD_EXPORT uint32_t VX_SetGNC(int board, uint16_t* data, int offset, int size)
 uint32_t VX_GetSCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kSCR, "SCR"); }
 uint32_t VX_SetSCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kSCR, "SCR"); }
 uint32_t VX_GetSSR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kSSR, "SSR"); }
-uint32_t VX_GetBAWR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kBAWR, "BAWR"); }
-uint32_t VX_GetINT0R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kINT0R, "INT0R"); }
-uint32_t VX_SetINT0R(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kINT0R, "INT0R"); }
-uint32_t VX_GetINT1R(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kINT1R, "INT1R"); }
-uint32_t VX_SetINT1R(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kINT1R, "INT1R"); }
-uint32_t VX_GetC1CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kC1CR, "C1CR"); }
-uint32_t VX_SetC1CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kC1CR, "C1CR"); }
-uint32_t VX_GetC2CR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kC2CR, "C2CR"); }
-uint32_t VX_SetC2CR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kC2CR, "C2CR"); }
+uint32_t VX_GetBAWR(int board, int line, uint16_t* value) {
+  return GetRegister(board, line, value, wire::kBAWR, "BAWR");
+}
+uint32_t VX_GetINT0R(int board, int line, uint16_t* value) {
+  return GetRegister(board, line, value, wire::kINT0R, "INT0R");
+}
+uint32_t VX_SetINT0R(int board, int line, uint16_t value) {
+  return SetRegister(board, line, value, wire::kINT0R, "INT0R");
+}
+uint32_t VX_GetINT1R(int board, int line, uint16_t* value) {
+  return GetRegister(board, line, value, wire::kINT1R, "INT1R");
+}
+uint32_t VX_SetINT1R(int board, int line, uint16_t value) {
+  return SetRegister(board, line, value, wire::kINT1R, "INT1R");
+}
+uint32_t VX_GetC1CR(int board, int line, uint16_t* value) {
+  return GetRegister(board, line, value, wire::kC1CR, "C1CR");
+}
+uint32_t VX_SetC1CR(int board, int line, uint16_t value) {
+  return SetRegister(board, line, value, wire::kC1CR, "C1CR");
+}
+uint32_t VX_GetC2CR(int board, int line, uint16_t* value) {
+  return GetRegister(board, line, value, wire::kC2CR, "C2CR");
+}
+uint32_t VX_SetC2CR(int board, int line, uint16_t value) {
+  return SetRegister(board, line, value, wire::kC2CR, "C2CR");
+}
 uint32_t VX_GetBCR(int board, int line, uint16_t* value) { return GetRegister(board, line, value, wire::kBCR, "BCR"); }
 uint32_t VX_SetBCR(int board, int line, uint16_t value) { return SetRegister(board, line, value, wire::kBCR, "BCR"); }
 

@@ -26,8 +26,8 @@ int main(void) {
     VX_DIO_InDataBit(unit, 0, &bit0);
     VX_DIO_InOData(unit, &out);
     VX_DIO_GetCondition(unit, &condition);
-    printf("DIO %d: inputs 0x%04x (bit 0 = %d), outputs read back 0x%04x, status 0x%04x\n", unit,
-           in, bit0, out, (unsigned)condition);
+    printf("DIO %d: inputs 0x%04x (bit 0 = %d), outputs read back 0x%04x, status 0x%04x\n", unit, in, bit0, out,
+           (unsigned)condition);
     if (out != (uint16_t)(pattern | 0x8000)) ++failures;
     r = VX_DIO_Close(unit);
     printf("DIO %d: close -> %u\n", unit, (unsigned)r);

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (before != after)
     std::fprintf(stderr, "written %s\nread    %s\n", fuzzutil::Hex(before).c_str(), fuzzutil::Hex(after).c_str());
   Require(before == after, "the image written reads back as the same image");
-  if (write) Require(back.ReadString(section, key, "") == image.ReadString(section, key, ""),
-                     "the key written reads back with its value");
+  if (write)
+    Require(back.ReadString(section, key, "") == image.ReadString(section, key, ""),
+            "the key written reads back with its value");
   return 0;
 }

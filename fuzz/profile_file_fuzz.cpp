@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "GetPrivateProfileString gives the value the text holds, cut to the buffer");
 
   const int32_t number = platform::GetPrivateProfileInt(section.c_str(), key.c_str(), def, path.c_str());
-  const int32_t expectedNumber =
-      (!found || ini::TrimBlanks(value).empty()) ? def : platform::ParseProfileInt(value);
+  const int32_t expectedNumber = (!found || ini::TrimBlanks(value).empty()) ? def : platform::ParseProfileInt(value);
   Require(number == expectedNumber, "GetPrivateProfileInt gives the value the text holds");
   return 0;
 }

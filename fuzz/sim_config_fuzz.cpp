@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!error.empty(), "a refused configuration says why");
     return 0;
   }
-  Require(config.cycleUs == 0 ||
-              (config.cycleUs >= sim::kMinCycleMs * 1000 && config.cycleUs <= sim::kMaxCycleMs * 1000),
-          "the cycle time is unset or within its range");
+  Require(
+      config.cycleUs == 0 || (config.cycleUs >= sim::kMinCycleMs * 1000 && config.cycleUs <= sim::kMaxCycleMs * 1000),
+      "the cycle time is unset or within its range");
   for (const auto& board : config.boards) Require(board.type != nullptr, "every board accepted is emulated");
   for (const auto& unit : config.units) {
     int kind = 0;

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(OpenAndSave(folder), "the tool opens what it saved");
   const std::string vexaIni2 = ReadBack(folder + vexacfg::kVexaIniName);
   const std::string boardIni2 = ReadBack(folder + "VX20Mst.ini");
-  if (vexaIni != vexaIni2) std::fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n", vexaIni.c_str(), vexaIni2.c_str());
+  if (vexaIni != vexaIni2)
+    std::fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n", vexaIni.c_str(), vexaIni2.c_str());
   Require(vexaIni == vexaIni2, "Vexa.ini saved, opened and saved again is unchanged");
   Require(boardIni == boardIni2, "the board INI saved, opened and saved again is unchanged");
   return 0;

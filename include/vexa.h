@@ -32,25 +32,27 @@ extern "C" {
 #endif
 
 /* Result codes shared by every family. */
-#define VX_OK 0u                 /* success */
-#define VX_ERR_ALREADY_OPEN 1u   /* Open/OpenEx: the unit is already open in this process */
-#define VX_ERR_NOT_OPEN 2u       /* the unit is not open */
-#define VX_ERR_RANGE 3u          /* argument out of range (board, line, channel, bit, check
-                                    number, JNo) or a null out-pointer */
-#define VX_ERR_NOT_READY 4u      /* Open/OpenEx: library not ready; board calls: board not opened */
-#define VX_ERR_THREAD 5u         /* SIO Open: a receive thread could not be created */
-#define VX_ERR_CREATE 6u         /* Open/OpenEx: the unit's named semaphores (or the unit object
-                                    itself) could not be created */
-#define VX_ERR_MAP 7u            /* AXSA Open: the pair-code mapping could not be created */
-#define VX_ERR_NO_UNIT 9u        /* unit number outside 1..1024, or its configuration is invalid */
-#define VX_ERR_NOT_LCX20 13u     /* VX_GetErrorCount: the board is not a second-generation board */
-#define VX_ERR_UNIT_ERROR 16u    /* SIO: the unit reported a send or receive error */
-#define VX_ERR_TIMEOUT 17u       /* a unit did not answer within its time-out */
-#define VX_ERR_PAIR_CODE 32u     /* AXSA: wrong pair code; SIO: frame not acknowledged */
-#define VX_ERR_DATA_MISMATCH 33u /* AXSA GetStatus: status matches, data does not */
+#define VX_OK 0u               /* success */
+#define VX_ERR_ALREADY_OPEN 1u /* Open/OpenEx: the unit is already open in this process */
+#define VX_ERR_NOT_OPEN 2u     /* the unit is not open */
+#define VX_ERR_RANGE                                                                   \
+  3u                        /* argument out of range (board, line, channel, bit, check \
+                               number, JNo) or a null out-pointer */
+#define VX_ERR_NOT_READY 4u /* Open/OpenEx: library not ready; board calls: board not opened */
+#define VX_ERR_THREAD 5u    /* SIO Open: a receive thread could not be created */
+#define VX_ERR_CREATE                                                                              \
+  6u                               /* Open/OpenEx: the unit's named semaphores (or the unit object \
+                                      itself) could not be created */
+#define VX_ERR_MAP 7u              /* AXSA Open: the pair-code mapping could not be created */
+#define VX_ERR_NO_UNIT 9u          /* unit number outside 1..1024, or its configuration is invalid */
+#define VX_ERR_NOT_LCX20 13u       /* VX_GetErrorCount: the board is not a second-generation board */
+#define VX_ERR_UNIT_ERROR 16u      /* SIO: the unit reported a send or receive error */
+#define VX_ERR_TIMEOUT 17u         /* a unit did not answer within its time-out */
+#define VX_ERR_PAIR_CODE 32u       /* AXSA: wrong pair code; SIO: frame not acknowledged */
+#define VX_ERR_DATA_MISMATCH 33u   /* AXSA GetStatus: status matches, data does not */
 #define VX_ERR_STATUS_MISMATCH 34u /* AXSA GetStatus: data matches, status does not */
-#define VX_ERR_FIFO 48u          /* SIO Open: a receive FIFO could not be created */
-#define VX_ERR_NOT_LOADED 256u   /* board calls: the board's library is not loaded */
+#define VX_ERR_FIFO 48u            /* SIO Open: a receive FIFO could not be created */
+#define VX_ERR_NOT_LOADED 256u     /* board calls: the board's library is not loaded */
 
 /* Link areas of a unit's words (VX_InData / VX_OutData). */
 #define VX_AREA_STATUS 0
@@ -67,12 +69,12 @@ extern "C" {
 
 /* Unit configuration record taken by the OpenEx exports (272 bytes, little-endian). */
 typedef struct UnitConfig {
-  int32_t kind;     /* replaced by the kind of the OpenEx export called */
-  int32_t unit;     /* unit number 1..1024 */
-  int32_t model;    /* model id (0x100 * variant + kind); other values: the kind's default */
-  int32_t board;    /* board number, 1-based */
-  int32_t line;     /* line number, 1-based */
-  int32_t ids[63];  /* link IDs in channel order; the list ends at the first value <= 0 */
+  int32_t kind;    /* replaced by the kind of the OpenEx export called */
+  int32_t unit;    /* unit number 1..1024 */
+  int32_t model;   /* model id (0x100 * variant + kind); other values: the kind's default */
+  int32_t board;   /* board number, 1-based */
+  int32_t line;    /* line number, 1-based */
+  int32_t ids[63]; /* link IDs in channel order; the list ends at the first value <= 0 */
 } UnitConfig;
 
 /* Compile-time size check that works in C99 and C++ alike. */
@@ -82,88 +84,87 @@ typedef char vexa_unit_config_is_272_bytes[(sizeof(UnitConfig) == 272) ? 1 : -1]
 VEXA_API uint32_t VX_BeginPeriod(void);
 VEXA_API uint32_t VX_EndPeriod(void);
 VEXA_API uint32_t VX_CheckBoard(int board);
-VEXA_API uint32_t VX_CheckStatusLED(int board, int line, uint16_t *status);
+VEXA_API uint32_t VX_CheckStatusLED(int board, int line, uint16_t* status);
 VEXA_API uint32_t VX_ClearStatusLED(int board, int line);
-VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t *count);
-VEXA_API uint32_t VX_InData(int board, int line, int area, int id, uint16_t *data);
+VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t* count);
+VEXA_API uint32_t VX_InData(int board, int line, int area, int id, uint16_t* data);
 VEXA_API uint32_t VX_OutData(int board, int line, int area, int id, uint16_t data);
-VEXA_API uint32_t VX_BoardInfo(int board, void *info);
+VEXA_API uint32_t VX_BoardInfo(int board, void* info);
 
 /* Digital I/O. */
 VEXA_API uint32_t VX_DIO_Open(int unit);
-VEXA_API uint32_t VX_DIO_OpenEx(const UnitConfig *config);
+VEXA_API uint32_t VX_DIO_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_DIO_Close(int unit);
-VEXA_API uint32_t VX_DIO_InData(int unit, uint16_t *data);
-VEXA_API uint32_t VX_DIO_InDataBit(int unit, int bitNo, int *bit);
+VEXA_API uint32_t VX_DIO_InData(int unit, uint16_t* data);
+VEXA_API uint32_t VX_DIO_InDataBit(int unit, int bitNo, int* bit);
 VEXA_API uint32_t VX_DIO_OutData(int unit, int data);
 VEXA_API uint32_t VX_DIO_OutDataBit(int unit, int bitNo, int bit);
-VEXA_API uint32_t VX_DIO_InOData(int unit, uint16_t *data);
-VEXA_API uint32_t VX_DIO_InODataBit(int unit, int bitNo, int *bit);
-VEXA_API uint32_t VX_DIO_GetCondition(int unit, uint32_t *condition);
+VEXA_API uint32_t VX_DIO_InOData(int unit, uint16_t* data);
+VEXA_API uint32_t VX_DIO_InODataBit(int unit, int bitNo, int* bit);
+VEXA_API uint32_t VX_DIO_GetCondition(int unit, uint32_t* condition);
 
 /* Analog. */
 VEXA_API uint32_t VX_ADA_Open(int unit);
-VEXA_API uint32_t VX_ADA_OpenEx(const UnitConfig *config);
+VEXA_API uint32_t VX_ADA_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_ADA_Close(int unit);
-VEXA_API uint32_t VX_ADA_InValue(int unit, int ch, int *value);
-VEXA_API uint32_t VX_ADA_InValueFull(int unit, int ch, uint16_t *data);
+VEXA_API uint32_t VX_ADA_InValue(int unit, int ch, int* value);
+VEXA_API uint32_t VX_ADA_InValueFull(int unit, int ch, uint16_t* data);
 VEXA_API uint32_t VX_ADA_OutValue(int unit, int ch, int value);
 VEXA_API uint32_t VX_ADA_OutValueFull(int unit, int ch, int data);
-VEXA_API uint32_t VX_ADA_InOValue(int unit, int ch, int *value);
-VEXA_API uint32_t VX_ADA_InOValueFull(int unit, int ch, uint16_t *data);
+VEXA_API uint32_t VX_ADA_InOValue(int unit, int ch, int* value);
+VEXA_API uint32_t VX_ADA_InOValueFull(int unit, int ch, uint16_t* data);
 VEXA_API uint32_t VX_ADA_SetFilter(int unit, int ch, int filter, int maxMin, int sample);
-VEXA_API uint32_t VX_ADA_GetFilter(int unit, int ch, int *filter, int *maxMin, int *sample);
-VEXA_API uint32_t VX_ADA_GetInRange(int unit, int ch, int *range);
-VEXA_API uint32_t VX_ADA_GetOutRange(int unit, int ch, int *range);
-VEXA_API uint32_t VX_ADA_GetVersion(int unit, int *version);
-VEXA_API uint32_t VX_ADA_PutCmd(int unit, int ch, int cmd, int para, uint16_t *retData);
-VEXA_API uint32_t VX_ADA_GetCondition(int unit, uint32_t *condition);
+VEXA_API uint32_t VX_ADA_GetFilter(int unit, int ch, int* filter, int* maxMin, int* sample);
+VEXA_API uint32_t VX_ADA_GetInRange(int unit, int ch, int* range);
+VEXA_API uint32_t VX_ADA_GetOutRange(int unit, int ch, int* range);
+VEXA_API uint32_t VX_ADA_GetVersion(int unit, int* version);
+VEXA_API uint32_t VX_ADA_PutCmd(int unit, int ch, int cmd, int para, uint16_t* retData);
+VEXA_API uint32_t VX_ADA_GetCondition(int unit, uint32_t* condition);
 
 /* Analog, multiplexed. */
 VEXA_API uint32_t VX_ADAC_Open(int unit);
-VEXA_API uint32_t VX_ADAC_OpenEx(const UnitConfig *config);
+VEXA_API uint32_t VX_ADAC_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_ADAC_Close(int unit);
-VEXA_API uint32_t VX_ADAC_InValue(int unit, int ch, int *value);
+VEXA_API uint32_t VX_ADAC_InValue(int unit, int ch, int* value);
 VEXA_API uint32_t VX_ADAC_OutValue(int unit, int ch, int value);
 VEXA_API uint32_t VX_ADAC_SetFilter(int unit, int ch, int filter);
-VEXA_API uint32_t VX_ADAC_GetCondition(int unit, uint32_t *condition);
+VEXA_API uint32_t VX_ADAC_GetCondition(int unit, uint32_t* condition);
 
 /* Encoder. */
 VEXA_API uint32_t VX_ENC_Open(int unit);
-VEXA_API uint32_t VX_ENC_OpenEx(const UnitConfig *config);
+VEXA_API uint32_t VX_ENC_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_ENC_Close(int unit);
-VEXA_API uint32_t VX_ENC_PutCmd(int unit, int ch, int cmd, int para, uint16_t *status, int *data);
-VEXA_API uint32_t VX_ENC_GetCondition(int unit, uint32_t *condition);
+VEXA_API uint32_t VX_ENC_PutCmd(int unit, int ch, int cmd, int para, uint16_t* status, int* data);
+VEXA_API uint32_t VX_ENC_GetCondition(int unit, uint32_t* condition);
 
 /* Axis. */
 VEXA_API uint32_t VX_AXSA_Open(int unit);
-VEXA_API uint32_t VX_AXSA_OpenEx(const UnitConfig *config);
+VEXA_API uint32_t VX_AXSA_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_AXSA_Close(int unit);
 VEXA_API uint32_t VX_AXSA_PutCmd(int unit, int jno, uint16_t cmd, uint16_t para1, uint16_t para2);
-VEXA_API uint32_t VX_AXSA_Answer(int unit, int jno, uint16_t *status, uint16_t *comErr);
-VEXA_API uint32_t VX_AXSA_AnsWith(int unit, int jno, uint16_t *status, int32_t *jdata, uint16_t *comErr);
-VEXA_API uint32_t VX_AXSA_GetStatus(int unit, int jno, uint16_t *status, int32_t *jdata);
-VEXA_API uint32_t VX_AXSA_GetCondition(int unit, uint32_t *condition);
-VEXA_API uint32_t VX_AXSA_PutCmdEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para,
-                                   uint16_t *status, int32_t *jdata);
+VEXA_API uint32_t VX_AXSA_Answer(int unit, int jno, uint16_t* status, uint16_t* comErr);
+VEXA_API uint32_t VX_AXSA_AnsWith(int unit, int jno, uint16_t* status, int32_t* jdata, uint16_t* comErr);
+VEXA_API uint32_t VX_AXSA_GetStatus(int unit, int jno, uint16_t* status, int32_t* jdata);
+VEXA_API uint32_t VX_AXSA_GetCondition(int unit, uint32_t* condition);
+VEXA_API uint32_t VX_AXSA_PutCmdEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para, uint16_t* status,
+                                   int32_t* jdata);
 VEXA_API uint32_t VX_AXSA_PutForm(int unit, int jno, int32_t cmd, uint16_t func, uint16_t para);
-VEXA_API uint32_t VX_AXSA_PutFormEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para,
-                                    uint16_t *status, int32_t *jdata);
+VEXA_API uint32_t VX_AXSA_PutFormEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para, uint16_t* status,
+                                    int32_t* jdata);
 
 /* Serial. TimeOut in milliseconds, 0 = no limit. */
 VEXA_API uint32_t VX_SIO_Open(int unit);
-VEXA_API uint32_t VX_SIO_OpenEx(const UnitConfig *config);
+VEXA_API uint32_t VX_SIO_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_SIO_Close(int unit);
-VEXA_API uint32_t VX_SIO_Config(int unit, int ch, int32_t baud, int32_t bit, int32_t parity,
-                                int32_t stop, int32_t rcvBuf, int32_t sndBuf);
-VEXA_API uint32_t VX_SIO_PutData(int unit, int ch, const uint8_t *data, int32_t length,
-                                 int32_t *retLength, int32_t timeOut);
-VEXA_API uint32_t VX_SIO_GetData(int unit, int ch, uint8_t *data, int32_t length,
-                                 int32_t *retLength, int32_t timeOut);
+VEXA_API uint32_t VX_SIO_Config(int unit, int ch, int32_t baud, int32_t bit, int32_t parity, int32_t stop,
+                                int32_t rcvBuf, int32_t sndBuf);
+VEXA_API uint32_t VX_SIO_PutData(int unit, int ch, const uint8_t* data, int32_t length, int32_t* retLength,
+                                 int32_t timeOut);
+VEXA_API uint32_t VX_SIO_GetData(int unit, int ch, uint8_t* data, int32_t length, int32_t* retLength, int32_t timeOut);
 VEXA_API uint32_t VX_SIO_ClearError(int unit, int ch);
-VEXA_API uint32_t VX_SIO_CheckBuffer(int unit, int ch, int32_t *size);
+VEXA_API uint32_t VX_SIO_CheckBuffer(int unit, int ch, int32_t* size);
 VEXA_API uint32_t VX_SIO_ClearBuffer(int unit, int ch);
-VEXA_API uint32_t VX_SIO_GetCondition(int unit, uint32_t *condition);
+VEXA_API uint32_t VX_SIO_GetCondition(int unit, uint32_t* condition);
 
 #ifdef __cplusplus
 }

@@ -101,8 +101,8 @@ class AdaModel : public UnitModel {
     for (size_t i = 0; i < m_channels.size(); ++i) {
       const Channel& c = m_channels[i];
       char line[200];
-      std::snprintf(line, sizeof line, "ch %zu id %d: in %03Xh out %03Xh range in %X out %X filter %02Xh %s",
-                    i + 1, c.id, m_loopback ? c.output : c.input, c.output, c.inRange, c.outRange, c.filter,
+      std::snprintf(line, sizeof line, "ch %zu id %d: in %03Xh out %03Xh range in %X out %X filter %02Xh %s", i + 1,
+                    c.id, m_loopback ? c.output : c.input, c.output, c.inRange, c.outRange, c.filter,
                     c.command == 0 ? "data" : (c.answered ? "answered" : "command"));
       text += line;
       if (c.command != 0) {
@@ -139,11 +139,17 @@ class AdaModel : public UnitModel {
 
   uint16_t Execute(Channel& ch, uint16_t code, uint16_t para) {
     switch (code) {
-      case 0x4000: return static_cast<uint16_t>(ch.inRange << 8 | ch.filter);
-      case 0x6000: return static_cast<uint16_t>(ch.outRange << 8);
-      case 0x8000: ch.filter = static_cast<uint8_t>(para & 0xFF); return ch.filter;
-      case 0xE000: return m_version;
-      default: return 0;
+      case 0x4000:
+        return static_cast<uint16_t>(ch.inRange << 8 | ch.filter);
+      case 0x6000:
+        return static_cast<uint16_t>(ch.outRange << 8);
+      case 0x8000:
+        ch.filter = static_cast<uint8_t>(para & 0xFF);
+        return ch.filter;
+      case 0xE000:
+        return m_version;
+      default:
+        return 0;
     }
   }
 

@@ -72,10 +72,11 @@ class AdacModel : public UnitModel {
 
   std::string Describe() const override {
     char text[240];
-    std::snprintf(text, sizeof text,
-                  "id %d: in %03Xh %03Xh %03Xh %03Xh out %03Xh %03Xh word %04Xh (%s) status %04Xh",
+    std::snprintf(text, sizeof text, "id %d: in %03Xh %03Xh %03Xh %03Xh out %03Xh %03Xh word %04Xh (%s) status %04Xh",
                   m_id, Input(0), Input(1), Input(2), Input(3), m_outputs[0], m_outputs[1], m_word,
-                  m_mode == Mode::kSelect ? "select" : m_mode == Mode::kWrite ? "write" : "idle",
+                  m_mode == Mode::kSelect  ? "select"
+                  : m_mode == Mode::kWrite ? "write"
+                                           : "idle",
                   m_faults.status);
     return text + m_faults.Describe() + (m_loopback ? " loopback" : "");
   }

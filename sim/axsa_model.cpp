@@ -69,8 +69,10 @@ class AxsaModel : public UnitModel {
       const int pair = cmd >> 14;
       if (pair != j.pair) {
         j.pair = pair;
-        if (pair != 0) j.delay.Start(m_faults.delay);
-        else j.delay.Cancel();
+        if (pair != 0)
+          j.delay.Start(m_faults.delay);
+        else
+          j.delay.Cancel();
       }
       if (m_faults.silent) continue;
       if (j.delay.Due()) Execute(j, cmd, Parameter(words.Output(j.highId), words.Output(j.lowId)));
@@ -111,12 +113,13 @@ class AxsaModel : public UnitModel {
     for (size_t i = 0; i < m_jnos.size(); ++i) {
       const Jno& j = m_jnos[i];
       char line[240];
-      std::snprintf(line, sizeof line,
-                    "JNo %zu ids %d,%d,%d: position %d target %d speed %d%s last %c%02Xh func %d pair %d -> reply pair %d "
-                    "data %d%s",
-                    i + 1, j.cmdId, j.highId, j.lowId, j.position, j.target, j.speed,
-                    j.position != j.target ? " moving" : "", j.lastCmd >= 0x20 && j.lastCmd < 0x7F ? j.lastCmd : '?',
-                    j.lastCmd, j.lastFunc, j.pair, j.replyPair, j.data, j.error ? " refused" : "");
+      std::snprintf(
+          line, sizeof line,
+          "JNo %zu ids %d,%d,%d: position %d target %d speed %d%s last %c%02Xh func %d pair %d -> reply pair %d "
+          "data %d%s",
+          i + 1, j.cmdId, j.highId, j.lowId, j.position, j.target, j.speed, j.position != j.target ? " moving" : "",
+          j.lastCmd >= 0x20 && j.lastCmd < 0x7F ? j.lastCmd : '?', j.lastCmd, j.lastFunc, j.pair, j.replyPair, j.data,
+          j.error ? " refused" : "");
       text += line;
       if (j.delay.Pending()) text += " (executing)";
       if (i == 0) {
@@ -164,29 +167,55 @@ class AxsaModel : public UnitModel {
     j.replyPair = read ? 0 : j.pair;
     if (read) {
       switch (func) {
-        case 0: j.data = j.position; break;
-        case 1: j.data = j.target; break;
-        case 2: j.data = j.speed; break;
-        case 3: j.data = StatusBits(j); break;
-        default: j.data = 0; break;
+        case 0:
+          j.data = j.position;
+          break;
+        case 1:
+          j.data = j.target;
+          break;
+        case 2:
+          j.data = j.speed;
+          break;
+        case 3:
+          j.data = StatusBits(j);
+          break;
+        default:
+          j.data = 0;
+          break;
       }
       return;
     }
     switch (cmd) {
-      case 'A': j.target = para; j.data = j.target; break;
-      case 'I': j.target = Clamp28(static_cast<int64_t>(j.target) + para); j.data = j.target; break;
+      case 'A':
+        j.target = para;
+        j.data = j.target;
+        break;
+      case 'I':
+        j.target = Clamp28(static_cast<int64_t>(j.target) + para);
+        j.data = j.target;
+        break;
       case 'P':
-        if (j.position != j.target) j.error = true;
-        else j.position = j.target = para;
+        if (j.position != j.target)
+          j.error = true;
+        else
+          j.position = j.target = para;
         j.data = j.position;
         break;
-      case 'S': j.target = j.position; j.data = j.position; break;
+      case 'S':
+        j.target = j.position;
+        j.data = j.position;
+        break;
       case 'V':
-        if (para <= 0) j.error = true;
-        else j.speed = para;
+        if (para <= 0)
+          j.error = true;
+        else
+          j.speed = para;
         j.data = j.speed;
         break;
-      default: j.error = true; j.data = 0; break;
+      default:
+        j.error = true;
+        j.data = 0;
+        break;
     }
   }
 

@@ -13,12 +13,11 @@ namespace sim {
 
 namespace {
 
-constexpr int kAcceptPollMs = 100;    // how soon Stop is noticed
+constexpr int kAcceptPollMs = 100;  // how soon Stop is noticed
 constexpr int kRequestTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 10000;
 
-constexpr char kUsage[] =
-    "commands: status | get UNIT | set UNIT KEY VALUE | fault UNIT KEY VALUE";
+constexpr char kUsage[] = "commands: status | get UNIT | set UNIT KEY VALUE | fault UNIT KEY VALUE";
 
 ControlReply Ok(std::string text) { return {true, std::move(text)}; }
 ControlReply Error(std::string text) { return {false, std::move(text)}; }
@@ -108,7 +107,8 @@ uint32_t ControlServer::ThreadMain(void* self) {
 
 ControlReply SendControl(const std::vector<std::string>& words) {
   std::string runtime;
-  if (!platform::RuntimeDir(runtime)) return Error(std::string("unusable runtime directory: ") + platform::RuntimeDirProblem());
+  if (!platform::RuntimeDir(runtime))
+    return Error(std::string("unusable runtime directory: ") + platform::RuntimeDirProblem());
   std::string request;
   for (const std::string& w : words) {
     if (w.find('\n') != std::string::npos) return Error("a command word holds a line break");

@@ -13,9 +13,7 @@
 
 namespace sim {
 
-bool Device::PathOf(const std::string& name, std::string* path) {
-  return platform::DeviceFilePath(name.c_str(), path);
-}
+bool Device::PathOf(const std::string& name, std::string* path) { return platform::DeviceFilePath(name.c_str(), path); }
 
 bool Device::MakeDeviceDir() { return platform::MakeDeviceDir(); }
 
@@ -58,7 +56,8 @@ bool Device::Adopt(const std::string& path, wire::BoardType type, bool* created)
         *created = false;
         return true;
       }
-      m_problem = std::string("a ") + wire::BoardTypeName(m_image.Type()) + " device, not a " + wire::BoardTypeName(type);
+      m_problem =
+          std::string("a ") + wire::BoardTypeName(m_image.Type()) + " device, not a " + wire::BoardTypeName(type);
       Close();
     } else if (m_error == ENOENT) {
       if (Create(path, type)) {
@@ -101,12 +100,18 @@ void Device::Close() {
 std::string Device::ErrorText() const {
   if (!m_problem.empty()) return m_problem;
   switch (m_error) {
-    case ELOOP: return "a symbolic link (a device file is never opened through one)";
-    case EINVAL: return "not a regular file of a device's size";
-    case ENODEV: return "not a device file";
-    case EBUSY: return "in use by another process";
-    case EEXIST: return "exists already";
-    default: return std::strerror(m_error);
+    case ELOOP:
+      return "a symbolic link (a device file is never opened through one)";
+    case EINVAL:
+      return "not a regular file of a device's size";
+    case ENODEV:
+      return "not a device file";
+    case EBUSY:
+      return "in use by another process";
+    case EEXIST:
+      return "exists already";
+    default:
+      return std::strerror(m_error);
   }
 }
 
@@ -146,16 +151,20 @@ std::string Device::Describe() const {
   const unsigned long long idleMs = m_image.LinkIdleNs(now) / 1000000;
   const unsigned long long cycles = __atomic_load_n(&h.linkCycles, __ATOMIC_RELAXED);
   switch (m_image.LinkStateAt(now)) {
-    case wire::LinkState::kNone: s += "link          none: no simulator has driven this device\n"; break;
+    case wire::LinkState::kNone:
+      s += "link          none: no simulator has driven this device\n";
+      break;
     case wire::LinkState::kCycling:
       add("link          cycling: simulator pid %u, cycle %.3g ms, %llu cycles, last %llu ms ago\n", pid,
           h.linkCycleUs / 1000.0, cycles, idleMs);
       break;
     case wire::LinkState::kDown:
       if (pid != 0)
-        add("link          NOT CYCLING: simulator pid %u ran no cycle for %llu ms (%llu cycles run)\n", pid, idleMs, cycles);
+        add("link          NOT CYCLING: simulator pid %u ran no cycle for %llu ms (%llu cycles run)\n", pid, idleMs,
+            cycles);
       else
-        add("link          NOT CYCLING: no simulator drives it (last cycle %llu ms ago, %llu cycles run)\n", idleMs, cycles);
+        add("link          NOT CYCLING: no simulator drives it (last cycle %llu ms ago, %llu cycles run)\n", idleMs,
+            cycles);
       break;
   }
   for (uint32_t line0 = 0; line0 < wire::kLinkWords; line0 += 2048) {

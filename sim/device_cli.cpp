@@ -150,11 +150,16 @@ bool ParseControlFaults(const char* text, uint32_t* bits) {
     size_t end = list.find(',', start);
     if (end == std::string::npos) end = list.size();
     const std::string item = list.substr(start, end - start);
-    if (item == "info") b |= wire::kFailInfo;
-    else if (item == "reset") b |= wire::kFailReset;
-    else if (item == "cfr") b |= wire::kFailCfr;
-    else if (item == "gnc") b |= wire::kFailGnc;
-    else return false;
+    if (item == "info")
+      b |= wire::kFailInfo;
+    else if (item == "reset")
+      b |= wire::kFailReset;
+    else if (item == "cfr")
+      b |= wire::kFailCfr;
+    else if (item == "gnc")
+      b |= wire::kFailGnc;
+    else
+      return false;
     start = end + 1;
   }
   *bits = b;

@@ -33,8 +33,7 @@ class DioModel : public UnitModel {
     } else if (key == "silent" && ParseSettingSwitch(value, &on)) {
       m_silent = on;
     } else {
-      *error = "DIO: bad setting " + key + "=" + value +
-               " (input, status: 0..0xFFFF; loopback, silent: on|off)";
+      *error = "DIO: bad setting " + key + "=" + value + " (input, status: 0..0xFFFF; loopback, silent: on|off)";
       return false;
     }
     return true;
@@ -43,8 +42,8 @@ class DioModel : public UnitModel {
   std::string Describe() const override {
     char text[160];
     std::snprintf(text, sizeof text, "id %d: in %04Xh out %04Xh status %04Xh%s%s", m_id,
-                  m_loopback ? m_output : m_input, m_output, m_status,
-                  m_loopback ? " loopback" : "", m_silent ? " silent" : "");
+                  m_loopback ? m_output : m_input, m_output, m_status, m_loopback ? " loopback" : "",
+                  m_silent ? " silent" : "");
     return text;
   }
 

@@ -37,8 +37,7 @@ class EncModel : public UnitModel {
  public:
   EncModel(const std::vector<int>& ids, bool wide) : m_wide(wide) {
     const size_t per = wide ? 3 : 2;
-    for (size_t k = 0; k + per <= ids.size(); k += per)
-    {
+    for (size_t k = 0; k + per <= ids.size(); k += per) {
       Channel c;
       c.cmdId = ids[k];
       c.highId = ids[k + 1];
@@ -80,12 +79,13 @@ class EncModel : public UnitModel {
     if (!known && key == "torn" && ParseSettingSwitch(value, &on)) {
       m_torn = on;
       ok = true;
-    } else if (!known && SplitChannelKey(key, &name, &channel) &&
-               channel <= static_cast<int>(m_channels.size()) && (name == "counter" || name == "rate") &&
-               ParseSettingNumber(value, INT32_MIN, UINT32_MAX, &n)) {
+    } else if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_channels.size()) &&
+               (name == "counter" || name == "rate") && ParseSettingNumber(value, INT32_MIN, UINT32_MAX, &n)) {
       const uint32_t v = static_cast<uint32_t>(n);
-      if (name == "counter") ForChannel(m_channels, channel, [v](Channel& c) { c.counter = v; });
-      else ForChannel(m_channels, channel, [v](Channel& c) { c.rate = static_cast<int32_t>(v); });
+      if (name == "counter")
+        ForChannel(m_channels, channel, [v](Channel& c) { c.counter = v; });
+      else
+        ForChannel(m_channels, channel, [v](Channel& c) { c.rate = static_cast<int32_t>(v); });
       ok = true;
     }
     if (!ok) {
@@ -137,13 +137,29 @@ class EncModel : public UnitModel {
   static void Execute(Channel& ch, int code, int32_t para) {
     bool known = true;
     switch (code & 0x7F) {
-      case 0x00: break;
-      case 0x01: ch.showRate = false; break;
-      case 0x02: ch.counter = static_cast<uint32_t>(para); ch.showRate = false; break;
-      case 0x03: ch.rate = para; ch.showRate = true; break;
-      case 0x04: ch.counter = 0; ch.showRate = false; break;
-      case 0x05: ch.showRate = true; break;
-      default: known = false; break;
+      case 0x00:
+        break;
+      case 0x01:
+        ch.showRate = false;
+        break;
+      case 0x02:
+        ch.counter = static_cast<uint32_t>(para);
+        ch.showRate = false;
+        break;
+      case 0x03:
+        ch.rate = para;
+        ch.showRate = true;
+        break;
+      case 0x04:
+        ch.counter = 0;
+        ch.showRate = false;
+        break;
+      case 0x05:
+        ch.showRate = true;
+        break;
+      default:
+        known = false;
+        break;
     }
     ch.status = static_cast<uint16_t>((code | 0x80) | (known ? 0 : 0x100));
   }

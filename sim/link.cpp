@@ -138,16 +138,21 @@ bool Link::TakeDevices(std::string* error) {
     image.AttachLink(pid, m_cycleUs, static_cast<uint32_t>(b.type->lines), b.type->lineWindowWords,
                      platform::MonotonicNs());
     switch (b.type->switchRule) {
-      case wire::SwitchRule::kBoardControlWord: image.SetSwitch(b.libBoardNo); break;
-      case wire::SwitchRule::kGncWord6: image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8)); break;
+      case wire::SwitchRule::kBoardControlWord:
+        image.SetSwitch(b.libBoardNo);
+        break;
+      case wire::SwitchRule::kGncWord6:
+        image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8));
+        break;
       case wire::SwitchRule::kSwitchWord1026:  // first generation: not emulated (FindBoardKind)
-      case wire::SwitchRule::kDeviceNumber: break;
+      case wire::SwitchRule::kDeviceNumber:
+        break;
     }
     m_devices.push_back(std::move(device));
     for (int line = 1; line <= b.type->lines; ++line) {
       const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
-      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {},
-                                  image.PeekWord(window + wire::kSCR)});
+      m_lines.push_back(
+          LineState{b.board, line, LineWords(image, window), image, window, {}, image.PeekWord(window + wire::kSCR)});
     }
   }
   return true;
@@ -171,7 +176,8 @@ void Link::BuildModels() {
         unit->idMask |= uint64_t{1} << id;
       }
       for (size_t i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].board == e.wiring.board && m_lines[i].line == e.wiring.line) unit->lineIndex = static_cast<int>(i);
+        if (m_lines[i].board == e.wiring.board && m_lines[i].line == e.wiring.line)
+          unit->lineIndex = static_cast<int>(i);
     }
     m_units.push_back(std::move(unit));
   }
@@ -199,8 +205,8 @@ void Link::GroupLines() {
 // The unit sections of VexaSim.ini.
 bool Link::ApplySettings(std::string* error) {
   for (const UnitSetting& s : m_config.settings) {
-    const std::string where = Printf("%s/VexaSim.ini:%d: [%s] %s", m_config.folder.c_str(), s.lineNo,
-                                     s.unit.c_str(), s.key.c_str());
+    const std::string where =
+        Printf("%s/VexaSim.ini:%d: [%s] %s", m_config.folder.c_str(), s.lineNo, s.unit.c_str(), s.key.c_str());
     Unit* unit = FindUnit(s.unit);
     if (unit == nullptr) {
       *error = where + ": no unit " + s.unit + " in Vexa.ini";
@@ -331,8 +337,8 @@ bool Link::Set(const std::string& unit, const std::string& key, const std::strin
 
 std::string Link::DescribeUnitLocked(const Unit& u) const {
   const UnitWiring& s = u.entry.wiring;
-  std::string text = Printf("%-9s %-5s ids %-12s ", u.entry.name.c_str(), s.model.empty() ? wire::UnitKindName(s.kind) : s.model.c_str(),
-                            IdText(s.ids).c_str());
+  std::string text = Printf("%-9s %-5s ids %-12s ", u.entry.name.c_str(),
+                            s.model.empty() ? wire::UnitKindName(s.kind) : s.model.c_str(), IdText(s.ids).c_str());
   if (!u.model) return text + "not emulated: " + u.entry.problem + "\n";
   const LineState& l = m_lines[static_cast<size_t>(u.lineIndex)];
   const int maxId = l.scr & 0x3F, single = (l.scr >> 8) & 0x3F;
@@ -367,7 +373,8 @@ bool Link::DescribeUnit(const std::string& unit, std::string* text, std::string*
     const LineState& l = m_lines[static_cast<size_t>(u->lineIndex)];
     *text += "words     id   status output input\n";
     for (int id : s.ids)
-      *text += Printf("          %-4d %04Xh  %04Xh  %04Xh\n", id, l.words.Status(id), l.words.Output(id), l.words.Input(id));
+      *text +=
+          Printf("          %-4d %04Xh  %04Xh  %04Xh\n", id, l.words.Status(id), l.words.Output(id), l.words.Input(id));
   }
   return true;
 }

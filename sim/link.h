@@ -39,8 +39,8 @@ class Thread;
 namespace sim {
 
 struct LinkOptions {
-  uint32_t cycleUs = 0;        // link cycle; 0: CycleMs of VexaSim.ini, else 1 ms
-  bool keepDevices = false;    // leave every device file behind when the link closes
+  uint32_t cycleUs = 0;      // link cycle; 0: CycleMs of VexaSim.ini, else 1 ms
+  bool keepDevices = false;  // leave every device file behind when the link closes
 };
 
 // Name of the lock and control socket files in the runtime directory.
@@ -127,11 +127,11 @@ class Link {
   uint32_t m_cycleUs = 1000;
   bool m_keepDevices = false;
   std::unique_ptr<platform::LockFile> m_lock;
-  std::vector<std::unique_ptr<Device>> m_devices;   // by board index
-  std::vector<std::string> m_devicePaths;           // by board index
-  std::vector<bool> m_adopted;                      // by board index
+  std::vector<std::unique_ptr<Device>> m_devices;  // by board index
+  std::vector<std::string> m_devicePaths;          // by board index
+  std::vector<bool> m_adopted;                     // by board index
   bool m_closed = false;
-  std::vector<std::unique_ptr<Unit>> m_units;       // Vexa.ini order
+  std::vector<std::unique_ptr<Unit>> m_units;  // Vexa.ini order
   std::vector<LineState> m_lines;
   std::vector<std::string> m_warnings;
 

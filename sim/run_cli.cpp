@@ -68,8 +68,7 @@ int RunCommand(int argc, char** argv) {
   for (const std::string& w : link->Warnings()) std::fprintf(stderr, "vexa-sim: warning: %s\n", w.c_str());
   const std::vector<std::string> paths = link->DevicePaths();
   for (size_t i = 0; i < paths.size(); ++i)
-    std::printf("device %s%s\n", paths[i].c_str(),
-                link->Adopted(static_cast<int>(i + 1)) ? " (adopted)" : "");
+    std::printf("device %s%s\n", paths[i].c_str(), link->Adopted(static_cast<int>(i + 1)) ? " (adopted)" : "");
   std::printf("vexa-sim: running on %s, cycle %.3g ms, control socket %s (stop with SIGINT or SIGTERM)\n",
               link->Config().folder.c_str(), link->CycleUs() / 1000.0, link->SocketPath().c_str());
   std::fflush(stdout);
@@ -80,7 +79,9 @@ int RunCommand(int argc, char** argv) {
   link.reset();
   for (const std::string& k : kept) std::printf("vexa-sim: %s\n", k.c_str());
   std::printf("vexa-sim: stopped by signal %d%s\n", sig,
-              kept.empty() ? ", devices removed" : kept.size() == paths.size() ? ", devices kept" : "");
+              kept.empty()                  ? ", devices removed"
+              : kept.size() == paths.size() ? ", devices kept"
+                                            : "");
   return 0;
 }
 

@@ -49,8 +49,7 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
     b.kind = kind;
     b.type = FindBoardKind(b.kind);
     if (b.type == nullptr) {
-      *error = Printf("%s: [%s] Kind=%s: no board type the simulator emulates", path.c_str(), section.c_str(),
-                      kind);
+      *error = Printf("%s: [%s] Kind=%s: no board type the simulator emulates", path.c_str(), section.c_str(), kind);
       return false;
     }
     // Numbered inside the library like the unit-access library does it: boards whose Kind text
@@ -65,8 +64,8 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
     b.deviceName = Printf("%s%d", b.type->deviceBase, b.libBoardNo);
     for (const SimBoard& earlier : config->boards) {
       if (earlier.deviceName == b.deviceName) {
-        *error = Printf("%s: boards %d (Kind=%s) and %d (Kind=%s) would both be device %s", path.c_str(),
-                        earlier.board, earlier.kind.c_str(), board, kind, b.deviceName.c_str());
+        *error = Printf("%s: boards %d (Kind=%s) and %d (Kind=%s) would both be device %s", path.c_str(), earlier.board,
+                        earlier.kind.c_str(), board, kind, b.deviceName.c_str());
         return false;
       }
     }
@@ -103,7 +102,8 @@ void ReadUnits(const std::string& path, const std::string& text, SimConfig* conf
     if (board == nullptr) {
       u.problem = Printf("Board=%d is not a configured board", u.wiring.board);
     } else if (u.wiring.line < 1 || u.wiring.line > board->type->lines) {
-      u.problem = Printf("Line=%d is not a line of board %d (1..%d)", u.wiring.line, u.wiring.board, board->type->lines);
+      u.problem =
+          Printf("Line=%d is not a line of board %d (1..%d)", u.wiring.line, u.wiring.board, board->type->lines);
     } else if (u.wiring.ids.empty()) {
       u.problem = "no link ID";
     } else {
@@ -155,11 +155,10 @@ bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) 
       return fail(Printf("[%s] %s given twice (first on line %d)", section.c_str(), key.c_str(), keysSeen[id]));
     if (inSimSection) {
       long long ms = 0;
-      if (!ini::SameName(key, "CycleMs"))
-        return fail("[" + section + "] " + key + ": unknown key (known: CycleMs)");
+      if (!ini::SameName(key, "CycleMs")) return fail("[" + section + "] " + key + ": unknown key (known: CycleMs)");
       if (!ParseSettingNumber(value, kMinCycleMs, kMaxCycleMs, &ms))
-        return fail(Printf("[%s] CycleMs=%s: milliseconds %u..%u", section.c_str(), value.c_str(), kMinCycleMs,
-                           kMaxCycleMs));
+        return fail(
+            Printf("[%s] CycleMs=%s: milliseconds %u..%u", section.c_str(), value.c_str(), kMinCycleMs, kMaxCycleMs));
       config->cycleUs = static_cast<uint32_t>(ms) * 1000u;
       return;
     }

@@ -17,34 +17,34 @@ namespace sim {
 const wire::BoardTypeRow* FindBoardKind(const std::string& kind);
 
 struct SimBoard {
-  int board = 0;          // 1-based, as in Vexa.ini
-  std::string kind;       // Kind as written
+  int board = 0;     // 1-based, as in Vexa.ini
+  std::string kind;  // Kind as written
   const wire::BoardTypeRow* type = nullptr;
-  int libBoardNo = 0;     // number of the board inside its library: 0 for the first of its Kind
-  std::string deviceName; // device name the library opens: deviceBase + libBoardNo
+  int libBoardNo = 0;      // number of the board inside its library: 0 for the first of its Kind
+  std::string deviceName;  // device name the library opens: deviceBase + libBoardNo
 };
 
 // One unit of Vexa.ini. `problem` says why the unit cannot take part (the library would refuse
 // to open it too); empty when it can.
 struct SimUnit {
   UnitWiring wiring;
-  std::string name;       // section name as the library forms it: "DIO_3"
+  std::string name;  // section name as the library forms it: "DIO_3"
   std::string problem;
 };
 
 // One key of a unit section of VexaSim.ini, in file order.
 struct UnitSetting {
-  std::string unit;       // section name as written
-  std::string key;        // as written
-  std::string value;      // trimmed, outer quotes removed
+  std::string unit;   // section name as written
+  std::string key;    // as written
+  std::string value;  // trimmed, outer quotes removed
   int lineNo = 0;
 };
 
 struct SimConfig {
-  std::string folder;           // absolute
+  std::string folder;  // absolute
   std::vector<SimBoard> boards;
   std::vector<SimUnit> units;
-  uint32_t cycleUs = 0;         // VexaSim.ini [VexaSim] CycleMs, in microseconds; 0 when not set
+  uint32_t cycleUs = 0;  // VexaSim.ini [VexaSim] CycleMs, in microseconds; 0 when not set
   std::vector<UnitSetting> settings;
 };
 

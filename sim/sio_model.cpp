@@ -125,11 +125,12 @@ class SioModel : public UnitModel {
       const std::string mode = c.mode == Mode::kLoopback ? "loopback"
                                : c.mode == Mode::kNone   ? "none"
                                                          : "pty " + c.pty.Path();
-      std::snprintf(line, sizeof line,
-                    "ch %zu ids %d,%d,%d,%d: %s config %02Xh control %04Xh status %04Xh sent %llu received %llu waiting %zu",
-                    i + 1, c.data[0], c.data[1], c.data[2], c.ctrlId, mode.c_str(), c.config < 0 ? 0 : c.config,
-                    c.lastCtrl, c.status, static_cast<unsigned long long>(c.sent),
-                    static_cast<unsigned long long>(c.received), c.toMaster.size());
+      std::snprintf(
+          line, sizeof line,
+          "ch %zu ids %d,%d,%d,%d: %s config %02Xh control %04Xh status %04Xh sent %llu received %llu waiting %zu",
+          i + 1, c.data[0], c.data[1], c.data[2], c.ctrlId, mode.c_str(), c.config < 0 ? 0 : c.config, c.lastCtrl,
+          c.status, static_cast<unsigned long long>(c.sent), static_cast<unsigned long long>(c.received),
+          c.toMaster.size());
       text += line;
       if (c.sendError) text += " senderror";
       if (c.rcvError) text += " rcverror";

@@ -1,8 +1,8 @@
 #include "sim/unit_model.h"
 
+#include <strings.h>
 #include <cerrno>
 #include <cstdlib>
-#include <strings.h>
 
 #include "support/wire/unit_kinds.h"
 
@@ -53,12 +53,18 @@ std::unique_ptr<UnitModel> MakeUnitModel(const UnitWiring& wiring, std::string* 
     }
   }
   switch (wiring.kind) {
-    case wire::kUnitDio: return MakeDioModel(wiring, error);
-    case wire::kUnitAda: return MakeAdaModel(wiring, error);
-    case wire::kUnitAxsa: return MakeAxsaModel(wiring, error);
-    case wire::kUnitEnc: return MakeEncModel(wiring, error);
-    case wire::kUnitSio: return MakeSioModel(wiring, error);
-    case wire::kUnitAdac: return MakeAdacModel(wiring, error);
+    case wire::kUnitDio:
+      return MakeDioModel(wiring, error);
+    case wire::kUnitAda:
+      return MakeAdaModel(wiring, error);
+    case wire::kUnitAxsa:
+      return MakeAxsaModel(wiring, error);
+    case wire::kUnitEnc:
+      return MakeEncModel(wiring, error);
+    case wire::kUnitSio:
+      return MakeSioModel(wiring, error);
+    case wire::kUnitAdac:
+      return MakeAdacModel(wiring, error);
     default:
       *error = "unit kind " + std::to_string(wiring.kind) + " is not emulated";
       return nullptr;

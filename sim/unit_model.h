@@ -42,12 +42,12 @@ class LineWords {
 
 // One configured unit: what the unit section of Vexa.ini says about it.
 struct UnitWiring {
-  int kind = 0;            // wire::UnitKind
-  int unit = 0;            // unit number 1..1024
-  std::string model;       // Kind key as written ("ENCA", "enc", ...); may be empty
-  int board = 0;           // 1-based
-  int line = 0;            // 1-based
-  std::vector<int> ids;    // link IDs in channel order, each 1..63
+  int kind = 0;          // wire::UnitKind
+  int unit = 0;          // unit number 1..1024
+  std::string model;     // Kind key as written ("ENCA", "enc", ...); may be empty
+  int board = 0;         // 1-based
+  int line = 0;          // 1-based
+  std::vector<int> ids;  // link IDs in channel order, each 1..63
 };
 
 class UnitModel {

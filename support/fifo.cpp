@@ -54,9 +54,7 @@ bool FifoCtrl::Create(int32_t size) {
   return true;
 }
 
-int32_t FifoCtrl::CountLocked() const {
-  return m_buffer == nullptr ? 0 : Stored(m_read, m_write, m_capacity);
-}
+int32_t FifoCtrl::CountLocked() const { return m_buffer == nullptr ? 0 : Stored(m_read, m_write, m_capacity); }
 
 void FifoCtrl::ResizeLocked(int32_t size) {
   if (size < 0) return;

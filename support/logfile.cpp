@@ -31,8 +31,7 @@ uint64_t OwnerWord(const platform::ProcessIdentity& id) {
 }
 
 bool OwnerAlive(uint64_t owner) {
-  return owner == 0 ||
-         platform::IsProcessAlive(static_cast<int32_t>(owner & kPidMask), owner >> kPidBits);
+  return owner == 0 || platform::IsProcessAlive(static_cast<int32_t>(owner & kPidMask), owner >> kPidBits);
 }
 
 const char* Prefix(uint32_t type) {
@@ -173,8 +172,8 @@ void LogFile::WriteLine(uint32_t type, const char* text) {
   const int64_t second = platform::WallSeconds();
   if (second != m_stampSecond) {
     const platform::LocalTime t = platform::LocalTimeOf(second);
-    std::snprintf(m_stamp, sizeof m_stamp, "%02d/%02d/%02d %02d:%02d:%02d ", t.month % 100, t.day % 100,
-                  t.year % 100, t.hour % 100, t.minute % 100, t.second % 100);
+    std::snprintf(m_stamp, sizeof m_stamp, "%02d/%02d/%02d %02d:%02d:%02d ", t.month % 100, t.day % 100, t.year % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
     m_stampSecond = second;
   }
   // Room for the text: everything but CR LF and the NUL.

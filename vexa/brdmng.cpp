@@ -110,8 +110,7 @@ int VXBrdMng::ShareBoardLibrary(int j, int i) {
   b.libBoardNo = from.libBoardNo + 1;
   b.lineCount = from.lineCount;
   b.loaded = 1;
-  Log().Writef(kLoadOk, "Board(%d)-%s(%d) DLL Func: Copy form Board(%d):OK", i + 1, b.Kind,
-               b.libBoardNo + 1, j + 1);
+  Log().Writef(kLoadOk, "Board(%d)-%s(%d) DLL Func: Copy form Board(%d):OK", i + 1, b.Kind, b.libBoardNo + 1, j + 1);
   return 1;
 }
 

@@ -23,7 +23,7 @@ struct BoardEntry {
   int ID_Address = 1;
   int StlMax[kMaxLines] = {-1, -1, -1, -1};
   int TimeOutTimes[kMaxLines] = {1, 1, 1, 1};  // as used: 0..line_timing::kMaxTimeOutTimes
-  void* hLibrary = nullptr;  // null for a board that shares an earlier board's library
+  void* hLibrary = nullptr;                    // null for a board that shares an earlier board's library
   int loaded = 0;
   int opened = 0;
   int lineStarted[kMaxLines] = {};

@@ -25,7 +25,8 @@ VEXA_API uint32_t VX_ADA_InValue(int unit, int ch, int* value) {
 }
 VEXA_API uint32_t VX_ADA_InValueFull(int unit, int ch, uint16_t* data) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_InValueFull: Ch(%d)-InData(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(data), r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_InValueFull: Ch(%d)-InData(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(data),
+                     r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_OutValue(int unit, int ch, int value) {
@@ -46,19 +47,20 @@ VEXA_API uint32_t VX_ADA_InOValue(int unit, int ch, int* value) {
 }
 VEXA_API uint32_t VX_ADA_InOValueFull(int unit, int ch, uint16_t* data) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_InOValueFull: Ch(%d)-InData(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(data), r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_InOValueFull: Ch(%d)-InData(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(data),
+                     r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_SetFilter(int unit, int ch, int filter, int maxMin, int sample) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_SetFilter: Ch(%d)-Filter(%xh)-MaxMin(%xh)-Sample(%d): Ret(%xh)",
-                     unit, ch, filter, maxMin, sample, r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_SetFilter: Ch(%d)-Filter(%xh)-MaxMin(%xh)-Sample(%d): Ret(%xh)", unit, ch,
+                     filter, maxMin, sample, r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_GetFilter(int unit, int ch, int* filter, int* maxMin, int* sample) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_GetFilter: Ch(%d)-Filter(%xh)-MaxMin(%xh)-Sample(%d): Ret(%xh)",
-                     unit, ch, vexa::ValueOf(filter), vexa::ValueOf(maxMin), vexa::ValueOf(sample), r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_GetFilter: Ch(%d)-Filter(%xh)-MaxMin(%xh)-Sample(%d): Ret(%xh)", unit, ch,
+                     vexa::ValueOf(filter), vexa::ValueOf(maxMin), vexa::ValueOf(sample), r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_GetInRange(int unit, int ch, int* range) {
@@ -68,18 +70,20 @@ VEXA_API uint32_t VX_ADA_GetInRange(int unit, int ch, int* range) {
 }
 VEXA_API uint32_t VX_ADA_GetOutRange(int unit, int ch, int* range) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_GetOutRange: Ch(%d)-Range(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(range), r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_GetOutRange: Ch(%d)-Range(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(range),
+                     r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_GetVersion(int unit, int* version) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_GetVersion: Ch(%d)-Version(%xh): Ret(%xh)", unit, 1, vexa::ValueOf(version), r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_GetVersion: Ch(%d)-Version(%xh): Ret(%xh)", unit, 1, vexa::ValueOf(version),
+                     r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_PutCmd(int unit, int ch, int cmd, int para, uint16_t* retData) {
   const uint32_t r = Ada(unit);
-  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_PutCmd: Ch(%d)-Cmd(%xh)-Para(%xh)-RetData(%xh): Ret(%xh)", unit,
-                     ch, static_cast<uint16_t>(cmd), static_cast<uint16_t>(para), vexa::ValueOf(retData), r);
+  vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_PutCmd: Ch(%d)-Cmd(%xh)-Para(%xh)-RetData(%xh): Ret(%xh)", unit, ch,
+                     static_cast<uint16_t>(cmd), static_cast<uint16_t>(para), vexa::ValueOf(retData), r);
   return r;
 }
 VEXA_API uint32_t VX_ADA_GetCondition(int unit, uint32_t* condition) {
@@ -94,7 +98,8 @@ VEXA_API uint32_t VX_ADAC_Close(int unit) { return vexa::CloseUnit(VX_KIND_ADAC,
 
 VEXA_API uint32_t VX_ADAC_InValue(int unit, int ch, int* value) {
   const uint32_t r = Adac(unit);
-  vexa::Log().Writef(kAdac, "ADAC(%d) VX_ADAC_InValue: Ch(%d)-InValue(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(value), r);
+  vexa::Log().Writef(kAdac, "ADAC(%d) VX_ADAC_InValue: Ch(%d)-InValue(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(value),
+                     r);
   return r;
 }
 VEXA_API uint32_t VX_ADAC_OutValue(int unit, int ch, int value) {
@@ -110,7 +115,8 @@ VEXA_API uint32_t VX_ADAC_SetFilter(int unit, int ch, int filter) {
 }
 VEXA_API uint32_t VX_ADAC_GetCondition(int unit, uint32_t* condition) {
   const uint32_t r = Adac(unit);
-  vexa::Log().Writef(kAdac, "ADAC(%d) VX_ADAC_GetCondition: Condition(%xh): Ret(%xh)", unit, vexa::ValueOf(condition), r);
+  vexa::Log().Writef(kAdac, "ADAC(%d) VX_ADAC_GetCondition: Condition(%xh): Ret(%xh)", unit, vexa::ValueOf(condition),
+                     r);
   return r;
 }
 

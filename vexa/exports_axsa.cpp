@@ -19,20 +19,20 @@ VEXA_API uint32_t VX_AXSA_Close(int unit) { return vexa::CloseUnit(VX_KIND_AXSA,
 
 VEXA_API uint32_t VX_AXSA_PutCmd(int unit, int jno, uint16_t cmd, uint16_t para1, uint16_t para2) {
   const uint32_t r = Axis(unit);
-  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_PutCmd: JNo(%d)-Cmd(%xh)-Para1(%xh)-Para2(%xh): Ret(%xh)",
-                     unit, jno, cmd, para1, para2, r);
+  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_PutCmd: JNo(%d)-Cmd(%xh)-Para1(%xh)-Para2(%xh): Ret(%xh)", unit, jno,
+                     cmd, para1, para2, r);
   return r;
 }
 
 VEXA_API uint32_t VX_AXSA_PutForm(int unit, int jno, int32_t cmd, uint16_t func, uint16_t para) {
   const uint32_t r = Axis(unit);
-  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_PutForm: JNo(%d)-Cmd(%xh)-Func(%xh)-Para(%d): Ret(%xh)",
-                     unit, jno, cmd, func, para, r);
+  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_PutForm: JNo(%d)-Cmd(%xh)-Func(%xh)-Para(%d): Ret(%xh)", unit, jno, cmd,
+                     func, para, r);
   return r;
 }
 
-VEXA_API uint32_t VX_AXSA_PutCmdEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para,
-                                   uint16_t* status, int32_t* jdata) {
+VEXA_API uint32_t VX_AXSA_PutCmdEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para, uint16_t* status,
+                                   int32_t* jdata) {
   const uint32_t r = Axis(unit);
   vexa::Log().Writef(kTrace,
                      "AXSA(%d) VX_AXSA_PutCmdEx: JNo(%d)-Cmd(%xh)-Para1(%xh)-Para2(%d)-Status(%xh)-JData(%d): Ret(%xh)",
@@ -40,36 +40,35 @@ VEXA_API uint32_t VX_AXSA_PutCmdEx(int unit, int jno, int32_t cmd, uint16_t func
   return r;
 }
 
-VEXA_API uint32_t VX_AXSA_PutFormEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para,
-                                    uint16_t* status, int32_t* jdata) {
+VEXA_API uint32_t VX_AXSA_PutFormEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para, uint16_t* status,
+                                    int32_t* jdata) {
   return VX_AXSA_PutCmdEx(unit, jno, cmd, func, para, status, jdata);
 }
 
 VEXA_API uint32_t VX_AXSA_Answer(int unit, int jno, uint16_t* status, uint16_t* comErr) {
   const uint32_t r = Axis(unit);
-  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_Answer: JNo(%d)-Status(%xh)-ComErr(%xh): Ret(%xh)", unit,
-                     jno, ValueOf(status), ValueOf(comErr), r);
+  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_Answer: JNo(%d)-Status(%xh)-ComErr(%xh): Ret(%xh)", unit, jno,
+                     ValueOf(status), ValueOf(comErr), r);
   return r;
 }
 
 VEXA_API uint32_t VX_AXSA_AnsWith(int unit, int jno, uint16_t* status, int32_t* jdata, uint16_t* comErr) {
   const uint32_t r = Axis(unit);
-  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_AnsWith: JNo(%d)-Status(%xh)-JData(%d)-ComErr(%xh): Ret(%xh)",
-                     unit, jno, ValueOf(status), ValueOf(jdata), ValueOf(comErr), r);
+  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_AnsWith: JNo(%d)-Status(%xh)-JData(%d)-ComErr(%xh): Ret(%xh)", unit, jno,
+                     ValueOf(status), ValueOf(jdata), ValueOf(comErr), r);
   return r;
 }
 
 VEXA_API uint32_t VX_AXSA_GetStatus(int unit, int jno, uint16_t* status, int32_t* jdata) {
   const uint32_t r = Axis(unit);
-  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_GetStatus: JNo(%d)-Status(%xh)-JData(%d): Ret(%xh)", unit,
-                     jno, ValueOf(status), ValueOf(jdata), r);
+  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_GetStatus: JNo(%d)-Status(%xh)-JData(%d): Ret(%xh)", unit, jno,
+                     ValueOf(status), ValueOf(jdata), r);
   return r;
 }
 
 VEXA_API uint32_t VX_AXSA_GetCondition(int unit, uint32_t* condition) {
   const uint32_t r = Axis(unit);
-  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_GetCondition: Condition(%xh): Ret(%xh)", unit,
-                     ValueOf(condition), r);
+  vexa::Log().Writef(kTrace, "AXSA(%d) VX_AXSA_GetCondition: Condition(%xh): Ret(%xh)", unit, ValueOf(condition), r);
   return r;
 }
 

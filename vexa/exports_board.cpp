@@ -49,8 +49,8 @@ VEXA_API uint32_t VX_CheckBoard(int board) {
 VEXA_API uint32_t VX_CheckStatusLED(int board, int line, uint16_t* status) {
   uint32_t r = CheckBoard(board, line, true);
   if (r == VX_OK) r = status != nullptr ? vexa::Boards().CheckStat(board - 1, line - 1, status) : VX_ERR_RANGE;
-  vexa::Log().Writef(kTrace, "VX_CheckStatusLED: Board(%d)-Line(%d): Status(%xh):Ret(%xh)", board,
-                     line, status != nullptr ? *status : 0u, r);
+  vexa::Log().Writef(kTrace, "VX_CheckStatusLED: Board(%d)-Line(%d): Status(%xh):Ret(%xh)", board, line,
+                     status != nullptr ? *status : 0u, r);
   return r;
 }
 
@@ -77,24 +77,24 @@ VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t
       r = VX_ERR_RANGE;
     }
   }
-  vexa::Log().Writef(kTrace, "VX_GetErrorCount: Board(%d)-Line(%d): ChkNo(%d): Count(%xh): Ret(%xh)",
-                     board, line, chkNo, count != nullptr ? *count : 0u, r);
+  vexa::Log().Writef(kTrace, "VX_GetErrorCount: Board(%d)-Line(%d): ChkNo(%d): Count(%xh): Ret(%xh)", board, line,
+                     chkNo, count != nullptr ? *count : 0u, r);
   return r;
 }
 
 VEXA_API uint32_t VX_InData(int board, int line, int area, int id, uint16_t* data) {
   uint32_t r = CheckBoard(board, line, true);
   if (r == VX_OK) r = data != nullptr ? vexa::Boards().Inp(board - 1, line - 1, area, id, data) : VX_ERR_RANGE;
-  vexa::Log().Writef(kTrace, "VX_InpData: Board(%d)-Line(%d)-Area(%d)-Id(%d)-Data(%xh): Ret(%xh)",
-                     board, line, area, id, data != nullptr ? *data : 0u, r);
+  vexa::Log().Writef(kTrace, "VX_InpData: Board(%d)-Line(%d)-Area(%d)-Id(%d)-Data(%xh): Ret(%xh)", board, line, area,
+                     id, data != nullptr ? *data : 0u, r);
   return r;
 }
 
 VEXA_API uint32_t VX_OutData(int board, int line, int area, int id, uint16_t data) {
   uint32_t r = CheckBoard(board, line, true);
   if (r == VX_OK) r = vexa::Boards().Out(board - 1, line - 1, area, id, data);
-  vexa::Log().Writef(kTrace, "VX_OutData: Board(%d)-Line(%d)-Area(%d)-Id(%d)-Data(%xh): Ret(%xh)",
-                     board, line, area, id, data, r);
+  vexa::Log().Writef(kTrace, "VX_OutData: Board(%d)-Line(%d)-Area(%d)-Id(%d)-Data(%xh): Ret(%xh)", board, line, area,
+                     id, data, r);
   return r;
 }
 

@@ -52,8 +52,7 @@ VEXA_API uint32_t VX_DIO_OutData(int unit, int data) {
 
 VEXA_API uint32_t VX_DIO_OutDataBit(int unit, int bitNo, int bit) {
   const uint32_t r = Call(unit, [&](vexa::VXDio& u) { return u.OutDataBit(bitNo, bit); });
-  vexa::Log().Writef(kTrace, "DIO(%d) VX_DIO_OutDataBit: BitNo(%xh)-OutBit(%xh): Ret(%xh)", unit,
-                     bitNo, bit, r);
+  vexa::Log().Writef(kTrace, "DIO(%d) VX_DIO_OutDataBit: BitNo(%xh)-OutBit(%xh): Ret(%xh)", unit, bitNo, bit, r);
   return r;
 }
 
@@ -66,10 +65,9 @@ VEXA_API uint32_t VX_DIO_InODataBit(int unit, int bitNo, int* bit) {
 }
 
 VEXA_API uint32_t VX_DIO_GetCondition(int unit, uint32_t* condition) {
-  const uint32_t r =
-      Call(unit, [&](vexa::VXDio& u) { return condition ? u.GetCondition(condition) : VX_ERR_RANGE; });
-  vexa::Log().Writef(kTrace, "DIO(%d) VX_DIO_GetCondition: Condition(%xh): Ret(%xh)", unit,
-                     condition ? *condition : 0u, r);
+  const uint32_t r = Call(unit, [&](vexa::VXDio& u) { return condition ? u.GetCondition(condition) : VX_ERR_RANGE; });
+  vexa::Log().Writef(kTrace, "DIO(%d) VX_DIO_GetCondition: Condition(%xh): Ret(%xh)", unit, condition ? *condition : 0u,
+                     r);
   return r;
 }
 

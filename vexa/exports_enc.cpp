@@ -17,16 +17,15 @@ VEXA_API uint32_t VX_ENC_Close(int unit) { return vexa::CloseUnit(VX_KIND_ENC, u
 
 VEXA_API uint32_t VX_ENC_PutCmd(int unit, int ch, int cmd, int para, uint16_t* status, int* data) {
   const uint32_t r = vexa::CallUnbuiltKind(VX_KIND_ENC, unit);
-  vexa::Log().Writef(kTrace, "ENC(%d) VX_ENC_PutCmd: Ch(%d)-Cmd(%xh)-Para(%d)-Status(%xh)-Data(%d): Ret(%xh)",
-                     unit, ch, static_cast<uint16_t>(cmd), para, vexa::ValueOf(status),
-                     vexa::ValueOf(data), r);
+  vexa::Log().Writef(kTrace, "ENC(%d) VX_ENC_PutCmd: Ch(%d)-Cmd(%xh)-Para(%d)-Status(%xh)-Data(%d): Ret(%xh)", unit, ch,
+                     static_cast<uint16_t>(cmd), para, vexa::ValueOf(status), vexa::ValueOf(data), r);
   return r;
 }
 
 VEXA_API uint32_t VX_ENC_GetCondition(int unit, uint32_t* condition) {
   const uint32_t r = vexa::CallUnbuiltKind(VX_KIND_ENC, unit);
-  vexa::Log().Writef(kTrace, "ENC(%d) VX_ENC_GetCondition: Condition(%xh): Ret(%xh)", unit,
-                     vexa::ValueOf(condition), r);
+  vexa::Log().Writef(kTrace, "ENC(%d) VX_ENC_GetCondition: Condition(%xh): Ret(%xh)", unit, vexa::ValueOf(condition),
+                     r);
   return r;
 }
 

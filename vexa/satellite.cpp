@@ -35,8 +35,8 @@ VXSatellite::VXSatellite(const UnitConfig& config)
 
   // The ID list can be long: the log cuts the line to its 256-byte limit.
   char line[1400];
-  int used = std::snprintf(line, sizeof line, "%s-%s: Board(%d)-Line(%d)-UseId(%d): Id(", name,
-                           modelName, config.board, config.line, idCount);
+  int used = std::snprintf(line, sizeof line, "%s-%s: Board(%d)-Line(%d)-UseId(%d): Id(", name, modelName, config.board,
+                           config.line, idCount);
   for (int i = 0; i < idCount && used > 0 && used < static_cast<int>(sizeof line); ++i)
     used += std::snprintf(line + used, sizeof line - used, i > 0 ? ",%d" : "%d", ids[i]);
   if (used > 0 && used < static_cast<int>(sizeof line) - 1) std::snprintf(line + used, sizeof line - used, ")");

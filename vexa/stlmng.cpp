@@ -48,9 +48,7 @@ const KindEntry* FindKind(int kind) {
   return nullptr;
 }
 
-void CopyName(char* out, const char* name) {
-  std::snprintf(out, 260, "%s", name != nullptr ? name : "");
-}
+void CopyName(char* out, const char* name) { std::snprintf(out, 260, "%s", name != nullptr ? name : ""); }
 
 }  // namespace
 

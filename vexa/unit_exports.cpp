@@ -11,13 +11,20 @@ namespace vexa {
 
 logtype::Category KindCategory(int kind) {
   switch (kind) {
-    case VX_KIND_DIO: return logtype::kDio;
-    case VX_KIND_ADA: return logtype::kAda;
-    case VX_KIND_AXSA: return logtype::kAxis;
-    case VX_KIND_ENC: return logtype::kEnc;
-    case VX_KIND_SIO: return logtype::kSio;
-    case VX_KIND_ADAC: return logtype::kAdac;
-    default: return logtype::kFrame;
+    case VX_KIND_DIO:
+      return logtype::kDio;
+    case VX_KIND_ADA:
+      return logtype::kAda;
+    case VX_KIND_AXSA:
+      return logtype::kAxis;
+    case VX_KIND_ENC:
+      return logtype::kEnc;
+    case VX_KIND_SIO:
+      return logtype::kSio;
+    case VX_KIND_ADAC:
+      return logtype::kAdac;
+    default:
+      return logtype::kFrame;
   }
 }
 
@@ -53,8 +60,8 @@ void LogEntry(int kind, int unit, const char* verb) {
 uint32_t LogEnd(int kind, int unit, const char* verb, uint32_t result) {
   char kindName[260];
   VXStlMng::KindName(kind, kindName);
-  Log().Writef(KindCategory(kind) | logtype::kEnd, "%s(%d) VX_%s_%s End: Ret(%xh)", kindName, unit,
-               kindName, verb, result);
+  Log().Writef(KindCategory(kind) | logtype::kEnd, "%s(%d) VX_%s_%s End: Ret(%xh)", kindName, unit, kindName, verb,
+               result);
   return result;
 }
 

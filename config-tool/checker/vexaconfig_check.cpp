@@ -95,7 +95,9 @@ void PrintLine(const ConfigModel& model, int b, int l) {
     if (!slot.IsUnitHead()) continue;
     std::printf("    ID %2d  %s_%d  %-5s Id=%s  Model=%s%s\n", s + 1, FamilyName(slot.TypeIdx).c_str(), slot.UnitNo,
                 slot.Info.TypeName.c_str(), slot.IdList.c_str(), slot.UnitType.Model.c_str(),
-                slot.MstFlg == 2 ? "  (multi-function master)" : slot.MstFlg == 1 ? "  (module)" : "");
+                slot.MstFlg == 2   ? "  (multi-function master)"
+                : slot.MstFlg == 1 ? "  (module)"
+                                   : "");
   }
 }
 

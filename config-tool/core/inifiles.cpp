@@ -96,9 +96,7 @@ void TVexaIniClass::WriteCtr(int b, int l, int s, const TVXSIniCtrRec& r) {
 // ---- saving --------------------------------------------------------------------------------
 
 static int LinesOf(const TBoardConfig& b) { return b.LineCount < 0 ? 0 : (b.LineCount > 4 ? 4 : b.LineCount); }
-static const TBoardRec& KindRow(int kind) {
-  return BoardKinds[(kind >= 0 && kind < kBoardKindCount) ? kind : 0];
-}
+static const TBoardRec& KindRow(int kind) { return BoardKinds[(kind >= 0 && kind < kBoardKindCount) ? kind : 0]; }
 
 // Replaces every file in order; on the first failure the error names that file and lists
 // the files already saved and those left as they were.
@@ -202,8 +200,8 @@ static void WriteUnits(TVexaIniClass& ini, const ConfigModel& m, ProgressSink* p
         const TStlRec& slot = m.Layout[b][l][s];
         if (!slot.IsUnitHead()) continue;
         TVXIniStlRec u;
-        if (slot.TypeIdx == kDio || slot.TypeIdx == kDio4 || slot.TypeIdx == kDio8 ||
-            slot.TypeIdx == kEnc || slot.TypeIdx == kEnca)
+        if (slot.TypeIdx == kDio || slot.TypeIdx == kDio4 || slot.TypeIdx == kDio8 || slot.TypeIdx == kEnc ||
+            slot.TypeIdx == kEnca)
           u.Kind = slot.Info.TypeName;
         u.Board = board.BoardNo;
         u.Line = l + 1;
@@ -305,8 +303,8 @@ static bool ReadBoards(const TVexaIniClass& ini, const std::string& path, Config
     TBoardConfig& b = m.Boards[n - 1];
     b.BoardNo = n;
     if (rec.LineMax < 0 || rec.LineMax > kLinesPerBoard) {
-      SetError(error, path + ": [BOARD_" + std::to_string(n) + "] LineMax=" + std::to_string(rec.LineMax) +
-                          " is not 0..4");
+      SetError(error,
+               path + ": [BOARD_" + std::to_string(n) + "] LineMax=" + std::to_string(rec.LineMax) + " is not 0..4");
       return false;
     }
     if (rec.Code >= 1) {
@@ -322,18 +320,19 @@ static bool ReadBoards(const TVexaIniClass& ini, const std::string& path, Config
           break;
         }
     }
-    if (b.Kind == 0) Note(notes, "BOARD_" + std::to_string(n) + ": no board kind matches Kind=" + rec.Kind +
-                                     " Code=" + std::to_string(rec.Code) + " LineMax=" + std::to_string(rec.LineMax));
+    if (b.Kind == 0)
+      Note(notes, "BOARD_" + std::to_string(n) + ": no board kind matches Kind=" + rec.Kind +
+                      " Code=" + std::to_string(rec.Code) + " LineMax=" + std::to_string(rec.LineMax));
     for (int l = 0; l < rec.LineMax; ++l) {
       const std::string where = "[BOARD_" + std::to_string(n) + "] ";
       if (rec.ID_Add[l] != 1 && rec.ID_Add[l] != 2) {
-        SetError(error, path + ": " + where + "ID_Add_" + std::to_string(l + 1) + "=" +
-                            std::to_string(rec.ID_Add[l]) + " is neither 1 nor 2");
+        SetError(error, path + ": " + where + "ID_Add_" + std::to_string(l + 1) + "=" + std::to_string(rec.ID_Add[l]) +
+                            " is neither 1 nor 2");
         return false;
       }
       if (rec.StlMax[l] < 1 || rec.StlMax[l] > kSlotsPerLine) {
-        SetError(error, path + ": " + where + "StlMax_" + std::to_string(l + 1) + "=" +
-                            std::to_string(rec.StlMax[l]) + " is not 1..63");
+        SetError(error, path + ": " + where + "StlMax_" + std::to_string(l + 1) + "=" + std::to_string(rec.StlMax[l]) +
+                            " is not 1..63");
         return false;
       }
       b.Lines[l].IdAdd = rec.ID_Add[l];
@@ -369,9 +368,12 @@ static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std:
         continue;
       }
       int type = t;
-      if (u.Kind == "DIO4") type = kDio4;
-      else if (u.Kind == "DIO8") type = kDio8;
-      else if (u.Kind == "ENCA") type = kEnca;
+      if (u.Kind == "DIO4")
+        type = kDio4;
+      else if (u.Kind == "DIO8")
+        type = kDio8;
+      else if (u.Kind == "ENCA")
+        type = kEnca;
       StringList ids;
       TTextFileClass::SplitText(u.Id, ids);
       const int b = u.Board - 1;
@@ -379,8 +381,7 @@ static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std:
       const int stlMax = m.Boards[b].Lines[l].StlMax;
       const TUnitTypeInfoRec* model = m.FindModel(type, u.Model);
       if (!model) {
-        Note(notes, sec + ": model \"" + u.Model + "\" is not in the " + UnitTypes()[type].TypeName +
-                        " model list");
+        Note(notes, sec + ": model \"" + u.Model + "\" is not in the " + UnitTypes()[type].TypeName + " model list");
         model = &m.ModelLists[kNew].front();
       }
       const int per = UnitTypes()[type].IdsPerChannel;
@@ -423,7 +424,8 @@ static void ReadModules(const TVexaIniClass& ini, ConfigModel& m, std::vector<st
         if (c.MstFlg >= 0 && c.MstFlg <= 2) {
           m.Layout[i][j][s].MstFlg = c.MstFlg;
         } else {
-          if (c.MstFlg != 3) Note(notes, CtrSection(i + 1, j + 1, s) + ": MstFlg=" + std::to_string(c.MstFlg) + " read as 0");
+          if (c.MstFlg != 3)
+            Note(notes, CtrSection(i + 1, j + 1, s) + ": MstFlg=" + std::to_string(c.MstFlg) + " read as 0");
           m.Layout[i][j][s].MstFlg = 0;
         }
       }
@@ -439,8 +441,7 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
   }
   TVexaIniClass ini(path);
   if (!ini.Load(error)) return false;
-  if (ini.LoadedLossy())
-    Note(notes, path + ": bytes that are neither UTF-8 nor CP932 were read as U+FFFD");
+  if (ini.LoadedLossy()) Note(notes, path + ": bytes that are neither UTF-8 nor CP932 were read as U+FFFD");
 
   if (ini.ReadConfigTool() == 0) {
     SetError(error, path + ": [VEXA] ConfigTool is 0 or missing (not written by the tool)");

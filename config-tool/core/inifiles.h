@@ -29,10 +29,10 @@ struct TVXIniBoardRec {
 struct TVXIniStlRec {
   int Board = -1;
   int Line = 0;
-  std::string Id;     // comma list of 1-based IDs
-  std::string Kind;   // TypeName for DIO/ENC family units, else empty (not written)
+  std::string Id;    // comma list of 1-based IDs
+  std::string Kind;  // TypeName for DIO/ENC family units, else empty (not written)
   std::string Model;
-  int Type = 0;       // model code
+  int Type = 0;  // model code
 };
 
 // One "CTR_%d_%d_%d" section: the slot's MstFlg (3 = empty slot) and its module names.
@@ -56,9 +56,9 @@ class TVexaIniClass : public MemIniFile {
  public:
   using MemIniFile::MemIniFile;
 
-  int ReadConfigTool() const;                 // "VEXA" ConfigTool, default 0
+  int ReadConfigTool() const;  // "VEXA" ConfigTool, default 0
   void WriteConfigTool(int value);
-  int ReadBoardCount() const;                 // "VEXA" Board, default 1
+  int ReadBoardCount() const;  // "VEXA" Board, default 1
   void WriteBoardCount(int value);
   // Reads lines 1..LineMax, but never more than 4 (the caller checks LineMax itself).
   TVXIniBoardRec ReadBoard(int boardNo) const;
@@ -91,8 +91,7 @@ bool SaveVexaIni(const ConfigModel& model, ProgressSink* progress = nullptr, std
 // outside 1..63; `error` says which. `notes` (optional) collects what the reader skipped or
 // overwrote: unit sections it ignores, ID entries out of range, units overlapping, unknown
 // model names.
-bool LoadVexaIni(ConfigModel& model, std::string* error = nullptr,
-                 std::vector<std::string>* notes = nullptr);
+bool LoadVexaIni(ConfigModel& model, std::string* error = nullptr, std::vector<std::string>* notes = nullptr);
 
 // The VexaConfig.dat bytes for model.DocBoards and the layout.
 std::string BuildConfigDat(const ConfigModel& model);

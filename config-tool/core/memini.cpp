@@ -96,8 +96,7 @@ MemIniFile::Section& MemIniFile::SectionForWrite(std::string_view name) {
   return m_sections.back();
 }
 
-std::string MemIniFile::ReadString(std::string_view section, std::string_view key,
-                                   std::string_view def) const {
+std::string MemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
   const Entry* e = FindEntry(section, key);
   return e ? e->value : std::string(def);
 }
@@ -187,12 +186,17 @@ bool MemIniFile::UpdateFile(std::string* error) const {
 static std::string NotRegularKind(const std::string& path) {
   std::error_code ec;
   switch (fs::status(path, ec).type()) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a FIFO";
     case fs::file_type::character:
-    case fs::file_type::block: return "a device";
-    case fs::file_type::socket: return "a socket";
-    default: return "not a regular file";
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
   }
 }
 

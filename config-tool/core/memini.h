@@ -56,7 +56,7 @@ class MemIniFile {
  private:
   struct Entry {
     bool isKey = false;
-    std::string name;   // key name as first written, or the raw line of a comment/other line
+    std::string name;  // key name as first written, or the raw line of a comment/other line
     std::string value;
   };
   struct Section {
@@ -80,8 +80,7 @@ class MemIniFile {
 // Reads a whole file into `bytes`; false with a reason when it cannot be read. Only regular
 // files are read, and the open never blocks: a folder, FIFO, device or socket (or a link to
 // one) is refused as "not a configuration file". Files larger than `maxBytes` are refused.
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error,
-                   size_t maxBytes = 64u << 20);
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes = 64u << 20);
 // Replaces the file with `bytes` atomically (platform::ReplaceFile): readers and other savers
 // see the old or the new file whole, and a failed write leaves the old file as it was. false
 // with the reason (the file, the step that failed and the system's error text) in `error`.

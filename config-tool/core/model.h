@@ -41,7 +41,20 @@ const std::array<TStlInfoRec, kUnitTypeCount>& UnitTypes();
 
 // Unit type indexes, in table order.
 enum UnitTypeIdx : int {
-  kNew = 0, kDio, kDio4, kDio8, kAda, kAxsa, kEnc, kEnca, kAdac, kAdad, kDioe, kItg, kSio, kSub
+  kNew = 0,
+  kDio,
+  kDio4,
+  kDio8,
+  kAda,
+  kAxsa,
+  kEnc,
+  kEnca,
+  kAdac,
+  kAdad,
+  kDioe,
+  kItg,
+  kSio,
+  kSub
 };
 
 // Index of the unit type named exactly `name`, or -1.
@@ -55,14 +68,14 @@ const std::string& FamilyName(int typeIdx);
 
 // One concrete unit model (one section of ModelTbl.ini).
 struct TUnitTypeInfoRec {
-  std::string Model;  // model name, the lookup key; written as `Model` into Vexa.ini
-  std::string Name;   // product name
-  std::string Type;   // unit type name; "NON" in a placeholder entry
-  int Code = 0;       // model code; `Type` in Vexa.ini and the codes of VexaConfig.dat
-  int Id = 0;         // with `Board`: code repetition in VexaConfig.dat; Id x Ch = module IDs
-  int Ch = 0;         // channel count of the model
-  int Board = 0;      // code repetition count in VexaConfig.dat
-  std::string Series; // "KSM" = multi-function module; "KRV"/"KRVH" = ADAD normal/high speed
+  std::string Model;   // model name, the lookup key; written as `Model` into Vexa.ini
+  std::string Name;    // product name
+  std::string Type;    // unit type name; "NON" in a placeholder entry
+  int Code = 0;        // model code; `Type` in Vexa.ini and the codes of VexaConfig.dat
+  int Id = 0;          // with `Board`: code repetition in VexaConfig.dat; Id x Ch = module IDs
+  int Ch = 0;          // channel count of the model
+  int Board = 0;       // code repetition count in VexaConfig.dat
+  std::string Series;  // "KSM" = multi-function module; "KRV"/"KRVH" = ADAD normal/high speed
   bool operator==(const TUnitTypeInfoRec&) const = default;
 };
 
@@ -102,14 +115,14 @@ using BoardSet = std::array<TBoardConfig, kBoardSlots>;
 // One slot of a line. A unit spanning several IDs has a head slot (Head true) and member slots
 // (Head false) with the same TypeIdx/Info/UnitType/ChannelCount, UnitNo and IdList.
 struct TStlRec {
-  int TypeIdx = 0;          // 0 = empty slot
-  TStlInfoRec Info;         // copy of the type's row
-  TUnitTypeInfoRec UnitType;// copy of the chosen model
-  int UnitNo = 0;           // number within the counter family, 1-based; 0 unnumbered
-  std::string IdList;       // 1-based IDs ascending, "3,5,7"
+  int TypeIdx = 0;            // 0 = empty slot
+  TStlInfoRec Info;           // copy of the type's row
+  TUnitTypeInfoRec UnitType;  // copy of the chosen model
+  int UnitNo = 0;             // number within the counter family, 1-based; 0 unnumbered
+  std::string IdList;         // 1-based IDs ascending, "3,5,7"
   int ChannelCount = 0;
-  int MstFlg = 0;           // 0 plain; 2 first module (master); 1 other module slots
-  bool Head = true;         // first ID of the unit; also true on an empty slot
+  int MstFlg = 0;    // 0 plain; 2 first module (master); 1 other module slots
+  bool Head = true;  // first ID of the unit; also true on an empty slot
   bool IsUnitHead() const { return TypeIdx != 0 && Head; }
   int Span() const { return ChannelCount * Info.IdsPerChannel; }
   bool operator==(const TStlRec&) const = default;
@@ -118,8 +131,7 @@ struct TStlRec {
 using LineSlots = std::array<TStlRec, kSlotsPerLine>;
 using LayoutGrid = std::array<std::array<LineSlots, kLinesPerBoard>, kBoardSlots>;
 using ModuleNames = std::array<std::string, kModulesPerUnit + 1>;
-using UnitModulesGrid =
-    std::array<std::array<std::array<ModuleNames, kSlotsPerLine>, kLinesPerBoard>, kBoardSlots>;
+using UnitModulesGrid = std::array<std::array<std::array<ModuleNames, kSlotsPerLine>, kLinesPerBoard>, kBoardSlots>;
 
 // The record being dragged or edited, with its position.
 struct TCurrentUnit {

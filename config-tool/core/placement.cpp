@@ -57,8 +57,7 @@ bool PlaceUnit(ConfigModel& m, int b, int l, const TStlRec& previous, int s, Use
 
   for (int k = 1; k < spanNew; ++k) {
     const int q = s + k * stepNew;
-    const bool blocked = q >= stlMax ||
-                         (next.TypeIdx == kDioe ? slots[q].TypeIdx != 0 : slots[q].IsUnitHead());
+    const bool blocked = q >= stlMax || (next.TypeIdx == kDioe ? slots[q].TypeIdx != 0 : slots[q].IsUnitHead());
     if (blocked) {
       if (notify) notify->Beep();
       return false;
@@ -206,8 +205,8 @@ bool CheckModuleSpan(const ConfigModel& m, int b, int l, int s, const std::array
   const LineSlots& slots = m.Layout[b][l];
   for (int p = 1; p < allocation.Count; ++p) {
     const int q = s + p * step;
-    const bool blocked = q >= stlMax || slots[q].MstFlg == 2 ||
-                         (slots[q].Head && slots[q].MstFlg == 0 && slots[q].TypeIdx != 0);
+    const bool blocked =
+        q >= stlMax || slots[q].MstFlg == 2 || (slots[q].Head && slots[q].MstFlg == 0 && slots[q].TypeIdx != 0);
     if (blocked) {
       if (notify) {
         notify->Beep();

@@ -16,10 +16,17 @@ static size_t Utf8SequenceLength(std::string_view s, size_t i) {
   if (c < 0x80) return 1;
   size_t more = 0;
   uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07; }
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    more = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    more = 2;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    more = 3;
+    cp = c & 0x07;
+  } else
+    return 0;
   if (i + more >= n) return 0;
   for (size_t k = 1; k <= more; ++k) {
     const unsigned char d = static_cast<unsigned char>(s[i + k]);

@@ -6,9 +6,9 @@
 namespace vexaui {
 
 class TAboutBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit TAboutBox(QWidget* parent);
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent);
 };
 
 }  // namespace vexaui

@@ -20,158 +20,143 @@
 
 namespace vexaui {
 
-TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) : QDialog(parent), m_model(model)
-{
-    setObjectName(QStringLiteral("BoardSetUpForm"));
-    setWindowTitle(QStringLiteral("ツール初期設定"));
-    setModal(true);
-    auto* lay = new QVBoxLayout(this);
+TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
+  setObjectName(QStringLiteral("BoardSetUpForm"));
+  setWindowTitle(QStringLiteral("ツール初期設定"));
+  setModal(true);
+  auto* lay = new QVBoxLayout(this);
 
-    pnProject = new QWidget(this);
-    pnProject->setObjectName(QStringLiteral("pnProject"));
-    auto* pl = new QVBoxLayout(pnProject);
-    pl->addWidget(new QLabel(QStringLiteral("システム構成情報ファイルを出力するフォルダを選択して下さい"), pnProject));
-    EditDir = new QLineEdit(pnProject);
-    EditDir->setObjectName(QStringLiteral("EditDir"));
-    EditDir->setReadOnly(true);
-    pl->addWidget(EditDir);
-    auto* browse = new QHBoxLayout;
-    m_dirs = new QFileSystemModel(this);
-    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_dirs->setRootPath(QDir::rootPath());
-    DirectoryListBox1 = new QTreeView(pnProject);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setModel(m_dirs);
-    for (int c = 1; c < m_dirs->columnCount(); ++c)
-        DirectoryListBox1->hideColumn(c);
-    DirectoryListBox1->header()->hide();
-    browse->addWidget(DirectoryListBox1, 3);
-    m_files = new QFileSystemModel(this);
-    m_files->setFilter(QDir::Files);
-    m_files->setNameFilters({QStringLiteral("*.*"), QStringLiteral("*")});
-    m_files->setNameFilterDisables(false);
-    FileListBox1 = new QListView(pnProject);
-    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
-    FileListBox1->setModel(m_files);
-    FileListBox1->setFocusPolicy(Qt::NoFocus);
-    browse->addWidget(FileListBox1, 2);
-    pl->addLayout(browse);
-    connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& cur) {
-                const QString path = m_dirs->filePath(cur);
-                EditDir->setText(QDir::toNativeSeparators(path));
-                FileListBox1->setRootIndex(m_files->setRootPath(path));
-            });
-    lay->addWidget(pnProject, 1);
+  pnProject = new QWidget(this);
+  pnProject->setObjectName(QStringLiteral("pnProject"));
+  auto* pl = new QVBoxLayout(pnProject);
+  pl->addWidget(new QLabel(QStringLiteral("システム構成情報ファイルを出力するフォルダを選択して下さい"), pnProject));
+  EditDir = new QLineEdit(pnProject);
+  EditDir->setObjectName(QStringLiteral("EditDir"));
+  EditDir->setReadOnly(true);
+  pl->addWidget(EditDir);
+  auto* browse = new QHBoxLayout;
+  m_dirs = new QFileSystemModel(this);
+  m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  m_dirs->setRootPath(QDir::rootPath());
+  DirectoryListBox1 = new QTreeView(pnProject);
+  DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+  DirectoryListBox1->setModel(m_dirs);
+  for (int c = 1; c < m_dirs->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
+  DirectoryListBox1->header()->hide();
+  browse->addWidget(DirectoryListBox1, 3);
+  m_files = new QFileSystemModel(this);
+  m_files->setFilter(QDir::Files);
+  m_files->setNameFilters({QStringLiteral("*.*"), QStringLiteral("*")});
+  m_files->setNameFilterDisables(false);
+  FileListBox1 = new QListView(pnProject);
+  FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+  FileListBox1->setModel(m_files);
+  FileListBox1->setFocusPolicy(Qt::NoFocus);
+  browse->addWidget(FileListBox1, 2);
+  pl->addLayout(browse);
+  connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& cur) {
+            const QString path = m_dirs->filePath(cur);
+            EditDir->setText(QDir::toNativeSeparators(path));
+            FileListBox1->setRootIndex(m_files->setRootPath(path));
+          });
+  lay->addWidget(pnProject, 1);
 
-    pnBoard = new QWidget(this);
-    pnBoard->setObjectName(QStringLiteral("pnBoard"));
-    auto* bl = new QVBoxLayout(pnBoard);
-    bl->addWidget(new QLabel(QStringLiteral("使用するハードウェアの設定をして下さい"), pnBoard));
-    table = new TBoardTable(m_model, false, pnBoard);
-    bl->addWidget(table);
-    lay->addWidget(pnBoard, 1);
+  pnBoard = new QWidget(this);
+  pnBoard->setObjectName(QStringLiteral("pnBoard"));
+  auto* bl = new QVBoxLayout(pnBoard);
+  bl->addWidget(new QLabel(QStringLiteral("使用するハードウェアの設定をして下さい"), pnBoard));
+  table = new TBoardTable(m_model, false, pnBoard);
+  bl->addWidget(table);
+  lay->addWidget(pnBoard, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto button = [&](QPushButton*& b, const char* name, const QString& text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    };
-    button(btnPrev, "btnPrev", QStringLiteral("< 戻る"));
-    button(btnNext, "btnNext", QStringLiteral("次へ >"));
-    // OK becomes the default button of the page that shows (Run, the page buttons).
-    const TOkCancel okCancel = MakeOkCancel(this, QStringLiteral("btnNo"));
-    btnOk = okCancel.ok;
-    btnOk->setDefault(false);
-    btnOk->setAutoDefault(false);
-    btnNo = okCancel.cancel;
-    okCancel.box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // beside the page buttons
-    buttons->addWidget(okCancel.box);
-    lay->addLayout(buttons);
-    connect(btnPrev, &QPushButton::clicked, this, &TBoardSetUpForm::btnPrevClick);
-    connect(btnNext, &QPushButton::clicked, this, &TBoardSetUpForm::btnNextClick);
-    connect(btnOk, &QPushButton::clicked, this, &TBoardSetUpForm::btnOkClick);
-    connect(btnNo, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto button = [&](QPushButton*& b, const char* name, const QString& text) {
+    b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  };
+  button(btnPrev, "btnPrev", QStringLiteral("< 戻る"));
+  button(btnNext, "btnNext", QStringLiteral("次へ >"));
+  // OK becomes the default button of the page that shows (Run, the page buttons).
+  const TOkCancel okCancel = MakeOkCancel(this, QStringLiteral("btnNo"));
+  btnOk = okCancel.ok;
+  btnOk->setDefault(false);
+  btnOk->setAutoDefault(false);
+  btnNo = okCancel.cancel;
+  okCancel.box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // beside the page buttons
+  buttons->addWidget(okCancel.box);
+  lay->addLayout(buttons);
+  connect(btnPrev, &QPushButton::clicked, this, &TBoardSetUpForm::btnPrevClick);
+  connect(btnNext, &QPushButton::clicked, this, &TBoardSetUpForm::btnNextClick);
+  connect(btnOk, &QPushButton::clicked, this, &TBoardSetUpForm::btnOkClick);
+  connect(btnNo, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TBoardSetUpForm::CurrentFolder() const
-{
-    return m_dirs->filePath(DirectoryListBox1->currentIndex());
+QString TBoardSetUpForm::CurrentFolder() const { return m_dirs->filePath(DirectoryListBox1->currentIndex()); }
+
+void TBoardSetUpForm::SetCurrentFolder(const QString& path) {
+  const QModelIndex idx = m_dirs->index(QDir(path).absolutePath());
+  DirectoryListBox1->setCurrentIndex(idx);
+  DirectoryListBox1->scrollTo(idx);
 }
 
-void TBoardSetUpForm::SetCurrentFolder(const QString& path)
-{
-    const QModelIndex idx = m_dirs->index(QDir(path).absolutePath());
-    DirectoryListBox1->setCurrentIndex(idx);
-    DirectoryListBox1->scrollTo(idx);
+bool TBoardSetUpForm::Run() {
+  pnProject->show();
+  pnBoard->hide();
+  btnPrev->setEnabled(false);
+  const bool open = m_model.DocMode == 1;
+  btnNext->setEnabled(!open);
+  btnOk->setEnabled(open);
+  (open ? btnOk : btnNext)->setDefault(true);
+  if (!DirectoryListBox1->currentIndex().isValid()) SetCurrentFolder(QDir::currentPath());
+  DirectoryListBox1->setFocus();
+  return exec() == QDialog::Accepted;
 }
 
-bool TBoardSetUpForm::Run()
-{
-    pnProject->show();
-    pnBoard->hide();
-    btnPrev->setEnabled(false);
-    const bool open = m_model.DocMode == 1;
-    btnNext->setEnabled(!open);
-    btnOk->setEnabled(open);
-    (open ? btnOk : btnNext)->setDefault(true);
-    if (!DirectoryListBox1->currentIndex().isValid())
-        SetCurrentFolder(QDir::currentPath());
-    DirectoryListBox1->setFocus();
-    return exec() == QDialog::Accepted;
+void TBoardSetUpForm::btnNextClick() {
+  if (!btnNext->isEnabled()) return;
+  m_model.SetOutputFolder(CurrentFolder().toStdString());
+  pnProject->hide();
+  pnBoard->show();
+  btnNext->setEnabled(false);
+  btnPrev->setEnabled(true);
+  btnOk->setEnabled(true);
+  btnOk->setDefault(true);
+  table->Reset(0, 3);
+  table->cmbBoard[0]->setFocus();
 }
 
-void TBoardSetUpForm::btnNextClick()
-{
-    if (!btnNext->isEnabled())
-        return;
+void TBoardSetUpForm::btnPrevClick() {
+  if (!pnBoard->isVisible()) return;
+  pnBoard->hide();
+  pnProject->show();
+  btnNext->setEnabled(true);
+  btnOk->setEnabled(false);
+  btnPrev->setEnabled(false);
+  btnNext->setDefault(true);
+}
+
+void TBoardSetUpForm::btnOkClick() {
+  if (!btnOk->isEnabled()) return;
+  m_model.Boards = vexacfg::BoardSet{};
+  if (m_model.DocMode == 1) {
     m_model.SetOutputFolder(CurrentFolder().toStdString());
-    pnProject->hide();
-    pnBoard->show();
-    btnNext->setEnabled(false);
-    btnPrev->setEnabled(true);
-    btnOk->setEnabled(true);
-    btnOk->setDefault(true);
-    table->Reset(0, 3);
-    table->cmbBoard[0]->setFocus();
-}
-
-void TBoardSetUpForm::btnPrevClick()
-{
-    if (!pnBoard->isVisible())
-        return;
-    pnBoard->hide();
-    pnProject->show();
-    btnNext->setEnabled(true);
-    btnOk->setEnabled(false);
-    btnPrev->setEnabled(false);
-    btnNext->setDefault(true);
-}
-
-void TBoardSetUpForm::btnOkClick()
-{
-    if (!btnOk->isEnabled())
-        return;
-    m_model.Boards = vexacfg::BoardSet{};
-    if (m_model.DocMode == 1) {
-        m_model.SetOutputFolder(CurrentFolder().toStdString());
-        const QString folder = QString::fromStdString(m_model.OutputFolder);
-        if (!QFileInfo::exists(folder + QStringLiteral("Vexa.ini")) &&
-            !QFileInfo::exists(folder + QStringLiteral("VexaConfig.ini"))) {
-            Beep();
-            m_model.BoardCount = -1;
-            ErrorYes(this, QStringLiteral("Iniファイルが存在しません!"));
-            reject();
-            return;
-        }
-        accept();
-        return;
+    const QString folder = QString::fromStdString(m_model.OutputFolder);
+    if (!QFileInfo::exists(folder + QStringLiteral("Vexa.ini")) &&
+        !QFileInfo::exists(folder + QStringLiteral("VexaConfig.ini"))) {
+      Beep();
+      m_model.BoardCount = -1;
+      ErrorYes(this, QStringLiteral("Iniファイルが存在しません!"));
+      reject();
+      return;
     }
-    if (table->Commit())
-        accept();
+    accept();
+    return;
+  }
+  if (table->Commit()) accept();
 }
 
 }  // namespace vexaui

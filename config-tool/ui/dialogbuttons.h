@@ -13,9 +13,9 @@ namespace vexaui {
 // name `cancelName`, never the default), laid out in the platform's order. The caller connects
 // the buttons' clicked signals: OK to its own check, Cancel usually to reject.
 struct TOkCancel {
-    QDialogButtonBox* box = nullptr;
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
+  QDialogButtonBox* box = nullptr;
+  QPushButton* ok = nullptr;
+  QPushButton* cancel = nullptr;
 };
 TOkCancel MakeOkCancel(QWidget* parent, const QString& cancelName);
 

@@ -12,19 +12,19 @@ namespace vexaui {
 class TBoardTable;
 
 class THardSetForm : public QDialog {
-    Q_OBJECT
-public:
-    THardSetForm(vexacfg::ConfigModel& model, QWidget* parent);
+  Q_OBJECT
+ public:
+  THardSetForm(vexacfg::ConfigModel& model, QWidget* parent);
 
-    // Shows the dialog modally, rebuilt from the global board settings; true on OK, with the
-    // new settings in the global board settings.
-    bool Run();
+  // Shows the dialog modally, rebuilt from the global board settings; true on OK, with the
+  // new settings in the global board settings.
+  bool Run();
 
-    TBoardTable* table = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnNo = nullptr;
+  TBoardTable* table = nullptr;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnNo = nullptr;
 
-    void btnOkClick();
+  void btnOkClick();
 };
 
 }  // namespace vexaui

@@ -15,84 +15,77 @@
 namespace vexaui {
 
 TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* messages)
-    : m_model(model), m_messages(messages)
-{
-    setObjectName(QStringLiteral("ListViewForm"));
-    setWindowTitle(QStringLiteral("ユニット一覧表示"));
-    auto* lay = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("ボードNo. ："), this));
-    cmbBoard = new QComboBox(this);
-    cmbBoard->setObjectName(QStringLiteral("cmbBoard"));
-    for (int b = 1; b <= vexacfg::kBoardSlots; ++b)
-        cmbBoard->addItem(QStringLiteral("# %1").arg(b));
-    top->addWidget(cmbBoard);
-    top->addWidget(new QLabel(QStringLiteral("ラインNo. ："), this));
-    cmbLine = new QComboBox(this);
-    cmbLine->setObjectName(QStringLiteral("cmbLine"));
-    cmbLine->addItems({QStringLiteral("# 1"), QStringLiteral("# 2")});
-    top->addWidget(cmbLine);
-    top->addWidget(new QLabel(QStringLiteral("通信プロトコル ："), this));
-    lblProtocol = new QLabel(this);
-    lblProtocol->setObjectName(QStringLiteral("lblProtocol"));
-    top->addWidget(lblProtocol);
-    top->addStretch();
-    lay->addLayout(top);
+    : m_model(model), m_messages(messages) {
+  setObjectName(QStringLiteral("ListViewForm"));
+  setWindowTitle(QStringLiteral("ユニット一覧表示"));
+  auto* lay = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("ボードNo. ："), this));
+  cmbBoard = new QComboBox(this);
+  cmbBoard->setObjectName(QStringLiteral("cmbBoard"));
+  for (int b = 1; b <= vexacfg::kBoardSlots; ++b) cmbBoard->addItem(QStringLiteral("# %1").arg(b));
+  top->addWidget(cmbBoard);
+  top->addWidget(new QLabel(QStringLiteral("ラインNo. ："), this));
+  cmbLine = new QComboBox(this);
+  cmbLine->setObjectName(QStringLiteral("cmbLine"));
+  cmbLine->addItems({QStringLiteral("# 1"), QStringLiteral("# 2")});
+  top->addWidget(cmbLine);
+  top->addWidget(new QLabel(QStringLiteral("通信プロトコル ："), this));
+  lblProtocol = new QLabel(this);
+  lblProtocol->setObjectName(QStringLiteral("lblProtocol"));
+  top->addWidget(lblProtocol);
+  top->addStretch();
+  lay->addLayout(top);
 
-    sgrView = new QTableWidget(63, 5, this);
-    sgrView->setObjectName(QStringLiteral("sgrView"));
-    sgrView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgrView->setHorizontalHeaderLabels({QStringLiteral("ｽﾚｰﾌﾞｱﾄﾞﾚｽ"), QStringLiteral("多機"), QStringLiteral("タイプ"),
-                                        QStringLiteral("型式"), QStringLiteral("品名")});
-    sgrView->verticalHeader()->hide();
-    const int widths[5] = {72, 36, 45, 126, 162};
-    for (int c = 0; c < 5; ++c)
-        sgrView->setColumnWidth(c, widths[c]);
-    sgrView->verticalHeader()->setDefaultSectionSize(20);
-    for (int r = 0; r < 63; ++r)
-        for (int c = 0; c < 5; ++c)
-            sgrView->setItem(r, c, new QTableWidgetItem);
-    lay->addWidget(sgrView, 1);
+  sgrView = new QTableWidget(63, 5, this);
+  sgrView->setObjectName(QStringLiteral("sgrView"));
+  sgrView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgrView->setHorizontalHeaderLabels({QStringLiteral("ｽﾚｰﾌﾞｱﾄﾞﾚｽ"), QStringLiteral("多機"), QStringLiteral("タイプ"),
+                                      QStringLiteral("型式"), QStringLiteral("品名")});
+  sgrView->verticalHeader()->hide();
+  const int widths[5] = {72, 36, 45, 126, 162};
+  for (int c = 0; c < 5; ++c) sgrView->setColumnWidth(c, widths[c]);
+  sgrView->verticalHeader()->setDefaultSectionSize(20);
+  for (int r = 0; r < 63; ++r)
+    for (int c = 0; c < 5; ++c) sgrView->setItem(r, c, new QTableWidgetItem);
+  lay->addWidget(sgrView, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    lay->addWidget(ok, 0, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
-    connect(cmbBoard, &QComboBox::currentIndexChanged, this, &TListViewForm::Reload);
-    connect(cmbLine, &QComboBox::currentIndexChanged, this, &TListViewForm::Reload);
-    resize(500, 520);
-    Reload();
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("btnOk"));
+  lay->addWidget(ok, 0, Qt::AlignRight);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      sub->close();
+    else
+      close();
+  });
+  connect(cmbBoard, &QComboBox::currentIndexChanged, this, &TListViewForm::Reload);
+  connect(cmbLine, &QComboBox::currentIndexChanged, this, &TListViewForm::Reload);
+  resize(500, 520);
+  Reload();
 }
 
-void TListViewForm::Reload()
-{
-    const int b = cmbBoard->currentIndex();
-    const int l = cmbLine->currentIndex();
-    if (!vexacfg::ValidSlot(b, l, 0))
-        return;
-    lblProtocol->setText(m_model.Boards[b].Lines[l].IdAdd == 1 ? QStringLiteral("半二重") : QStringLiteral("全二重"));
-    const auto& lineSlots = m_model.Layout[b][l];
-    for (int s = 0; s < vexacfg::kSlotsPerLine; ++s) {
-        const auto& rec = lineSlots[s];
-        sgrView->item(s, 0)->setText(QString::asprintf("%12d", s + 1));
-        sgrView->item(s, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        sgrView->item(s, 1)->setText(rec.MstFlg == 1 || rec.MstFlg == 2 ? QStringLiteral("多機") : QString());
-        sgrView->item(s, 2)->setText(rec.UnitType.Type == "NON" ? QString() : QString::fromStdString(rec.UnitType.Type));
-        sgrView->item(s, 3)->setText(QString::fromStdString(rec.UnitType.Model));
-        sgrView->item(s, 4)->setText(QString::fromStdString(rec.UnitType.Name));
-    }
-    sgrView->scrollToTop();
+void TListViewForm::Reload() {
+  const int b = cmbBoard->currentIndex();
+  const int l = cmbLine->currentIndex();
+  if (!vexacfg::ValidSlot(b, l, 0)) return;
+  lblProtocol->setText(m_model.Boards[b].Lines[l].IdAdd == 1 ? QStringLiteral("半二重") : QStringLiteral("全二重"));
+  const auto& lineSlots = m_model.Layout[b][l];
+  for (int s = 0; s < vexacfg::kSlotsPerLine; ++s) {
+    const auto& rec = lineSlots[s];
+    sgrView->item(s, 0)->setText(QString::asprintf("%12d", s + 1));
+    sgrView->item(s, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sgrView->item(s, 1)->setText(rec.MstFlg == 1 || rec.MstFlg == 2 ? QStringLiteral("多機") : QString());
+    sgrView->item(s, 2)->setText(rec.UnitType.Type == "NON" ? QString() : QString::fromStdString(rec.UnitType.Type));
+    sgrView->item(s, 3)->setText(QString::fromStdString(rec.UnitType.Model));
+    sgrView->item(s, 4)->setText(QString::fromStdString(rec.UnitType.Name));
+  }
+  sgrView->scrollToTop();
 }
 
-void TListViewForm::closeEvent(QCloseEvent* e)
-{
-    PostMsg(m_messages, MsgListClosed);
-    e->accept();
+void TListViewForm::closeEvent(QCloseEvent* e) {
+  PostMsg(m_messages, MsgListClosed);
+  e->accept();
 }
 
 }  // namespace vexaui

@@ -12,25 +12,25 @@ class QTableWidget;
 namespace vexaui {
 
 class TListViewForm : public QWidget {
-    Q_OBJECT
-public:
-    // Posts its window messages to `messages` (the main window).
-    TListViewForm(const vexacfg::ConfigModel& model, QObject* messages);
+  Q_OBJECT
+ public:
+  // Posts its window messages to `messages` (the main window).
+  TListViewForm(const vexacfg::ConfigModel& model, QObject* messages);
 
-    QComboBox* cmbBoard = nullptr;
-    QComboBox* cmbLine = nullptr;
-    QLabel* lblProtocol = nullptr;
-    QTableWidget* sgrView = nullptr;
+  QComboBox* cmbBoard = nullptr;
+  QComboBox* cmbLine = nullptr;
+  QLabel* lblProtocol = nullptr;
+  QTableWidget* sgrView = nullptr;
 
-    // Reloads the grid from the chosen board and line and scrolls it to the top.
-    void Reload();
+  // Reloads the grid from the chosen board and line and scrolls it to the top.
+  void Reload();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
+ protected:
+  void closeEvent(QCloseEvent* e) override;
 
-private:
-    const vexacfg::ConfigModel& m_model;
-    QObject* m_messages;
+ private:
+  const vexacfg::ConfigModel& m_model;
+  QObject* m_messages;
 };
 
 }  // namespace vexaui

@@ -5,12 +5,11 @@
 #include "config-tool/ui/mainform.h"
 #include "config-tool/ui/messages.h"
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(vexaui::kAppTitle));
-    vexacfg::ConfigModel model;
-    vexaui::TMainForm form(model);
-    form.showMaximized();
-    return app.exec();
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(vexaui::kAppTitle));
+  vexacfg::ConfigModel model;
+  vexaui::TMainForm form(model);
+  form.showMaximized();
+  return app.exec();
 }

@@ -28,326 +28,293 @@ namespace vexaui {
 namespace {
 
 // Toolbar icons: a sheet, an open folder and a disk.
-QIcon ToolIcon(int which)
-{
-    QIcon icon;
-    for (int sz : {16, 24, 32, 48}) {
-        QPixmap pm(sz, sz);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal u = sz / 16.0;
-        p.setPen(QPen(QColor(40, 40, 40), u * 0.8));
-        if (which == 0) {
-            p.setBrush(Qt::white);
-            QPolygonF sheet({{3 * u, 1 * u}, {10 * u, 1 * u}, {13 * u, 4 * u}, {13 * u, 15 * u}, {3 * u, 15 * u}});
-            p.drawPolygon(sheet);
-            p.drawLine(QPointF(10 * u, 1 * u), QPointF(10 * u, 4 * u));
-            p.drawLine(QPointF(10 * u, 4 * u), QPointF(13 * u, 4 * u));
-        } else if (which == 1) {
-            p.setBrush(QColor(240, 200, 80));
-            p.drawRect(QRectF(1 * u, 4 * u, 12 * u, 10 * u));
-            p.setBrush(QColor(250, 222, 120));
-            p.drawPolygon(QPolygonF({{3 * u, 7 * u}, {15 * u, 7 * u}, {13 * u, 14 * u}, {1 * u, 14 * u}}));
-        } else {
-            p.setBrush(QColor(40, 70, 150));
-            p.drawRect(QRectF(1.5 * u, 1.5 * u, 13 * u, 13 * u));
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(4 * u, 1.5 * u, 8 * u, 5 * u));
-            p.setBrush(QColor(200, 200, 200));
-            p.drawRect(QRectF(4 * u, 9 * u, 8 * u, 5.5 * u));
-        }
-        p.end();
-        icon.addPixmap(pm);
+QIcon ToolIcon(int which) {
+  QIcon icon;
+  for (int sz : {16, 24, 32, 48}) {
+    QPixmap pm(sz, sz);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = sz / 16.0;
+    p.setPen(QPen(QColor(40, 40, 40), u * 0.8));
+    if (which == 0) {
+      p.setBrush(Qt::white);
+      QPolygonF sheet({{3 * u, 1 * u}, {10 * u, 1 * u}, {13 * u, 4 * u}, {13 * u, 15 * u}, {3 * u, 15 * u}});
+      p.drawPolygon(sheet);
+      p.drawLine(QPointF(10 * u, 1 * u), QPointF(10 * u, 4 * u));
+      p.drawLine(QPointF(10 * u, 4 * u), QPointF(13 * u, 4 * u));
+    } else if (which == 1) {
+      p.setBrush(QColor(240, 200, 80));
+      p.drawRect(QRectF(1 * u, 4 * u, 12 * u, 10 * u));
+      p.setBrush(QColor(250, 222, 120));
+      p.drawPolygon(QPolygonF({{3 * u, 7 * u}, {15 * u, 7 * u}, {13 * u, 14 * u}, {1 * u, 14 * u}}));
+    } else {
+      p.setBrush(QColor(40, 70, 150));
+      p.drawRect(QRectF(1.5 * u, 1.5 * u, 13 * u, 13 * u));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4 * u, 1.5 * u, 8 * u, 5 * u));
+      p.setBrush(QColor(200, 200, 200));
+      p.drawRect(QRectF(4 * u, 9 * u, 8 * u, 5.5 * u));
     }
-    return icon;
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
 }
 
 }  // namespace
 
-TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow(parent), m_model(model)
-{
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Vexaシステム構成情報作成ツール"));
-    setWindowIcon(QIcon(ProgramIconPixmap(64)));
-    m_mdi = new QMdiArea(this);
-    m_mdi->setObjectName(QStringLiteral("MdiArea"));
-    setCentralWidget(m_mdi);
-    CreateActions();
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow(parent), m_model(model) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Vexaシステム構成情報作成ツール"));
+  setWindowIcon(QIcon(ProgramIconPixmap(64)));
+  m_mdi = new QMdiArea(this);
+  m_mdi->setObjectName(QStringLiteral("MdiArea"));
+  setCentralWidget(m_mdi);
+  CreateActions();
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
 
-    // Forms in start order; the document window and the unit list come on demand.
-    m_boardSetUp = new TBoardSetUpForm(m_model, this);
-    m_about = new TAboutBox(this);
-    m_slvMst = new TSlvMstForm(m_model, this);
-    m_stlTool = new TStlToolForm(m_model, this);
-    m_satellite = new TSatelliteForm(m_model, this);
-    m_hardSet = new THardSetForm(m_model, this);
+  // Forms in start order; the document window and the unit list come on demand.
+  m_boardSetUp = new TBoardSetUpForm(m_model, this);
+  m_about = new TAboutBox(this);
+  m_slvMst = new TSlvMstForm(m_model, this);
+  m_stlTool = new TStlToolForm(m_model, this);
+  m_satellite = new TSatelliteForm(m_model, this);
+  m_hardSet = new THardSetForm(m_model, this);
 
-    // The application's message hook: posted window messages reach the main window whatever
-    // object they were posted to.
-    qApp->installEventFilter(this);
+  // The application's message hook: posted window messages reach the main window whatever
+  // object they were posted to.
+  qApp->installEventFilter(this);
 
-    // FormCreate: Save off, no document, unit model table loaded.
-    SetDocumentState(false);
-    HardSet->setEnabled(true);
-    LoadModelTable();
+  // FormCreate: Save off, no document, unit model table loaded.
+  SetDocumentState(false);
+  HardSet->setEnabled(true);
+  LoadModelTable();
 }
 
-TMainForm::~TMainForm()
-{
-    qApp->removeEventFilter(this);
+TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+
+void TMainForm::CreateActions() {
+  auto make = [this](QAction*& a, const char* name, const QString& text, const QString& hint, const QKeySequence& key,
+                     void (TMainForm::*handler)()) {
+    a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    const auto parts = hint.split(QLatin1Char('|'));
+    a->setToolTip(parts.value(0));
+    a->setStatusTip(parts.value(1, parts.value(0)));
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (handler) connect(a, &QAction::triggered, this, handler);
+  };
+  make(FileNew1, "FileNew1", QStringLiteral("新規作成(&N)"),
+       QStringLiteral("新規作成|新しいシステム構成情報を作成します"), QKeySequence(Qt::CTRL | Qt::Key_N),
+       &TMainForm::FileNew1Execute);
+  make(FileOpen1, "FileOpen1", QStringLiteral("開く(&O)..."), QStringLiteral("開く|既存のシステム構成情報を開きます"),
+       QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::FileOpen1Execute);
+  make(FileClose1, "FileClose1", QStringLiteral("閉じる(&C)"),
+       QStringLiteral("閉じる|アクティブなウィンドウを閉じます"), QKeySequence(), nullptr);
+  connect(FileClose1, &QAction::triggered, this, [this] {
+    if (QMdiSubWindow* w = m_mdi->activeSubWindow()) w->close();
+  });
+  make(FileSave1, "FileSave1", QStringLiteral("上書き保存(&S)"),
+       QStringLiteral("上書き保存|システム構成情報ファイルを保存します"), QKeySequence(Qt::CTRL | Qt::Key_S),
+       &TMainForm::FileSave1Execute);
+  make(FileExit1, "FileExit1", QStringLiteral("終了(&X)"), QStringLiteral("終了|アプリケーションを終了します"),
+       QKeySequence(), &TMainForm::FileExit1Execute);
+  make(StlTool, "StlTool", QStringLiteral("スレーブツールパレット(&S)"),
+       QStringLiteral("スレーブツールパレット|スレーブパレットを表示します"), QKeySequence(Qt::Key_F8),
+       &TMainForm::StlToolExecute);
+  make(UnitView, "UnitView", QStringLiteral("接続ユニット一覧(&V)"),
+       QStringLiteral("接続ユニット一覧|接続ユニットの一覧を表示します"), QKeySequence(Qt::Key_F5),
+       &TMainForm::UnitViewExecute);
+  make(HardSet, "HardSet", QStringLiteral("ハードウェアの設定(&H)"),
+       QStringLiteral("ハードウェアの設定|ボードとラインの設定を変更します"), QKeySequence(Qt::Key_F6),
+       &TMainForm::HardSetExecute);
+  make(HelpAbout1, "HelpAbout1", QStringLiteral("バージョン情報(&A)..."),
+       QStringLiteral("バージョン情報|プログラムのバージョンを表示します"), QKeySequence(),
+       &TMainForm::HelpAbout1Execute);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  file->setObjectName(QStringLiteral("File1"));
+  file->addAction(FileNew1);
+  file->addAction(FileOpen1);
+  file->addAction(FileClose1);
+  file->addAction(FileSave1);
+  file->addSeparator();
+  file->addAction(FileExit1);
+  QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  view->setObjectName(QStringLiteral("View1"));
+  view->addAction(StlTool);
+  view->addAction(UnitView);
+  QMenu* config = menuBar()->addMenu(QStringLiteral("設定(&C)"));
+  config->setObjectName(QStringLiteral("Config1"));
+  config->addAction(HardSet);
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->setObjectName(QStringLiteral("Help1"));
+  help->addAction(HelpAbout1);
+
+  QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
+  bar->setObjectName(QStringLiteral("ToolBar1"));
+  bar->setMovable(false);
+  auto button = [this, bar](const char* name, QAction* a, int icon) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setDefaultAction(a);
+    b->setIcon(ToolIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addWidget(b);
+  };
+  button("tbtnNewFile", FileNew1, 0);
+  button("tbtnOpenFile", FileOpen1, 1);
+  button("tbtnSaveFile", FileSave1, 2);
+  // The toolbar buttons share the actions, so the actions keep their own icons too.
+  FileNew1->setIcon(ToolIcon(0));
+  FileOpen1->setIcon(ToolIcon(1));
+  FileSave1->setIcon(ToolIcon(2));
 }
 
-void TMainForm::CreateActions()
-{
-    auto make = [this](QAction*& a, const char* name, const QString& text, const QString& hint,
-                       const QKeySequence& key, void (TMainForm::*handler)()) {
-        a = new QAction(text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        const auto parts = hint.split(QLatin1Char('|'));
-        a->setToolTip(parts.value(0));
-        a->setStatusTip(parts.value(1, parts.value(0)));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        if (handler)
-            connect(a, &QAction::triggered, this, handler);
-    };
-    make(FileNew1, "FileNew1", QStringLiteral("新規作成(&N)"), QStringLiteral("新規作成|新しいシステム構成情報を作成します"),
-         QKeySequence(Qt::CTRL | Qt::Key_N), &TMainForm::FileNew1Execute);
-    make(FileOpen1, "FileOpen1", QStringLiteral("開く(&O)..."), QStringLiteral("開く|既存のシステム構成情報を開きます"),
-         QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::FileOpen1Execute);
-    make(FileClose1, "FileClose1", QStringLiteral("閉じる(&C)"), QStringLiteral("閉じる|アクティブなウィンドウを閉じます"),
-         QKeySequence(), nullptr);
-    connect(FileClose1, &QAction::triggered, this, [this] {
-        if (QMdiSubWindow* w = m_mdi->activeSubWindow())
-            w->close();
-    });
-    make(FileSave1, "FileSave1", QStringLiteral("上書き保存(&S)"), QStringLiteral("上書き保存|システム構成情報ファイルを保存します"),
-         QKeySequence(Qt::CTRL | Qt::Key_S), &TMainForm::FileSave1Execute);
-    make(FileExit1, "FileExit1", QStringLiteral("終了(&X)"), QStringLiteral("終了|アプリケーションを終了します"),
-         QKeySequence(), &TMainForm::FileExit1Execute);
-    make(StlTool, "StlTool", QStringLiteral("スレーブツールパレット(&S)"),
-         QStringLiteral("スレーブツールパレット|スレーブパレットを表示します"), QKeySequence(Qt::Key_F8),
-         &TMainForm::StlToolExecute);
-    make(UnitView, "UnitView", QStringLiteral("接続ユニット一覧(&V)"),
-         QStringLiteral("接続ユニット一覧|接続ユニットの一覧を表示します"), QKeySequence(Qt::Key_F5),
-         &TMainForm::UnitViewExecute);
-    make(HardSet, "HardSet", QStringLiteral("ハードウェアの設定(&H)"),
-         QStringLiteral("ハードウェアの設定|ボードとラインの設定を変更します"), QKeySequence(Qt::Key_F6),
-         &TMainForm::HardSetExecute);
-    make(HelpAbout1, "HelpAbout1", QStringLiteral("バージョン情報(&A)..."),
-         QStringLiteral("バージョン情報|プログラムのバージョンを表示します"), QKeySequence(),
-         &TMainForm::HelpAbout1Execute);
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    file->setObjectName(QStringLiteral("File1"));
-    file->addAction(FileNew1);
-    file->addAction(FileOpen1);
-    file->addAction(FileClose1);
-    file->addAction(FileSave1);
-    file->addSeparator();
-    file->addAction(FileExit1);
-    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    view->setObjectName(QStringLiteral("View1"));
-    view->addAction(StlTool);
-    view->addAction(UnitView);
-    QMenu* config = menuBar()->addMenu(QStringLiteral("設定(&C)"));
-    config->setObjectName(QStringLiteral("Config1"));
-    config->addAction(HardSet);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("Help1"));
-    help->addAction(HelpAbout1);
-
-    QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setMovable(false);
-    auto button = [this, bar](const char* name, QAction* a, int icon) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setDefaultAction(a);
-        b->setIcon(ToolIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        bar->addWidget(b);
-    };
-    button("tbtnNewFile", FileNew1, 0);
-    button("tbtnOpenFile", FileOpen1, 1);
-    button("tbtnSaveFile", FileSave1, 2);
-    // The toolbar buttons share the actions, so the actions keep their own icons too.
-    FileNew1->setIcon(ToolIcon(0));
-    FileOpen1->setIcon(ToolIcon(1));
-    FileSave1->setIcon(ToolIcon(2));
+TSeqVexaForm* TMainForm::Document() const {
+  return m_docWindow ? qobject_cast<TSeqVexaForm*>(m_docWindow->widget()) : nullptr;
 }
 
-TSeqVexaForm* TMainForm::Document() const
-{
-    return m_docWindow ? qobject_cast<TSeqVexaForm*>(m_docWindow->widget()) : nullptr;
+void TMainForm::SetDocumentState(bool open) {
+  FileSave1->setEnabled(open);
+  HardSet->setEnabled(open);
+  FileNew1->setEnabled(!open);
+  FileOpen1->setEnabled(!open);
 }
 
-void TMainForm::SetDocumentState(bool open)
-{
-    FileSave1->setEnabled(open);
-    HardSet->setEnabled(open);
-    FileNew1->setEnabled(!open);
-    FileOpen1->setEnabled(!open);
+void TMainForm::LoadModelTable() {
+  std::string path = QCoreApplication::applicationDirPath().toStdString() + "/ModelTbl.ini";
+  m_modelTableError.clear();
+  if (!vexacfg::LoadModelTable(m_model, path, &m_modelTableError))
+    m_modelTableError = m_modelTableError.empty() ? path + " missing" : m_modelTableError;
 }
 
-void TMainForm::LoadModelTable()
-{
-    std::string path = QCoreApplication::applicationDirPath().toStdString() + "/ModelTbl.ini";
-    m_modelTableError.clear();
-    if (!vexacfg::LoadModelTable(m_model, path, &m_modelTableError))
-        m_modelTableError = m_modelTableError.empty() ? path + " missing" : m_modelTableError;
+void TMainForm::FileNew1Execute() {
+  if (!FileNew1->isEnabled()) return;
+  m_model.DocMode = 0;
+  m_reopen = false;
+  if (m_boardSetUp->Run() && m_model.BoardCount > 0) OpenDocument();
 }
 
-void TMainForm::FileNew1Execute()
-{
-    if (!FileNew1->isEnabled())
-        return;
-    m_model.DocMode = 0;
-    m_reopen = false;
-    if (m_boardSetUp->Run() && m_model.BoardCount > 0)
-        OpenDocument();
+void TMainForm::FileOpen1Execute() {
+  if (!FileOpen1->isEnabled()) return;
+  m_model.DocMode = 1;
+  m_reopen = false;
+  if (m_boardSetUp->Run() && m_model.BoardCount >= 0) OpenDocument();
 }
 
-void TMainForm::FileOpen1Execute()
-{
-    if (!FileOpen1->isEnabled())
-        return;
-    m_model.DocMode = 1;
-    m_reopen = false;
-    if (m_boardSetUp->Run() && m_model.BoardCount >= 0)
-        OpenDocument();
+void TMainForm::OpenDocument() {
+  auto* form = new TSeqVexaForm(m_model, TSlotDialogs{m_satellite, m_slvMst}, this);
+  connect(form, &TSeqVexaForm::Closing, this, [this] { m_docWindow = nullptr; });
+  QMdiSubWindow* sub = m_mdi->addSubWindow(form);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setObjectName(QStringLiteral("SeqVexaWindow"));
+  m_docWindow = sub;
+  const bool built = form->Build(m_reopen || m_model.DocMode != 1);
+  if (built) m_reopen = false;
+  if (!built || m_model.PageCount <= 0) {
+    form->SetBuildFailed();
+    sub->close();
+    m_docWindow = nullptr;
+    return;
+  }
+  sub->setWindowTitle(QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder));
+  sub->showMaximized();
+  m_stlTool->show();
+  SetDocumentState(true);
 }
 
-void TMainForm::OpenDocument()
-{
-    auto* form = new TSeqVexaForm(m_model, TSlotDialogs{m_satellite, m_slvMst}, this);
-    connect(form, &TSeqVexaForm::Closing, this, [this] { m_docWindow = nullptr; });
-    QMdiSubWindow* sub = m_mdi->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setObjectName(QStringLiteral("SeqVexaWindow"));
-    m_docWindow = sub;
-    const bool built = form->Build(m_reopen || m_model.DocMode != 1);
-    if (built)
-        m_reopen = false;
-    if (!built || m_model.PageCount <= 0) {
-        form->SetBuildFailed();
-        sub->close();
-        m_docWindow = nullptr;
-        return;
-    }
-    sub->setWindowTitle(QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder));
-    sub->showMaximized();
-    m_stlTool->show();
-    SetDocumentState(true);
+void TMainForm::DocumentClosed() {
+  if (m_docWindow) {
+    if (TSeqVexaForm* doc = Document()) doc->SetClosingByMessage();
+    QMdiSubWindow* w = m_docWindow;
+    m_docWindow = nullptr;
+    w->close();
+  }
+  m_stlTool->hide();
+  SetDocumentState(false);
 }
 
-void TMainForm::DocumentClosed()
-{
-    if (m_docWindow) {
-        if (TSeqVexaForm* doc = Document())
-            doc->SetClosingByMessage();
-        QMdiSubWindow* w = m_docWindow;
-        m_docWindow = nullptr;
-        w->close();
-    }
-    m_stlTool->hide();
-    SetDocumentState(false);
-}
-
-void TMainForm::FileSave1Execute()
-{
-    if (TSeqVexaForm* doc = Document())
-        doc->Save();
+void TMainForm::FileSave1Execute() {
+  if (TSeqVexaForm* doc = Document()) doc->Save();
 }
 
 void TMainForm::FileExit1Execute() { close(); }
 
-void TMainForm::StlToolExecute()
-{
-    m_stlTool->show();
-    m_stlTool->raise();
+void TMainForm::StlToolExecute() {
+  m_stlTool->show();
+  m_stlTool->raise();
 }
 
 void TMainForm::UnitViewExecute() { ShowUnitList(); }
 
-void TMainForm::ShowUnitList()
-{
-    if (m_unitList)
-        return;
-    auto* list = new TListViewForm(m_model, this);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(list);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setObjectName(QStringLiteral("ListViewWindow"));
-    sub->setWindowTitle(list->windowTitle());
-    m_unitList = list;
-    UnitView->setEnabled(false);
-    sub->show();
+void TMainForm::ShowUnitList() {
+  if (m_unitList) return;
+  auto* list = new TListViewForm(m_model, this);
+  QMdiSubWindow* sub = m_mdi->addSubWindow(list);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setObjectName(QStringLiteral("ListViewWindow"));
+  sub->setWindowTitle(list->windowTitle());
+  m_unitList = list;
+  UnitView->setEnabled(false);
+  sub->show();
 }
 
-void TMainForm::HardSetExecute()
-{
-    if (!HardSet->isEnabled() || !m_hardSet->Run())
-        return;
-    // The new board settings go to the open document, or open one.
-    if (TSeqVexaForm* doc = Document())
-        PostMsg(doc, MsgApplyHardware);
-    else if (m_model.BoardCount > 0)
-        PostMsg(this, MsgOpenDocument);
+void TMainForm::HardSetExecute() {
+  if (!HardSet->isEnabled() || !m_hardSet->Run()) return;
+  // The new board settings go to the open document, or open one.
+  if (TSeqVexaForm* doc = Document())
+    PostMsg(doc, MsgApplyHardware);
+  else if (m_model.BoardCount > 0)
+    PostMsg(this, MsgOpenDocument);
 }
 
 void TMainForm::HelpAbout1Execute() { m_about->exec(); }
 
-void TMainForm::closeEvent(QCloseEvent* e)
-{
-    if (TSeqVexaForm* doc = Document()) {
-        if (!doc->AskSave(this)) {
-            e->ignore();
-            return;
-        }
-        doc->SetClosingByMessage();
-        if (m_docWindow)
-            m_docWindow->close();
+void TMainForm::closeEvent(QCloseEvent* e) {
+  if (TSeqVexaForm* doc = Document()) {
+    if (!doc->AskSave(this)) {
+      e->ignore();
+      return;
     }
-    m_stlTool->close();
-    e->accept();
+    doc->SetClosingByMessage();
+    if (m_docWindow) m_docWindow->close();
+  }
+  m_stlTool->close();
+  e->accept();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == TMsgEvent::type()) {
-        HandleMsg(static_cast<TMsgEvent*>(e)->Msg());
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, e);
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == TMsgEvent::type()) {
+    HandleMsg(static_cast<TMsgEvent*>(e)->Msg());
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
 }
 
-void TMainForm::HandleMsg(int msg)
-{
-    switch (msg) {
+void TMainForm::HandleMsg(int msg) {
+  switch (msg) {
     case MsgApplyHardware:
-        if (TSeqVexaForm* doc = Document())
-            doc->ApplyHardware();
-        break;
+      if (TSeqVexaForm* doc = Document()) doc->ApplyHardware();
+      break;
     case MsgListClosed:
-        UnitView->setEnabled(true);
-        break;
+      UnitView->setEnabled(true);
+      break;
     case MsgRefreshList:
-        if (m_unitList)
-            m_unitList->Reload();
-        break;
+      if (m_unitList) m_unitList->Reload();
+      break;
     case MsgOpenDocument:
-        m_reopen = true;
-        OpenDocument();
-        break;
+      m_reopen = true;
+      OpenDocument();
+      break;
     case MsgDocumentClosed:
-        m_reopen = true;
-        DocumentClosed();
-        break;
+      m_reopen = true;
+      DocumentClosed();
+      break;
     default:
-        break;
-    }
+      break;
+  }
 }
 
 }  // namespace vexaui

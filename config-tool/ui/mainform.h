@@ -25,80 +25,80 @@ class TSlvMstForm;
 class TStlToolForm;
 
 class TMainForm : public QMainWindow {
-    Q_OBJECT
-public:
-    // Creates the main window and, in start order, the dialogs and the palette; loads the
-    // unit model table from the program's folder into `model`.
-    explicit TMainForm(vexacfg::ConfigModel& model, QWidget* parent = nullptr);
-    ~TMainForm() override;
+  Q_OBJECT
+ public:
+  // Creates the main window and, in start order, the dialogs and the palette; loads the
+  // unit model table from the program's folder into `model`.
+  explicit TMainForm(vexacfg::ConfigModel& model, QWidget* parent = nullptr);
+  ~TMainForm() override;
 
-    vexacfg::ConfigModel& Model() { return m_model; }
+  vexacfg::ConfigModel& Model() { return m_model; }
 
-    // The open document window, or null.
-    TSeqVexaForm* Document() const;
-    TListViewForm* UnitList() const { return m_unitList; }
-    QMdiArea* MdiArea() const { return m_mdi; }
+  // The open document window, or null.
+  TSeqVexaForm* Document() const;
+  TListViewForm* UnitList() const { return m_unitList; }
+  QMdiArea* MdiArea() const { return m_mdi; }
 
-    TStlToolForm* StlToolForm() const { return m_stlTool; }
+  TStlToolForm* StlToolForm() const { return m_stlTool; }
 
-    // Creates the document window; stops (and closes it) when it has no pages.
-    void OpenDocument();
-    // Forgets the document: closes a still-open one without the save question, hides the
-    // palette and puts the actions back into the no-document state.
-    void DocumentClosed();
-    void LoadModelTable();
-    void ShowUnitList();
+  // Creates the document window; stops (and closes it) when it has no pages.
+  void OpenDocument();
+  // Forgets the document: closes a still-open one without the save question, hides the
+  // palette and puts the actions back into the no-document state.
+  void DocumentClosed();
+  void LoadModelTable();
+  void ShowUnitList();
 
-    // Whether a document created now starts empty whatever DocMode says (set by the
-    // messages that open or close documents behind the user's back).
-    bool ReopenFlag() const { return m_reopen; }
-    void SetReopenFlag(bool on) { m_reopen = on; }
+  // Whether a document created now starts empty whatever DocMode says (set by the
+  // messages that open or close documents behind the user's back).
+  bool ReopenFlag() const { return m_reopen; }
+  void SetReopenFlag(bool on) { m_reopen = on; }
 
-    // Message from the model table load (empty when it went well).
-    const std::string& ModelTableError() const { return m_modelTableError; }
+  // Message from the model table load (empty when it went well).
+  const std::string& ModelTableError() const { return m_modelTableError; }
 
-public slots:
-    void FileNew1Execute();
-    void FileOpen1Execute();
-    void FileSave1Execute();
-    void FileExit1Execute();
-    void StlToolExecute();
-    void UnitViewExecute();
-    void HardSetExecute();
-    void HelpAbout1Execute();
+ public slots:
+  void FileNew1Execute();
+  void FileOpen1Execute();
+  void FileSave1Execute();
+  void FileExit1Execute();
+  void StlToolExecute();
+  void UnitViewExecute();
+  void HardSetExecute();
+  void HelpAbout1Execute();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
-    void CreateActions();
-    void HandleMsg(int msg);
-    void SetDocumentState(bool open);
+ private:
+  void CreateActions();
+  void HandleMsg(int msg);
+  void SetDocumentState(bool open);
 
-    vexacfg::ConfigModel& m_model;
-    QMdiArea* m_mdi = nullptr;
-    QAction* FileNew1 = nullptr;
-    QAction* FileOpen1 = nullptr;
-    QAction* FileClose1 = nullptr;
-    QAction* FileSave1 = nullptr;
-    QAction* FileExit1 = nullptr;
-    QAction* StlTool = nullptr;
-    QAction* UnitView = nullptr;
-    QAction* HardSet = nullptr;
-    QAction* HelpAbout1 = nullptr;
+  vexacfg::ConfigModel& m_model;
+  QMdiArea* m_mdi = nullptr;
+  QAction* FileNew1 = nullptr;
+  QAction* FileOpen1 = nullptr;
+  QAction* FileClose1 = nullptr;
+  QAction* FileSave1 = nullptr;
+  QAction* FileExit1 = nullptr;
+  QAction* StlTool = nullptr;
+  QAction* UnitView = nullptr;
+  QAction* HardSet = nullptr;
+  QAction* HelpAbout1 = nullptr;
 
-    TBoardSetUpForm* m_boardSetUp = nullptr;
-    TAboutBox* m_about = nullptr;
-    TSlvMstForm* m_slvMst = nullptr;
-    TStlToolForm* m_stlTool = nullptr;
-    TSatelliteForm* m_satellite = nullptr;
-    THardSetForm* m_hardSet = nullptr;
+  TBoardSetUpForm* m_boardSetUp = nullptr;
+  TAboutBox* m_about = nullptr;
+  TSlvMstForm* m_slvMst = nullptr;
+  TStlToolForm* m_stlTool = nullptr;
+  TSatelliteForm* m_satellite = nullptr;
+  THardSetForm* m_hardSet = nullptr;
 
-    QPointer<QMdiSubWindow> m_docWindow;  // the document handle
-    QPointer<TListViewForm> m_unitList;
-    bool m_reopen = false;
-    std::string m_modelTableError;
+  QPointer<QMdiSubWindow> m_docWindow;  // the document handle
+  QPointer<TListViewForm> m_unitList;
+  bool m_reopen = false;
+  std::string m_modelTableError;
 };
 
 }  // namespace vexaui

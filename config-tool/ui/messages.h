@@ -24,13 +24,13 @@ constexpr int MsgDocumentClosed = WM_USER + 122;
 // A posted window message. Every window shares one event type; the application-wide hook
 // of the main window reacts to the number whatever object it was posted to.
 class TMsgEvent : public QEvent {
-public:
-    explicit TMsgEvent(int msg) : QEvent(type()), m_msg(msg) {}
-    int Msg() const { return m_msg; }
-    static QEvent::Type type();
+ public:
+  explicit TMsgEvent(int msg) : QEvent(type()), m_msg(msg) {}
+  int Msg() const { return m_msg; }
+  static QEvent::Type type();
 
-private:
-    int m_msg;
+ private:
+  int m_msg;
 };
 
 // Posts message `msg` to `target` (delivered later by the event loop).
@@ -47,13 +47,11 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
 QString LastMessageText();
 
 // Convenience: the error box with a single "Yes" or "OK" button.
-inline void ErrorYes(QWidget* parent, const QString& text)
-{
-    ShowMessage(parent, QMessageBox::Critical, text, QMessageBox::Yes);
+inline void ErrorYes(QWidget* parent, const QString& text) {
+  ShowMessage(parent, QMessageBox::Critical, text, QMessageBox::Yes);
 }
-inline void ErrorOk(QWidget* parent, const QString& text)
-{
-    ShowMessage(parent, QMessageBox::Critical, text, QMessageBox::Ok);
+inline void ErrorOk(QWidget* parent, const QString& text) {
+  ShowMessage(parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 }  // namespace vexaui

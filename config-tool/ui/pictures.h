@@ -14,12 +14,12 @@ enum class PicVariant { Head, Member, Module };
 
 // One picture: a unit type (row of the unit-type table) in one variant, or a board kind.
 struct TPicture {
-    enum class Kind { None, Unit, Board, Program } kind = Kind::None;
-    int index = 0;
-    PicVariant variant = PicVariant::Head;
+  enum class Kind { None, Unit, Board, Program } kind = Kind::None;
+  int index = 0;
+  PicVariant variant = PicVariant::Head;
 
-    bool IsEmpty() const { return kind == Kind::None; }
-    bool operator==(const TPicture&) const = default;
+  bool IsEmpty() const { return kind == Kind::None; }
+  bool operator==(const TPicture&) const = default;
 };
 
 // Whether a unit type has a picture of the variant (for example ADAC has no member picture).

@@ -14,36 +14,36 @@ class QRadioButton;
 namespace vexaui {
 
 class TSatelliteForm : public QDialog {
-    Q_OBJECT
-public:
-    TSatelliteForm(const vexacfg::ConfigModel& model, QWidget* parent);
+  Q_OBJECT
+ public:
+  TSatelliteForm(const vexacfg::ConfigModel& model, QWidget* parent);
 
-    // Shows the dialog modally for unit `rec`; on OK writes the chosen channel count and
-    // model into it and returns true.
-    bool Edit(vexacfg::TStlRec& rec);
+  // Shows the dialog modally for unit `rec`; on OK writes the chosen channel count and
+  // model into it and returns true.
+  bool Edit(vexacfg::TStlRec& rec);
 
-    QComboBox* cmbChannel = nullptr;
-    QLabel* pnType = nullptr;
-    QRadioButton* rdoHiSpeed = nullptr;
-    QRadioButton* rdoNormal = nullptr;
-    QComboBox* cmbUnitModel = nullptr;
-    std::array<QLabel*, 16> pnPid{};
+  QComboBox* cmbChannel = nullptr;
+  QLabel* pnType = nullptr;
+  QRadioButton* rdoHiSpeed = nullptr;
+  QRadioButton* rdoNormal = nullptr;
+  QComboBox* cmbUnitModel = nullptr;
+  std::array<QLabel*, 16> pnPid{};
 
-    void cmbChannelChange();
-    void rdoSpeedClick();
-    void btnOkClick();
+  void cmbChannelChange();
+  void rdoSpeedClick();
+  void btnOkClick();
 
-protected:
-    void showEvent(QShowEvent* e) override;
+ protected:
+  void showEvent(QShowEvent* e) override;
 
-private:
-    void FillModels(int channels, bool leaveOutKsm);
-    void FillChannels(int selectIndex);
+ private:
+  void FillModels(int channels, bool leaveOutKsm);
+  void FillChannels(int selectIndex);
 
-    const vexacfg::ConfigModel& m_model;
-    vexacfg::TStlRec m_rec;  // the unit being edited
-    int m_unitNo = 0;       // the hidden fields of the dialog
-    QString m_idList;
+  const vexacfg::ConfigModel& m_model;
+  vexacfg::TStlRec m_rec;  // the unit being edited
+  int m_unitNo = 0;        // the hidden fields of the dialog
+  QString m_idList;
 };
 
 }  // namespace vexaui

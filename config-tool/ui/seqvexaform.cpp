@@ -22,18 +22,18 @@
 namespace vexaui {
 
 using vexacfg::kBoardSlots;
-using vexacfg::TBoardConfig;
 using vexacfg::kSlotsPerLine;
+using vexacfg::TBoardConfig;
 using vexacfg::TStlRec;
 
 namespace {
 
 // Geometry of the line drawing, in pixels.
-constexpr int kColW = 52;          // column pitch of the slot groups
-constexpr int kPicW = 38;          // picture width
-constexpr int kPicH = 40;          // picture height
-constexpr int kLinkX = 186;        // where the vertical run joins the two trunks
-constexpr int kFirstColX = 200;    // x of column 0
+constexpr int kColW = 52;        // column pitch of the slot groups
+constexpr int kPicW = 38;        // picture width
+constexpr int kPicH = 40;        // picture height
+constexpr int kLinkX = 186;      // where the vertical run joins the two trunks
+constexpr int kFirstColX = 200;  // x of column 0
 constexpr int kUpperTrunkY = 46;
 constexpr int kLowerTrunkY = 282;
 constexpr int kRowY[4] = {64, 166, 300, 402};
@@ -44,43 +44,39 @@ const QColor kTeal(0, 128, 128);
 const QColor kFullDuplex(226, 254, 226);
 const QColor kHalfDuplex(254, 232, 226);
 
-QLabel* MakePanel(QWidget* parent, const char* name, const QRect& r)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(r);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAutoFillBackground(true);
-    return l;
+QLabel* MakePanel(QWidget* parent, const char* name, const QRect& r) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(r);
+  l->setAlignment(Qt::AlignCenter);
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setAutoFillBackground(true);
+  return l;
 }
 
-void SetPanelColour(QLabel* l, const QColor& c)
-{
-    QPalette pal = l->palette();
-    if (pal.color(QPalette::Window) == c)
-        return;
-    pal.setColor(QPalette::Window, c);
-    l->setPalette(pal);
+void SetPanelColour(QLabel* l, const QColor& c) {
+  QPalette pal = l->palette();
+  if (pal.color(QPalette::Window) == c) return;
+  pal.setColor(QPalette::Window, c);
+  l->setPalette(pal);
 }
 
 // The document's copy of a board takes over the number, kind and line count of the board
 // settings, and of the lines either every setting or only the duplex and the slave count.
 enum class LineFields { DuplexAndCount, All };
-void TakeOverBoard(TBoardConfig& doc, const TBoardConfig& now, LineFields fields)
-{
-    doc.BoardNo = now.BoardNo;
-    doc.Kind = now.Kind;
-    doc.LineCount = now.LineCount;
-    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
-        if (fields == LineFields::All) {
-            doc.Lines[l] = now.Lines[l];
-        } else {
-            doc.Lines[l].IdAdd = now.Lines[l].IdAdd;
-            doc.Lines[l].StlMax = now.Lines[l].StlMax;
-        }
+void TakeOverBoard(TBoardConfig& doc, const TBoardConfig& now, LineFields fields) {
+  doc.BoardNo = now.BoardNo;
+  doc.Kind = now.Kind;
+  doc.LineCount = now.LineCount;
+  for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
+    if (fields == LineFields::All) {
+      doc.Lines[l] = now.Lines[l];
+    } else {
+      doc.Lines[l].IdAdd = now.Lines[l].IdAdd;
+      doc.Lines[l].StlMax = now.Lines[l].StlMax;
     }
+  }
 }
 
 }  // namespace
@@ -88,471 +84,418 @@ void TakeOverBoard(TBoardConfig& doc, const TBoardConfig& now, LineFields fields
 // ---------------------------------------------------------------------------------------------
 // TVexaFrame
 
-TVexaFrame::TVexaFrame(int board, int line, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("VexaFrame%1_%2").arg(board + 1).arg(line + 1));
-    imgBoard = new TPictureBox(this);
-    imgBoard->setObjectName(QStringLiteral("imgBoard"));
-    imgBoard->setGeometry(8, 40, 150, 96);
+TVexaFrame::TVexaFrame(int board, int line, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("VexaFrame%1_%2").arg(board + 1).arg(line + 1));
+  imgBoard = new TPictureBox(this);
+  imgBoard->setObjectName(QStringLiteral("imgBoard"));
+  imgBoard->setGeometry(8, 40, 150, 96);
 
-    auto caption = [this](const QString& text, int y) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(10, y, 64, 22);
-    };
-    caption(QStringLiteral("ボード："), 176);
-    caption(QStringLiteral("ライン："), 204);
-    caption(QStringLiteral("通信："), 232);
-    pnBoardNo = MakePanel(this, "pnBoardNo", QRect(76, 176, 80, 22));
-    pnLineNo = MakePanel(this, "pnLineNo", QRect(76, 204, 80, 22));
-    pnProc = MakePanel(this, "pnProc", QRect(76, 232, 80, 22));
+  auto caption = [this](const QString& text, int y) {
+    auto* l = new QLabel(text, this);
+    l->setGeometry(10, y, 64, 22);
+  };
+  caption(QStringLiteral("ボード："), 176);
+  caption(QStringLiteral("ライン："), 204);
+  caption(QStringLiteral("通信："), 232);
+  pnBoardNo = MakePanel(this, "pnBoardNo", QRect(76, 176, 80, 22));
+  pnLineNo = MakePanel(this, "pnLineNo", QRect(76, 204, 80, 22));
+  pnProc = MakePanel(this, "pnProc", QRect(76, 232, 80, 22));
 
-    // The link: trunks, the run that joins them, one drop per slot, and the connector.
-    new TShape(QStringLiteral("shpUpperTrunk"), QRectF(kLinkX, kUpperTrunkY, kRightX - kLinkX, kTrunkW), this);
-    new TShape(QStringLiteral("shpLowerTrunk"), QRectF(kLinkX, kLowerTrunkY, kRightX - kLinkX, kTrunkW), this);
-    new TShape(QStringLiteral("shpRun"), QRectF(kLinkX, kUpperTrunkY, kTrunkW, kLowerTrunkY - kUpperTrunkY + kTrunkW),
-               this);
-    for (int s = 0; s < kSlotsPerLine; ++s) {
-        const int row = s / 16;
-        QPoint pos = SlotPos(s);
-        const int trunkY = row < 2 ? kUpperTrunkY : kLowerTrunkY;
-        const QString name = row < 2 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
-        auto* drop = new TShape(name, QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4), this);
-        drop->slot = s;
-    }
-    m_conn1 = new TShape(QStringLiteral("shpConnector1"), QRectF(), this);
-    m_conn2 = new TShape(QStringLiteral("shpConnector2"), QRectF(), this);
+  // The link: trunks, the run that joins them, one drop per slot, and the connector.
+  new TShape(QStringLiteral("shpUpperTrunk"), QRectF(kLinkX, kUpperTrunkY, kRightX - kLinkX, kTrunkW), this);
+  new TShape(QStringLiteral("shpLowerTrunk"), QRectF(kLinkX, kLowerTrunkY, kRightX - kLinkX, kTrunkW), this);
+  new TShape(QStringLiteral("shpRun"), QRectF(kLinkX, kUpperTrunkY, kTrunkW, kLowerTrunkY - kUpperTrunkY + kTrunkW),
+             this);
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const int row = s / 16;
+    QPoint pos = SlotPos(s);
+    const int trunkY = row < 2 ? kUpperTrunkY : kLowerTrunkY;
+    const QString name = row < 2 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
+    auto* drop =
+        new TShape(name, QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4), this);
+    drop->slot = s;
+  }
+  m_conn1 = new TShape(QStringLiteral("shpConnector1"), QRectF(), this);
+  m_conn2 = new TShape(QStringLiteral("shpConnector2"), QRectF(), this);
 
-    setMinimumSize(sizeHint());
+  setMinimumSize(sizeHint());
 }
 
-QPoint TVexaFrame::SlotPos(int slot)
-{
-    const int row = slot / 16;
-    const int col = slot % 16;
-    return {kFirstColX + col * kColW + (row % 2 ? kColW / 2 : 0), kRowY[row]};
+QPoint TVexaFrame::SlotPos(int slot) {
+  const int row = slot / 16;
+  const int col = slot % 16;
+  return {kFirstColX + col * kColW + (row % 2 ? kColW / 2 : 0), kRowY[row]};
 }
 
 QSize TVexaFrame::sizeHint() const { return {kRightX + 12, kRowY[3] + kPicH + 44}; }
 
-void TVexaFrame::PlaceConnector(int lineNo)
-{
-    // From the board's link connector to the start of the upper trunk; line 2 leaves the
-    // board lower than line 1.
-    const int y = lineNo == 1 ? 70 : 110;
-    m_conn1->rect = QRectF(158, y, kLinkX - 158 + kTrunkW, kTrunkW);
-    m_conn2->rect = QRectF(kLinkX, kUpperTrunkY, kTrunkW, y - kUpperTrunkY + kTrunkW);
-    update();
+void TVexaFrame::PlaceConnector(int lineNo) {
+  // From the board's link connector to the start of the upper trunk; line 2 leaves the
+  // board lower than line 1.
+  const int y = lineNo == 1 ? 70 : 110;
+  m_conn1->rect = QRectF(158, y, kLinkX - 158 + kTrunkW, kTrunkW);
+  m_conn2->rect = QRectF(kLinkX, kUpperTrunkY, kTrunkW, y - kUpperTrunkY + kTrunkW);
+  update();
 }
 
-void TVexaFrame::ShowSlots(int stlMax)
-{
-    m_stlMax = stlMax;
-    update();
-    for (int s = 0; s < kSlotsPerLine; ++s) {
-        const bool on = s < stlMax;
-        groups[s].picture->setVisible(on);
-        groups[s].button->setVisible(on);
-        groups[s].number->setVisible(on);
-    }
+void TVexaFrame::ShowSlots(int stlMax) {
+  m_stlMax = stlMax;
+  update();
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const bool on = s < stlMax;
+    groups[s].picture->setVisible(on);
+    groups[s].button->setVisible(on);
+    groups[s].number->setVisible(on);
+  }
 }
 
-void TVexaFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kTeal);
-    for (QObject* o : children())
-        if (auto* shape = qobject_cast<TShape*>(o))
-            if (!shape->rect.isEmpty() && shape->slot < m_stlMax)
-                p.drawRect(shape->rect);
+void TVexaFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kTeal);
+  for (QObject* o : children())
+    if (auto* shape = qobject_cast<TShape*>(o))
+      if (!shape->rect.isEmpty() && shape->slot < m_stlMax) p.drawRect(shape->rect);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TSeqVexaForm
 
 TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QObject* messages)
-    : m_model(model), m_dialogs(dialogs), m_messages(messages)
-{
-    setObjectName(QStringLiteral("SeqVexaForm"));
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    pgcVexa = new QTabWidget(this);
-    pgcVexa->setObjectName(QStringLiteral("pgcVexa"));
-    pgcVexa->setDocumentMode(true);  // flat tabs
-    lay->addWidget(pgcVexa, 1);
-    PrgBar = new QProgressBar(this);
-    PrgBar->setObjectName(QStringLiteral("PrgBar"));
-    PrgBar->setRange(0, 0);
-    PrgBar->setMaximum(1);
-    PrgBar->setValue(0);
-    PrgBar->setTextVisible(false);
-    lay->addWidget(PrgBar);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    lay->addWidget(StatusBar1);
+    : m_model(model), m_dialogs(dialogs), m_messages(messages) {
+  setObjectName(QStringLiteral("SeqVexaForm"));
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  pgcVexa = new QTabWidget(this);
+  pgcVexa->setObjectName(QStringLiteral("pgcVexa"));
+  pgcVexa->setDocumentMode(true);  // flat tabs
+  lay->addWidget(pgcVexa, 1);
+  PrgBar = new QProgressBar(this);
+  PrgBar->setObjectName(QStringLiteral("PrgBar"));
+  PrgBar->setRange(0, 0);
+  PrgBar->setMaximum(1);
+  PrgBar->setValue(0);
+  PrgBar->setTextVisible(false);
+  lay->addWidget(PrgBar);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setSizeGripEnabled(false);
+  lay->addWidget(StatusBar1);
 }
 
 TSeqVexaForm::~TSeqVexaForm() = default;
 
-bool TSeqVexaForm::Build(bool empty)
-{
-    if (empty) {
-        m_model.ClearLayout();
-    } else if (!vexacfg::LoadVexaIni(m_model)) {
-        ErrorYes(this, QStringLiteral("設定ファイルの読み込みに失敗しました!"));
-        m_buildFailed = true;
-        return false;
-    }
-    m_model.TakeOverBoards();
-    m_model.PageCount = 0;
-    int page = 0;
-    for (int b = 0; b < kBoardSlots; ++b) {
-        const auto& bc = m_model.DocBoards[b];
-        if (!bc.Used())
-            continue;
-        for (int l = 0; l < bc.LineCount && l < vexacfg::kLinesPerBoard; ++l) {
-            BuildPage(b, l, page);
-            ++m_model.PageCount;
-            BuildSlots(b, l);
-            ++page;
-        }
-    }
-    RefreshSlotColours();
-    return true;
-}
-
-TVexaFrame* TSeqVexaForm::Frame(int board, int line) const
-{
-    if (board < 0 || board >= kBoardSlots || line < 0 || line >= vexacfg::kLinesPerBoard)
-        return nullptr;
-    return m_frames[board][line];
-}
-
-void TSeqVexaForm::BuildPage(int board, int line, int pageIndex)
-{
-    const auto& bc = m_model.DocBoards[board];
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("tbsLine%1_%2").arg(board + 1).arg(line + 1));
-    auto* frame = new TVexaFrame(board, line, scroll);
-    scroll->setWidget(frame);
-    scroll->setWidgetResizable(false);
-    pgcVexa->insertTab(pageIndex, scroll, QString::asprintf("BOARD # %d/LINE # %d", bc.BoardNo, line + 1));
-    m_pages[board][line] = scroll;
-    m_frames[board][line] = frame;
-
-    frame->pnBoardNo->setText(QString::asprintf("# %d", bc.BoardNo));
-    frame->pnLineNo->setText(QString::asprintf("# %d", line + 1));
-    const bool full = bc.Lines[line].IdAdd == 2;
-    frame->pnProc->setText(full ? QStringLiteral("全二重") : QStringLiteral("半二重"));
-    SetPanelColour(frame->pnProc, full ? kFullDuplex : kHalfDuplex);
-    frame->PlaceConnector(line + 1);
-    frame->imgBoard->SetPicture(BoardPicture(bc.Kind));
-}
-
-void TSeqVexaForm::BuildSlots(int board, int line)
-{
-    TVexaFrame* frame = m_frames[board][line];
-    if (!frame)
-        return;
-    const int stlMax = m_model.DocBoards[board].Lines[line].StlMax;
-    QFont small = frame->font();
-    small.setPixelSize(10);
-    for (int s = 0; s < kSlotsPerLine; ++s) {
-        const TSlotRef at{board, line, s};
-        const QPoint pos = TVexaFrame::SlotPos(s);
-        auto& g = frame->groups[s];
-        g.picture = new TDragPicture(frame);
-        g.picture->setObjectName(QStringLiteral("imgSlot%1").arg(s + 1));
-        g.picture->setGeometry(pos.x(), pos.y(), kPicW, kPicH);
-        g.picture->setAcceptDrops(true);
-        connect(g.picture, &TDragPicture::MouseDown, this,
-                [this, at](TDragPicture*, Qt::MouseButton button) { SlotMouseDown(at, button); });
-        // A drag inside the document copies the unit: the source keeps it.
-        connect(g.picture, &TDragPicture::StartDrag, this, [this, at](TDragPicture*) { SetCurrent(at); });
-        connect(g.picture, &TDragPicture::Dropped, this, [this, at](TDragPicture* pic) { SlotDrop(pic, at); });
-
-        g.button = new QToolButton(frame);
-        g.button->setObjectName(QStringLiteral("btnSlot%1").arg(s + 1));
-        g.button->setAutoRaise(true);
-        g.button->setText(QString::number(s + 1));
-        g.button->setFont(small);
-        g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
-        g.button->setProperty("Slot", QVariant::fromValue(at));
-        g.button->setFocusPolicy(Qt::TabFocus);
-        g.button->installEventFilter(this);
-        connect(g.button, &QToolButton::clicked, this, [this, at] { SlotButtonClick(at); });
-
-        g.number = MakePanel(frame, "", QRect(pos.x(), pos.y() + kPicH + 18, kPicW, 16));
-        g.number->setObjectName(QStringLiteral("pnNo%1").arg(s + 1));
-        g.number->setFont(small);
-    }
-    frame->ShowSlots(stlMax);
-    RefreshLine(board, line);
-}
-
-void TSeqVexaForm::RemoveLines(int board, int from, int to)
-{
-    const TStlRec empty = m_model.EmptySlot();
-    for (int line = to - 1; line >= from; --line) {
-        if (QWidget* page = m_pages[board][line]) {
-            pgcVexa->removeTab(pgcVexa->indexOf(page));
-            delete page;  // frees the drawing and its slot groups
-        }
-        m_pages[board][line] = nullptr;
-        m_frames[board][line] = nullptr;
-        for (auto& slot : m_model.Layout[board][line])
-            slot = empty;
-        --m_model.PageCount;
-    }
-}
-
-int TSeqVexaForm::PageIndexAfter(int board, int line) const
-{
-    // Right after the last existing page of the boards and lines before (board, line).
-    int index = 0;
-    for (int b = 0; b < kBoardSlots; ++b)
-        for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
-            if (b > board || (b == board && l >= line))
-                return index;
-            if (m_pages[b][l])
-                index = pgcVexa->indexOf(m_pages[b][l]) + 1;
-        }
-    return index;
-}
-
-void TSeqVexaForm::ApplyHardware()
-{
-    auto& now = m_model.Boards;
-    auto& old = m_model.DocBoards;
-    for (int i = 0; i < kBoardSlots; ++i) {
-        auto& o = old[i];
-        const auto& n = now[i];
-        if (!n.Used()) {
-            if (o.Used()) {
-                RemoveLines(i, 0, o.LineCount);
-                TakeOverBoard(o, n, LineFields::DuplexAndCount);
-            }
-            continue;
-        }
-        const int common = o.Used() ? std::min(o.LineCount, n.LineCount) : 0;
-        for (int l = 0; l < common; ++l)
-            if (o.Lines[l].StlMax != n.Lines[l].StlMax && m_frames[i][l])
-                m_frames[i][l]->ShowSlots(n.Lines[l].StlMax);
-        if (o.Used() && n.LineCount < o.LineCount) {
-            RemoveLines(i, n.LineCount, o.LineCount);
-            TakeOverBoard(o, n, LineFields::DuplexAndCount);
-            continue;
-        }
-        const int oldLines = o.Used() ? o.LineCount : 0;
-        TakeOverBoard(o, n, LineFields::All);
-        for (int l = 0; l < oldLines; ++l)
-            if (TVexaFrame* f = m_frames[i][l]) {
-                f->imgBoard->SetPicture(BoardPicture(o.Kind));
-                // Board numbers may have moved up when an earlier board went away.
-                f->pnBoardNo->setText(QString::asprintf("# %d", o.BoardNo));
-                pgcVexa->setTabText(pgcVexa->indexOf(m_pages[i][l]),
-                                    QString::asprintf("BOARD # %d/LINE # %d", o.BoardNo, l + 1));
-            }
-        for (int l = oldLines; l < n.LineCount; ++l) {
-            BuildPage(i, l, PageIndexAfter(i, l));
-            ++m_model.PageCount;
-            BuildSlots(i, l);
-        }
-    }
-    RefreshSlotColours();
-    PostMsg(m_messages, MsgRefreshList);
-}
-
-TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec)
-{
-    const int t = rec.TypeIdx;
-    if (t == 0)
-        return UnitPicture(0, PicVariant::Head);
-    if (rec.MstFlg == 1 || rec.MstFlg == 2)
-        return UnitPicture(t, HasUnitPicture(t, PicVariant::Module) ? PicVariant::Module : PicVariant::Head);
-    if (!rec.Head)
-        return UnitPicture(t, HasUnitPicture(t, PicVariant::Member) ? PicVariant::Member : PicVariant::Head);
-    return UnitPicture(t, PicVariant::Head);
-}
-
-QColor TSeqVexaForm::NumberColour(const TStlRec& rec)
-{
-    if (rec.MstFlg == 2)
-        return QColor(255, 128, 64);
-    if (rec.TypeIdx != 0 && rec.Head)
-        return QColor(255, 198, 170);
-    return QColor(247, 254, 194);
-}
-
-void TSeqVexaForm::RefreshLine(int board, int line)
-{
-    TVexaFrame* frame = Frame(board, line);
-    if (!frame)
-        return;
-    const auto& lineSlots = m_model.Layout[board][line];
-    for (int s = 0; s < kSlotsPerLine; ++s) {
-        const TStlRec& rec = lineSlots[s];
-        auto& g = frame->groups[s];
-        if (!g.picture)
-            continue;
-        g.picture->SetPicture(SlotPicture(rec));
-        const QString text = rec.TypeIdx != 0 && rec.UnitNo >= 1 ? QString::number(rec.UnitNo) : QString();
-        if (g.number->text() != text)
-            g.number->setText(text);
-        SetPanelColour(g.number, NumberColour(rec));
-    }
-}
-
-void TSeqVexaForm::RefreshSlotColours()
-{
-    for (int b = 0; b < kBoardSlots; ++b)
-        for (int l = 0; l < vexacfg::kLinesPerBoard; ++l)
-            RefreshLine(b, l);
-}
-
-void TSeqVexaForm::SetCurrent(const TSlotRef& at)
-{
-    if (!at.Valid())
-        return;
-    m_model.CurrentUnit.Rec = m_model.Layout[at.Board][at.Line][at.Slot];
-    m_model.CurrentUnit.Board = at.Board;
-    m_model.CurrentUnit.Line = at.Line;
-    m_model.CurrentUnit.Slot = at.Slot;
-}
-
-void TSeqVexaForm::AfterChange(int board, int line)
-{
-    vexacfg::RenumberUnits(m_model);
-    vexacfg::RebuildIdLists(m_model, board, line);
-    RefreshSlotColours();
-    PostMsg(m_messages, MsgRefreshList);
-}
-
-void TSeqVexaForm::SlotMouseDown(const TSlotRef& at, Qt::MouseButton button)
-{
-    SetCurrent(at);
-    if (button == Qt::RightButton)
-        UnitDialog(at);
-}
-
-void TSeqVexaForm::UnitDialog(const TSlotRef& at)
-{
-    if (!at.Valid())
-        return;
-    SetCurrent(at);
-    const int b = at.Board, l = at.Line, s = at.Slot;
-    if (!m_model.Layout[b][l][s].IsUnitHead())
-        return;
-    TStlRec& edited = m_model.CurrentUnit.Rec;
-    if (m_dialogs.unit->Edit(edited)) {
-        TStlRec& slot = m_model.Layout[b][l][s];
-        if (slot.MstFlg == 0) {
-            const TStlRec prev = slot;
-            slot.ChannelCount = edited.ChannelCount;
-            slot.UnitType = edited.UnitType;
-            TUiNotifier notify(nullptr);
-            if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify))
-                m_model.Layout[b][l][s] = prev;
-        }
-    }
-    AfterChange(b, l);
-}
-
-bool TSeqVexaForm::eventFilter(QObject* watched, QEvent* e)
-{
-    // The context-menu key (or Shift+F10) on a slot button opens the unit dialog of its slot,
-    // as the right button on its picture does, so units can be set without the mouse.
-    if (e->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(e);
-        const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier);
-        const QVariant at = watched->property("Slot");
-        if (menuKey && at.isValid()) {
-            UnitDialog(at.value<TSlotRef>());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
-void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at)
-{
-    if (!at.Valid())
-        return;
-    const int b = at.Board, l = at.Line, s = at.Slot;
-    TStlRec cur = m_model.CurrentUnit.Rec;
-    TStlRec& target = m_model.Layout[b][l][s];
-    if (!cur.Head || cur.MstFlg != 0 || (target.TypeIdx == cur.TypeIdx && target.UnitNo == cur.UnitNo))
-        return;
-    if (!target.Head || target.MstFlg != 0) {
-        Beep();
-        return;
-    }
-    cur.ChannelCount = vexacfg::DefaultChannelCount(cur);
-    m_model.CurrentUnit.Rec.ChannelCount = cur.ChannelCount;
-    const TStlRec prev = target;
-    target = cur;
-    pic->SetPicture(UnitPicture(cur.TypeIdx, PicVariant::Head));
-    TUiNotifier notify(nullptr);
-    if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) {
-        m_model.Layout[b][l][s] = prev;
-        pic->SetPicture(SlotPicture(prev));
-    }
-    AfterChange(b, l);
-}
-
-void TSeqVexaForm::SlotButtonClick(const TSlotRef& at)
-{
-    if (!at.Valid())
-        return;
-    SetCurrent(at);
-    const TStlRec& rec = m_model.Layout[at.Board][at.Line][at.Slot];
-    if ((rec.TypeIdx == 0 && rec.MstFlg == 0) || rec.MstFlg == 2)
-        m_dialogs.modules->Edit(at);
-    AfterChange(at.Board, at.Line);
-}
-
-void TSeqVexaForm::Save()
-{
-    std::string error;
-    TProgressFunction progress([this](int max, int pos) {
-        PrgBar->setMaximum(std::max(1, max));
-        PrgBar->setValue(pos);
-    });
-    const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error);
-    PrgBar->setValue(0);
-    if (!written) {
-        // The save stops at the file that could not be written; say which.
-        ErrorYes(this, QString::fromStdString(error));
-        return;
-    }
-    if (!vexacfg::SaveConfigDat(m_model, &error))
-        ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + QString::fromStdString(error));
-}
-
-bool TSeqVexaForm::AskSave(QWidget* parent)
-{
-    Beep();
-    const auto answer = ShowMessage(parent, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
-                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    if (answer == QMessageBox::Yes)
-        Save();
-    return true;
-}
-
-void TSeqVexaForm::closeEvent(QCloseEvent* e)
-{
-    if (!m_buildFailed && !m_closingByMessage && !AskSave(this)) {
-        e->ignore();
-        return;
-    }
+bool TSeqVexaForm::Build(bool empty) {
+  if (empty) {
     m_model.ClearLayout();
-    emit Closing();
-    PostMsg(m_messages, MsgDocumentClosed);
-    e->accept();
+  } else if (!vexacfg::LoadVexaIni(m_model)) {
+    ErrorYes(this, QStringLiteral("設定ファイルの読み込みに失敗しました!"));
+    m_buildFailed = true;
+    return false;
+  }
+  m_model.TakeOverBoards();
+  m_model.PageCount = 0;
+  int page = 0;
+  for (int b = 0; b < kBoardSlots; ++b) {
+    const auto& bc = m_model.DocBoards[b];
+    if (!bc.Used()) continue;
+    for (int l = 0; l < bc.LineCount && l < vexacfg::kLinesPerBoard; ++l) {
+      BuildPage(b, l, page);
+      ++m_model.PageCount;
+      BuildSlots(b, l);
+      ++page;
+    }
+  }
+  RefreshSlotColours();
+  return true;
+}
+
+TVexaFrame* TSeqVexaForm::Frame(int board, int line) const {
+  if (board < 0 || board >= kBoardSlots || line < 0 || line >= vexacfg::kLinesPerBoard) return nullptr;
+  return m_frames[board][line];
+}
+
+void TSeqVexaForm::BuildPage(int board, int line, int pageIndex) {
+  const auto& bc = m_model.DocBoards[board];
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("tbsLine%1_%2").arg(board + 1).arg(line + 1));
+  auto* frame = new TVexaFrame(board, line, scroll);
+  scroll->setWidget(frame);
+  scroll->setWidgetResizable(false);
+  pgcVexa->insertTab(pageIndex, scroll, QString::asprintf("BOARD # %d/LINE # %d", bc.BoardNo, line + 1));
+  m_pages[board][line] = scroll;
+  m_frames[board][line] = frame;
+
+  frame->pnBoardNo->setText(QString::asprintf("# %d", bc.BoardNo));
+  frame->pnLineNo->setText(QString::asprintf("# %d", line + 1));
+  const bool full = bc.Lines[line].IdAdd == 2;
+  frame->pnProc->setText(full ? QStringLiteral("全二重") : QStringLiteral("半二重"));
+  SetPanelColour(frame->pnProc, full ? kFullDuplex : kHalfDuplex);
+  frame->PlaceConnector(line + 1);
+  frame->imgBoard->SetPicture(BoardPicture(bc.Kind));
+}
+
+void TSeqVexaForm::BuildSlots(int board, int line) {
+  TVexaFrame* frame = m_frames[board][line];
+  if (!frame) return;
+  const int stlMax = m_model.DocBoards[board].Lines[line].StlMax;
+  QFont small = frame->font();
+  small.setPixelSize(10);
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const TSlotRef at{board, line, s};
+    const QPoint pos = TVexaFrame::SlotPos(s);
+    auto& g = frame->groups[s];
+    g.picture = new TDragPicture(frame);
+    g.picture->setObjectName(QStringLiteral("imgSlot%1").arg(s + 1));
+    g.picture->setGeometry(pos.x(), pos.y(), kPicW, kPicH);
+    g.picture->setAcceptDrops(true);
+    connect(g.picture, &TDragPicture::MouseDown, this,
+            [this, at](TDragPicture*, Qt::MouseButton button) { SlotMouseDown(at, button); });
+    // A drag inside the document copies the unit: the source keeps it.
+    connect(g.picture, &TDragPicture::StartDrag, this, [this, at](TDragPicture*) { SetCurrent(at); });
+    connect(g.picture, &TDragPicture::Dropped, this, [this, at](TDragPicture* pic) { SlotDrop(pic, at); });
+
+    g.button = new QToolButton(frame);
+    g.button->setObjectName(QStringLiteral("btnSlot%1").arg(s + 1));
+    g.button->setAutoRaise(true);
+    g.button->setText(QString::number(s + 1));
+    g.button->setFont(small);
+    g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
+    g.button->setProperty("Slot", QVariant::fromValue(at));
+    g.button->setFocusPolicy(Qt::TabFocus);
+    g.button->installEventFilter(this);
+    connect(g.button, &QToolButton::clicked, this, [this, at] { SlotButtonClick(at); });
+
+    g.number = MakePanel(frame, "", QRect(pos.x(), pos.y() + kPicH + 18, kPicW, 16));
+    g.number->setObjectName(QStringLiteral("pnNo%1").arg(s + 1));
+    g.number->setFont(small);
+  }
+  frame->ShowSlots(stlMax);
+  RefreshLine(board, line);
+}
+
+void TSeqVexaForm::RemoveLines(int board, int from, int to) {
+  const TStlRec empty = m_model.EmptySlot();
+  for (int line = to - 1; line >= from; --line) {
+    if (QWidget* page = m_pages[board][line]) {
+      pgcVexa->removeTab(pgcVexa->indexOf(page));
+      delete page;  // frees the drawing and its slot groups
+    }
+    m_pages[board][line] = nullptr;
+    m_frames[board][line] = nullptr;
+    for (auto& slot : m_model.Layout[board][line]) slot = empty;
+    --m_model.PageCount;
+  }
+}
+
+int TSeqVexaForm::PageIndexAfter(int board, int line) const {
+  // Right after the last existing page of the boards and lines before (board, line).
+  int index = 0;
+  for (int b = 0; b < kBoardSlots; ++b)
+    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) {
+      if (b > board || (b == board && l >= line)) return index;
+      if (m_pages[b][l]) index = pgcVexa->indexOf(m_pages[b][l]) + 1;
+    }
+  return index;
+}
+
+void TSeqVexaForm::ApplyHardware() {
+  auto& now = m_model.Boards;
+  auto& old = m_model.DocBoards;
+  for (int i = 0; i < kBoardSlots; ++i) {
+    auto& o = old[i];
+    const auto& n = now[i];
+    if (!n.Used()) {
+      if (o.Used()) {
+        RemoveLines(i, 0, o.LineCount);
+        TakeOverBoard(o, n, LineFields::DuplexAndCount);
+      }
+      continue;
+    }
+    const int common = o.Used() ? std::min(o.LineCount, n.LineCount) : 0;
+    for (int l = 0; l < common; ++l)
+      if (o.Lines[l].StlMax != n.Lines[l].StlMax && m_frames[i][l]) m_frames[i][l]->ShowSlots(n.Lines[l].StlMax);
+    if (o.Used() && n.LineCount < o.LineCount) {
+      RemoveLines(i, n.LineCount, o.LineCount);
+      TakeOverBoard(o, n, LineFields::DuplexAndCount);
+      continue;
+    }
+    const int oldLines = o.Used() ? o.LineCount : 0;
+    TakeOverBoard(o, n, LineFields::All);
+    for (int l = 0; l < oldLines; ++l)
+      if (TVexaFrame* f = m_frames[i][l]) {
+        f->imgBoard->SetPicture(BoardPicture(o.Kind));
+        // Board numbers may have moved up when an earlier board went away.
+        f->pnBoardNo->setText(QString::asprintf("# %d", o.BoardNo));
+        pgcVexa->setTabText(pgcVexa->indexOf(m_pages[i][l]),
+                            QString::asprintf("BOARD # %d/LINE # %d", o.BoardNo, l + 1));
+      }
+    for (int l = oldLines; l < n.LineCount; ++l) {
+      BuildPage(i, l, PageIndexAfter(i, l));
+      ++m_model.PageCount;
+      BuildSlots(i, l);
+    }
+  }
+  RefreshSlotColours();
+  PostMsg(m_messages, MsgRefreshList);
+}
+
+TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec) {
+  const int t = rec.TypeIdx;
+  if (t == 0) return UnitPicture(0, PicVariant::Head);
+  if (rec.MstFlg == 1 || rec.MstFlg == 2)
+    return UnitPicture(t, HasUnitPicture(t, PicVariant::Module) ? PicVariant::Module : PicVariant::Head);
+  if (!rec.Head) return UnitPicture(t, HasUnitPicture(t, PicVariant::Member) ? PicVariant::Member : PicVariant::Head);
+  return UnitPicture(t, PicVariant::Head);
+}
+
+QColor TSeqVexaForm::NumberColour(const TStlRec& rec) {
+  if (rec.MstFlg == 2) return QColor(255, 128, 64);
+  if (rec.TypeIdx != 0 && rec.Head) return QColor(255, 198, 170);
+  return QColor(247, 254, 194);
+}
+
+void TSeqVexaForm::RefreshLine(int board, int line) {
+  TVexaFrame* frame = Frame(board, line);
+  if (!frame) return;
+  const auto& lineSlots = m_model.Layout[board][line];
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const TStlRec& rec = lineSlots[s];
+    auto& g = frame->groups[s];
+    if (!g.picture) continue;
+    g.picture->SetPicture(SlotPicture(rec));
+    const QString text = rec.TypeIdx != 0 && rec.UnitNo >= 1 ? QString::number(rec.UnitNo) : QString();
+    if (g.number->text() != text) g.number->setText(text);
+    SetPanelColour(g.number, NumberColour(rec));
+  }
+}
+
+void TSeqVexaForm::RefreshSlotColours() {
+  for (int b = 0; b < kBoardSlots; ++b)
+    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) RefreshLine(b, l);
+}
+
+void TSeqVexaForm::SetCurrent(const TSlotRef& at) {
+  if (!at.Valid()) return;
+  m_model.CurrentUnit.Rec = m_model.Layout[at.Board][at.Line][at.Slot];
+  m_model.CurrentUnit.Board = at.Board;
+  m_model.CurrentUnit.Line = at.Line;
+  m_model.CurrentUnit.Slot = at.Slot;
+}
+
+void TSeqVexaForm::AfterChange(int board, int line) {
+  vexacfg::RenumberUnits(m_model);
+  vexacfg::RebuildIdLists(m_model, board, line);
+  RefreshSlotColours();
+  PostMsg(m_messages, MsgRefreshList);
+}
+
+void TSeqVexaForm::SlotMouseDown(const TSlotRef& at, Qt::MouseButton button) {
+  SetCurrent(at);
+  if (button == Qt::RightButton) UnitDialog(at);
+}
+
+void TSeqVexaForm::UnitDialog(const TSlotRef& at) {
+  if (!at.Valid()) return;
+  SetCurrent(at);
+  const int b = at.Board, l = at.Line, s = at.Slot;
+  if (!m_model.Layout[b][l][s].IsUnitHead()) return;
+  TStlRec& edited = m_model.CurrentUnit.Rec;
+  if (m_dialogs.unit->Edit(edited)) {
+    TStlRec& slot = m_model.Layout[b][l][s];
+    if (slot.MstFlg == 0) {
+      const TStlRec prev = slot;
+      slot.ChannelCount = edited.ChannelCount;
+      slot.UnitType = edited.UnitType;
+      TUiNotifier notify(nullptr);
+      if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) m_model.Layout[b][l][s] = prev;
+    }
+  }
+  AfterChange(b, l);
+}
+
+bool TSeqVexaForm::eventFilter(QObject* watched, QEvent* e) {
+  // The context-menu key (or Shift+F10) on a slot button opens the unit dialog of its slot,
+  // as the right button on its picture does, so units can be set without the mouse.
+  if (e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier);
+    const QVariant at = watched->property("Slot");
+    if (menuKey && at.isValid()) {
+      UnitDialog(at.value<TSlotRef>());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at) {
+  if (!at.Valid()) return;
+  const int b = at.Board, l = at.Line, s = at.Slot;
+  TStlRec cur = m_model.CurrentUnit.Rec;
+  TStlRec& target = m_model.Layout[b][l][s];
+  if (!cur.Head || cur.MstFlg != 0 || (target.TypeIdx == cur.TypeIdx && target.UnitNo == cur.UnitNo)) return;
+  if (!target.Head || target.MstFlg != 0) {
+    Beep();
+    return;
+  }
+  cur.ChannelCount = vexacfg::DefaultChannelCount(cur);
+  m_model.CurrentUnit.Rec.ChannelCount = cur.ChannelCount;
+  const TStlRec prev = target;
+  target = cur;
+  pic->SetPicture(UnitPicture(cur.TypeIdx, PicVariant::Head));
+  TUiNotifier notify(nullptr);
+  if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) {
+    m_model.Layout[b][l][s] = prev;
+    pic->SetPicture(SlotPicture(prev));
+  }
+  AfterChange(b, l);
+}
+
+void TSeqVexaForm::SlotButtonClick(const TSlotRef& at) {
+  if (!at.Valid()) return;
+  SetCurrent(at);
+  const TStlRec& rec = m_model.Layout[at.Board][at.Line][at.Slot];
+  if ((rec.TypeIdx == 0 && rec.MstFlg == 0) || rec.MstFlg == 2) m_dialogs.modules->Edit(at);
+  AfterChange(at.Board, at.Line);
+}
+
+void TSeqVexaForm::Save() {
+  std::string error;
+  TProgressFunction progress([this](int max, int pos) {
+    PrgBar->setMaximum(std::max(1, max));
+    PrgBar->setValue(pos);
+  });
+  const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error);
+  PrgBar->setValue(0);
+  if (!written) {
+    // The save stops at the file that could not be written; say which.
+    ErrorYes(this, QString::fromStdString(error));
+    return;
+  }
+  if (!vexacfg::SaveConfigDat(m_model, &error))
+    ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + QString::fromStdString(error));
+}
+
+bool TSeqVexaForm::AskSave(QWidget* parent) {
+  Beep();
+  const auto answer = ShowMessage(parent, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Cancel) return false;
+  if (answer == QMessageBox::Yes) Save();
+  return true;
+}
+
+void TSeqVexaForm::closeEvent(QCloseEvent* e) {
+  if (!m_buildFailed && !m_closingByMessage && !AskSave(this)) {
+    e->ignore();
+    return;
+  }
+  m_model.ClearLayout();
+  emit Closing();
+  PostMsg(m_messages, MsgDocumentClosed);
+  e->accept();
 }
 
 }  // namespace vexaui

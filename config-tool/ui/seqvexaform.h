@@ -26,124 +26,124 @@ class TSlvMstForm;
 // A piece of the drawn link (trunk, drop, connector): named like a shape control and painted
 // by its frame.
 class TShape : public QObject {
-    Q_OBJECT
-public:
-    TShape(const QString& name, const QRectF& r, QObject* parent) : QObject(parent), rect(r) { setObjectName(name); }
-    QRectF rect;
-    int slot = -1;  // the slot a drop leads to; -1 for trunks and connector
+  Q_OBJECT
+ public:
+  TShape(const QString& name, const QRectF& r, QObject* parent) : QObject(parent), rect(r) { setObjectName(name); }
+  QRectF rect;
+  int slot = -1;  // the slot a drop leads to; -1 for trunks and connector
 };
 
 // The drawing of one line: board picture, link, labelled fields and the slot groups.
 class TVexaFrame : public QWidget {
-    Q_OBJECT
-public:
-    TVexaFrame(int board, int line, QWidget* parent);
+  Q_OBJECT
+ public:
+  TVexaFrame(int board, int line, QWidget* parent);
 
-    struct SlotGroup {
-        TDragPicture* picture = nullptr;
-        QToolButton* button = nullptr;
-        QLabel* number = nullptr;
-    };
+  struct SlotGroup {
+    TDragPicture* picture = nullptr;
+    QToolButton* button = nullptr;
+    QLabel* number = nullptr;
+  };
 
-    TPictureBox* imgBoard = nullptr;
-    QLabel* pnBoardNo = nullptr;
-    QLabel* pnLineNo = nullptr;
-    QLabel* pnProc = nullptr;
-    std::array<SlotGroup, vexacfg::kSlotsPerLine> groups{};
+  TPictureBox* imgBoard = nullptr;
+  QLabel* pnBoardNo = nullptr;
+  QLabel* pnLineNo = nullptr;
+  QLabel* pnProc = nullptr;
+  std::array<SlotGroup, vexacfg::kSlotsPerLine> groups{};
 
-    // Places the connector from the board picture at the position of line 1 or line 2.
-    void PlaceConnector(int lineNo);
-    // Shows the groups of slots below `stlMax`, hides the others.
-    void ShowSlots(int stlMax);
+  // Places the connector from the board picture at the position of line 1 or line 2.
+  void PlaceConnector(int lineNo);
+  // Shows the groups of slots below `stlMax`, hides the others.
+  void ShowSlots(int stlMax);
 
-    static QPoint SlotPos(int slot);
-    QSize sizeHint() const override;
+  static QPoint SlotPos(int slot);
+  QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
-private:
-    int m_stlMax = 63;
-    TShape* m_conn1 = nullptr;
-    TShape* m_conn2 = nullptr;
+ private:
+  int m_stlMax = 63;
+  TShape* m_conn1 = nullptr;
+  TShape* m_conn2 = nullptr;
 };
 
 // The dialogs the document window opens on a slot: the unit dialog and the multi-function
 // dialog.
 struct TSlotDialogs {
-    TSatelliteForm* unit = nullptr;
-    TSlvMstForm* modules = nullptr;
+  TSatelliteForm* unit = nullptr;
+  TSlvMstForm* modules = nullptr;
 };
 
 class TSeqVexaForm : public QWidget {
-    Q_OBJECT
-public:
-    // Posts its window messages to `messages` (the main window).
-    TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QObject* messages);
-    ~TSeqVexaForm() override;
+  Q_OBJECT
+ public:
+  // Posts its window messages to `messages` (the main window).
+  TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QObject* messages);
+  ~TSeqVexaForm() override;
 
-    // Fills the layout (empty when `empty`, else from the files), takes over the board
-    // settings and builds the pages. False when the files could not be read (the message has
-    // been shown).
-    bool Build(bool empty);
-    void SetBuildFailed() { m_buildFailed = true; }
-    // The next close is the main window's doing: no save question.
-    void SetClosingByMessage() { m_closingByMessage = true; }
+  // Fills the layout (empty when `empty`, else from the files), takes over the board
+  // settings and builds the pages. False when the files could not be read (the message has
+  // been shown).
+  bool Build(bool empty);
+  void SetBuildFailed() { m_buildFailed = true; }
+  // The next close is the main window's doing: no save question.
+  void SetClosingByMessage() { m_closingByMessage = true; }
 
-    // Writes Vexa.ini, the board-library INI files and VexaConfig.dat.
-    void Save();
-    // The save question, a box over `parent`: Yes saves and No does not, both true; Cancel
-    // false (the close is called off).
-    bool AskSave(QWidget* parent);
+  // Writes Vexa.ini, the board-library INI files and VexaConfig.dat.
+  void Save();
+  // The save question, a box over `parent`: Yes saves and No does not, both true; Cancel
+  // false (the close is called off).
+  bool AskSave(QWidget* parent);
 
-    void BuildPage(int board, int line, int pageIndex);
-    void BuildSlots(int board, int line);
-    void ApplyHardware();
-    // Recolours every number panel (and refreshes numbers and pictures) of every used line.
-    void RefreshSlotColours();
+  void BuildPage(int board, int line, int pageIndex);
+  void BuildSlots(int board, int line);
+  void ApplyHardware();
+  // Recolours every number panel (and refreshes numbers and pictures) of every used line.
+  void RefreshSlotColours();
 
-    QTabWidget* Pages() const { return pgcVexa; }
-    TVexaFrame* Frame(int board, int line) const;
-    QProgressBar* ProgressBar() const { return PrgBar; }
+  QTabWidget* Pages() const { return pgcVexa; }
+  TVexaFrame* Frame(int board, int line) const;
+  QProgressBar* ProgressBar() const { return PrgBar; }
 
-    // The picture a slot record shows.
-    static TPicture SlotPicture(const vexacfg::TStlRec& rec);
-    // Colour of the number panel of a slot record.
-    static QColor NumberColour(const vexacfg::TStlRec& rec);
+  // The picture a slot record shows.
+  static TPicture SlotPicture(const vexacfg::TStlRec& rec);
+  // Colour of the number panel of a slot record.
+  static QColor NumberColour(const vexacfg::TStlRec& rec);
 
-signals:
-    // The window is closing (sent before its closing message is posted).
-    void Closing();
+ signals:
+  // The window is closing (sent before its closing message is posted).
+  void Closing();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
-    // Removes the pages of lines `from`..`to` - 1 of `board`, the last first, and empties
-    // their slots.
-    void RemoveLines(int board, int from, int to);
-    void SlotMouseDown(const TSlotRef& at, Qt::MouseButton button);
-    // The unit settings dialog of the unit whose head is on slot `at`.
-    void UnitDialog(const TSlotRef& at);
-    void SlotDrop(TDragPicture* pic, const TSlotRef& at);
-    void SlotButtonClick(const TSlotRef& at);
-    void SetCurrent(const TSlotRef& at);
-    void AfterChange(int board, int line);
-    void RefreshLine(int board, int line);
-    int PageIndexAfter(int board, int line) const;
+ private:
+  // Removes the pages of lines `from`..`to` - 1 of `board`, the last first, and empties
+  // their slots.
+  void RemoveLines(int board, int from, int to);
+  void SlotMouseDown(const TSlotRef& at, Qt::MouseButton button);
+  // The unit settings dialog of the unit whose head is on slot `at`.
+  void UnitDialog(const TSlotRef& at);
+  void SlotDrop(TDragPicture* pic, const TSlotRef& at);
+  void SlotButtonClick(const TSlotRef& at);
+  void SetCurrent(const TSlotRef& at);
+  void AfterChange(int board, int line);
+  void RefreshLine(int board, int line);
+  int PageIndexAfter(int board, int line) const;
 
-    vexacfg::ConfigModel& m_model;
-    TSlotDialogs m_dialogs;
-    QObject* m_messages;
-    QTabWidget* pgcVexa = nullptr;
-    QProgressBar* PrgBar = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    // The two words the window keeps per board line: its page and its drawing.
-    std::array<std::array<QWidget*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_pages{};
-    std::array<std::array<TVexaFrame*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_frames{};
-    bool m_buildFailed = false;
-    bool m_closingByMessage = false;
+  vexacfg::ConfigModel& m_model;
+  TSlotDialogs m_dialogs;
+  QObject* m_messages;
+  QTabWidget* pgcVexa = nullptr;
+  QProgressBar* PrgBar = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  // The two words the window keeps per board line: its page and its drawing.
+  std::array<std::array<QWidget*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_pages{};
+  std::array<std::array<TVexaFrame*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_frames{};
+  bool m_buildFailed = false;
+  bool m_closingByMessage = false;
 };
 
 }  // namespace vexaui

@@ -7,11 +7,11 @@ namespace vexaui {
 
 // A slot of the layout: board row, line and slot, all 0-based.
 struct TSlotRef {
-    int Board = 0;
-    int Line = 0;
-    int Slot = 0;
+  int Board = 0;
+  int Line = 0;
+  int Slot = 0;
 
-    bool Valid() const { return vexacfg::ValidSlot(Board, Line, Slot); }
+  bool Valid() const { return vexacfg::ValidSlot(Board, Line, Slot); }
 };
 
 }  // namespace vexaui

@@ -15,25 +15,25 @@ namespace vexaui {
 
 // Shows the core's messages as modal error boxes (OK button) and sounds its beeps.
 class TUiNotifier : public vexacfg::UserNotifier {
-public:
-    explicit TUiNotifier(QWidget* parent) : m_parent(parent) {}
-    void Message(Icon icon, const std::string& text) override;
-    void Beep() override;
+ public:
+  explicit TUiNotifier(QWidget* parent) : m_parent(parent) {}
+  void Message(Icon icon, const std::string& text) override;
+  void Beep() override;
 
-private:
-    QWidget* m_parent;
+ private:
+  QWidget* m_parent;
 };
 
 // Passes the progress of a save on as `progress(maximum, position)`.
 class TProgressFunction : public vexacfg::ProgressSink {
-public:
-    explicit TProgressFunction(std::function<void(int, int)> progress) : m_progress(std::move(progress)) {}
-    void SetRange(int maximum) override;
-    void SetPosition(int position) override;
+ public:
+  explicit TProgressFunction(std::function<void(int, int)> progress) : m_progress(std::move(progress)) {}
+  void SetRange(int maximum) override;
+  void SetPosition(int position) override;
 
-private:
-    std::function<void(int, int)> m_progress;
-    int m_max = 0;
+ private:
+  std::function<void(int, int)> m_progress;
+  int m_max = 0;
 };
 
 }  // namespace vexaui

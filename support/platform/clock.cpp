@@ -39,8 +39,7 @@ LocalTime LocalTimeOf(int64_t seconds) {
   const time_t now = static_cast<time_t>(seconds);
   tm parts{};
   localtime_r(&now, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
 int64_t WallSeconds() {

@@ -2,13 +2,13 @@
 // run by the device emulation of the wire contract (support/wire/device_image.h) on that mapping.
 #include "support/platform/device.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
@@ -96,8 +96,8 @@ bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMappin
   // A file removed between its open and its use lock is opened again (it is gone or new then).
   for (int attempt = 0; attempt < 8; ++attempt) {
     int e = 0;
-    const int fd = create ? open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                          : OpenRegular(path, O_RDWR, &e);
+    const int fd =
+        create ? open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : OpenRegular(path, O_RDWR, &e);
     if (fd < 0) return fail(create ? errno : e);
     if (create && ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
       e = errno;

@@ -31,8 +31,8 @@ bool ReadDevice(DeviceHandle handle, void* buffer, int64_t bytes, int64_t byteOf
 bool WriteDevice(DeviceHandle handle, const void* buffer, int64_t bytes, int64_t byteOffset);
 
 // The driver's control requests (board information, hardware reset, CFR and GNC access).
-bool DeviceIoControl(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out,
-                     uint32_t outSize, uint32_t* returned);
+bool DeviceIoControl(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                     uint32_t* returned);
 
 // Device files, for the tools that make and inspect virtual boards.
 

@@ -126,7 +126,8 @@ std::vector<std::string> LoaderFolders() {
   if (DIR* d = opendir("/etc/ld.so.conf.d")) {
     while (const dirent* entry = readdir(d)) {
       const std::string file = entry->d_name;
-      if (file.size() > 5 && file.compare(file.size() - 5, 5, ".conf") == 0) confs.push_back("/etc/ld.so.conf.d/" + file);
+      if (file.size() > 5 && file.compare(file.size() - 5, 5, ".conf") == 0)
+        confs.push_back("/etc/ld.so.conf.d/" + file);
     }
     closedir(d);
   }
@@ -152,7 +153,8 @@ void* LoadLibraryByName(const char* name) {
   void* handle = dlopen(files[0].c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    SetLoadError(std::string("cannot find ") + files[0] + " or " + files[1] + (why != nullptr ? std::string(": ") + why : ""));
+    SetLoadError(std::string("cannot find ") + files[0] + " or " + files[1] +
+                 (why != nullptr ? std::string(": ") + why : ""));
     SetLastError(ENOENT);
   }
   return handle;

@@ -70,10 +70,18 @@ bool File::Open(const char* path, Disposition disposition) {
   // O_NONBLOCK keeps the open of a FIFO or device from waiting; regular files ignore it.
   int flags = 0;
   switch (disposition) {
-    case Disposition::kCreateAlways: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
-    case Disposition::kOpenAlways: flags = O_WRONLY | O_CREAT; break;
-    case Disposition::kOpenExisting: flags = O_WRONLY; break;
-    case Disposition::kReadOnly: flags = O_RDONLY; break;
+    case Disposition::kCreateAlways:
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case Disposition::kOpenAlways:
+      flags = O_WRONLY | O_CREAT;
+      break;
+    case Disposition::kOpenExisting:
+      flags = O_WRONLY;
+      break;
+    case Disposition::kReadOnly:
+      flags = O_RDONLY;
+      break;
   }
   const int fd = OpenRegular(path, flags, 0644, kNotRegularFile);
   if (fd == -1) {
@@ -199,7 +207,7 @@ bool ReplaceFailed(std::string* error, const std::string& path, const char* step
 // Eight characters for a temporary name; unique enough that O_EXCL rarely has to retry.
 std::string TemporarySuffix() {
   static std::atomic<uint64_t> counter{0};
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   uint64_t x = (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(now.tv_nsec) ^
                (static_cast<uint64_t>(now.tv_sec) << 20) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
@@ -231,9 +239,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* e
   const auto writeFrom = [&](size_t done) { return write(fd, bytes.data() + done, bytes.size() - done); };
   const char* step = nullptr;
   int code = 0;
-  if (keepMode && fchmod(fd, old.st_mode & 07777) != 0) step = "cannot give the temporary file the mode of the old one";
-  else if (Transfer(fd, bytes.size(), writeFrom) != static_cast<int64_t>(bytes.size())) step = "cannot write";
-  else if (fsync(fd) != 0) step = "cannot write to disk";
+  if (keepMode && fchmod(fd, old.st_mode & 07777) != 0)
+    step = "cannot give the temporary file the mode of the old one";
+  else if (Transfer(fd, bytes.size(), writeFrom) != static_cast<int64_t>(bytes.size()))
+    step = "cannot write";
+  else if (fsync(fd) != 0)
+    step = "cannot write to disk";
   if (step) code = errno;
   // Some file systems report a failed write only at close; Linux closes even on EINTR.
   if (close(fd) != 0 && !step && errno != EINTR) {

@@ -48,8 +48,8 @@ int FlockRetry(int fd, int op) {
 
 }  // namespace
 
-bool OpenObject(const char* name, ObjectType type, size_t payloadSize, void (*init)(void*),
-                ObjectHandle& handle, void** payload, size_t* actualSize, bool* created) {
+bool OpenObject(const char* name, ObjectType type, size_t payloadSize, void (*init)(void*), ObjectHandle& handle,
+                void** payload, size_t* actualSize, bool* created) {
   if (name == nullptr || !ValidObjectName(name)) return Fail(EINVAL);
   if (payloadSize == 0 || payloadSize > kMaxPayload) return Fail(EINVAL);
   std::string dir;
@@ -125,9 +125,10 @@ void CloseObject(ObjectHandle& handle) {
     // The last holder removes the file (tidiness only: an unheld file is rebuilt anyway), and
     // only while the path still names this very file.
     if (LockNamespace(nsLock, handle.dir) && FlockRetry(handle.fd, LOCK_EX | LOCK_NB) == 0) {
-      struct stat mine {}, named {};
-      if (fstat(handle.fd, &mine) == 0 && stat(handle.path.c_str(), &named) == 0 &&
-          mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+      struct stat mine {
+      }, named{};
+      if (fstat(handle.fd, &mine) == 0 && stat(handle.path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+          mine.st_dev == named.st_dev)
         unlink(handle.path.c_str());
     }
     if (handle.base != nullptr) munmap(handle.base, handle.length);

@@ -111,8 +111,7 @@ uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms)
       checkAt = now + kHolderCheckNs;
     }
     if ((word & kWaiters) == 0) {
-      if (!state->word.compare_exchange_weak(word, word | kWaiters, std::memory_order_relaxed))
-        continue;
+      if (!state->word.compare_exchange_weak(word, word | kWaiters, std::memory_order_relaxed)) continue;
       word |= kWaiters;
     }
     const uint64_t wakeAt = checkAt < deadline ? checkAt : deadline;
@@ -134,8 +133,8 @@ bool NamedSemaphore::Open(const char* name) {
   size_t size = 0;
   bool created = false;
   // A fresh object is zero-filled: a free word, count 1.
-  if (!detail::OpenObject(name, detail::ObjectType::kSemaphore, sizeof(State), nullptr, m_handle, &payload,
-                          &size, &created))
+  if (!detail::OpenObject(name, detail::ObjectType::kSemaphore, sizeof(State), nullptr, m_handle, &payload, &size,
+                          &created))
     return false;
   if (size != sizeof(State)) {
     detail::CloseObject(m_handle);

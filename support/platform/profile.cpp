@@ -48,8 +48,7 @@ constexpr size_t kMaxShownName = 200;
 // as empty), then the new text through ReplaceFile, which keeps the old file's permissions. A
 // target that exists but cannot be read - not a regular file among them - is left as it is and
 // the write fails.
-bool ReplaceProfile(const std::string& target, std::string_view section, std::string_view key,
-                    std::string_view value) {
+bool ReplaceProfile(const std::string& target, std::string_view section, std::string_view key, std::string_view value) {
   std::string text;
   if (!ReadWholeFile(target.c_str(), text) && LastError() != ENOENT) return false;
   return ReplaceFile(target, SetProfileValue(text, section, key, value));

@@ -54,8 +54,7 @@ bool Acceptable(const std::string& dir, bool followOwnLink, Verdict* v) {
   }
   if (!S_ISDIR(st.st_mode)) return Reject(v, ENOTDIR, "not a directory");
   if (st.st_uid != me) return RejectOwner(v, "", st.st_uid);
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return Reject(v, EPERM, "writable by group or others (chmod 700 it)");
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Reject(v, EPERM, "writable by group or others (chmod 700 it)");
   return true;
 }
 

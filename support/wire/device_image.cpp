@@ -22,9 +22,7 @@ void StoreRelaxed(T* p, T v) {
 uint16_t LoadWord(const unsigned char* p) {
   return __atomic_load_n(reinterpret_cast<const uint16_t*>(p), __ATOMIC_ACQUIRE);
 }
-void StoreWord(unsigned char* p, uint16_t v) {
-  __atomic_store_n(reinterpret_cast<uint16_t*>(p), v, __ATOMIC_RELEASE);
-}
+void StoreWord(unsigned char* p, uint16_t v) { __atomic_store_n(reinterpret_cast<uint16_t*>(p), v, __ATOMIC_RELEASE); }
 
 // Copies [offset, offset + bytes) of a space whose start is 2-byte aligned, a whole aligned
 // word per atomic access and an odd leading or trailing byte with a one-byte atomic access.
@@ -299,9 +297,7 @@ void DeviceImage::PokeCfr(uint32_t byteOffset, uint16_t value) {
   if (byteOffset + 2 <= kCfrBytes) StoreWord(m_base + kCfrOffset + (byteOffset & ~1u), value);
 }
 
-int DeviceImage::Switch() const {
-  return SwitchOfControlWord(PeekGnc(kBoardControlWord));
-}
+int DeviceImage::Switch() const { return SwitchOfControlWord(PeekGnc(kBoardControlWord)); }
 
 void DeviceImage::SetSwitch(int number) {
   // Only the two switch bits change; a concurrent writer of the other bits of this word (the

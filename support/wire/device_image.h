@@ -38,13 +38,13 @@ class DeviceImage {
   // record's buffer address is dereferenced in the calling process. Board information answers
   // with the stored record: outSize 40 or 28 gets its first outSize bytes, outSize 12 gets the
   // three 32-bit words at offsets 0, 4 and 24 of it.
-  bool Control(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-               uint32_t* returned, int* error);
+  bool Control(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned,
+               int* error);
 
   // Direct access for simulators and tests: no faults, no counters, stuck words ignored.
   uint16_t PeekWord(uint32_t word) const;
   void PokeWord(uint32_t word, uint16_t value);
-  uint16_t PeekGnc(uint32_t byteOffset) const;   // aligned 16-bit register
+  uint16_t PeekGnc(uint32_t byteOffset) const;  // aligned 16-bit register
   void PokeGnc(uint32_t byteOffset, uint16_t value);
   uint16_t PeekCfr(uint32_t byteOffset) const;
   void PokeCfr(uint32_t byteOffset, uint16_t value);
@@ -82,8 +82,7 @@ class DeviceImage {
   uint64_t LinkIdleNs(uint64_t nowNs) const;
 
  private:
-  bool Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize,
-                int* error);
+  bool Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize, int* error);
   // Sets the link-down bits in the words of buffer (link bytes [byteOffset, +bytes)).
   void ShowLinkDown(uint32_t byteOffset, unsigned char* buffer, uint32_t bytes) const;
   unsigned char* m_base = nullptr;

@@ -56,29 +56,29 @@ enum ControlFault : uint32_t {
 struct DeviceHeader {
   char magic[8];
   uint32_t version;
-  uint32_t boardType;        // BoardType
-  uint32_t fileBytes;        // kFileBytes
-  uint32_t failRead;         // non-zero: every positioned read fails, nothing moved
-  uint32_t failWrite;        // non-zero: every positioned write fails, nothing written
-  uint32_t failControl;      // ControlFault bits: those control requests fail
-  uint32_t resetCount;       // hardware-reset requests received
-  uint32_t stuckCount;       // entries used in stuckWords
+  uint32_t boardType;                   // BoardType
+  uint32_t fileBytes;                   // kFileBytes
+  uint32_t failRead;                    // non-zero: every positioned read fails, nothing moved
+  uint32_t failWrite;                   // non-zero: every positioned write fails, nothing written
+  uint32_t failControl;                 // ControlFault bits: those control requests fail
+  uint32_t resetCount;                  // hardware-reset requests received
+  uint32_t stuckCount;                  // entries used in stuckWords
   uint32_t stuckWords[kMaxStuckWords];  // link words that keep their value when written
   // Request counters and the last positioned transfer, for inspection.
   uint64_t readCount;
   uint64_t writeCount;
   uint64_t controlCount;
-  int64_t lastReadOffset;    // byte offset in link memory as requested (-1: none yet)
+  int64_t lastReadOffset;  // byte offset in link memory as requested (-1: none yet)
   int64_t lastReadBytes;
   int64_t lastWriteOffset;
   int64_t lastWriteBytes;
   // The link record: written by the link simulator that drives the device, read by every user.
   // All zero in a device no simulator has driven (one made by hand): such a device is plain
   // memory and its link is not watched.
-  uint32_t linkDriven;       // 1 once a simulator has driven the device
-  uint32_t linkPid;          // process of the simulator driving it now; 0 after it let go
-  uint32_t linkCycleUs;      // its link cycle
-  uint32_t linkLines;        // lines it cycles, windows of linkWindowWords words from word 0
+  uint32_t linkDriven;   // 1 once a simulator has driven the device
+  uint32_t linkPid;      // process of the simulator driving it now; 0 after it let go
+  uint32_t linkCycleUs;  // its link cycle
+  uint32_t linkLines;    // lines it cycles, windows of linkWindowWords words from word 0
   uint32_t linkWindowWords;
   uint32_t linkReserved;
   uint64_t linkCycles;       // cycles run on the device, over every simulator that drove it
@@ -99,17 +99,17 @@ inline constexpr uint16_t kStatusNoAnswer = 0x8000;
 inline constexpr uint16_t kSsrLinkDown = 0x8000;
 
 enum class LinkState {
-  kNone,      // no simulator has driven the device: plain memory, not watched
-  kCycling,   // driven, last cycle within the watchdog time
-  kDown,      // driven before, but no simulator cycles it now
+  kNone,     // no simulator has driven the device: plain memory, not watched
+  kCycling,  // driven, last cycle within the watchdog time
+  kDown,     // driven before, but no simulator cycles it now
 };
 
 // Outcome of a failed request, in errno terms (the platform layer reports it as last error).
 enum DeviceError : int {
   kDeviceOk = 0,
-  kDeviceFault = 5,       // EIO: a fault switch refused the request
-  kDeviceBadAddress = 14, // EFAULT: null buffer
-  kDeviceBadRequest = 22, // EINVAL: unknown code, bad record size, range outside the space
+  kDeviceFault = 5,        // EIO: a fault switch refused the request
+  kDeviceBadAddress = 14,  // EFAULT: null buffer
+  kDeviceBadRequest = 22,  // EINVAL: unknown code, bad record size, range outside the space
 };
 
 }  // namespace wire

@@ -11,8 +11,7 @@ constexpr std::string_view kDllSuffix = ".dll";
 }  // namespace
 
 std::string_view StripDllSuffix(std::string_view name) {
-  if (name.size() > kDllSuffix.size() &&
-      EqualIgnoringCase(name.substr(name.size() - kDllSuffix.size()), kDllSuffix))
+  if (name.size() > kDllSuffix.size() && EqualIgnoringCase(name.substr(name.size() - kDllSuffix.size()), kDllSuffix))
     name.remove_suffix(kDllSuffix.size());
   return name;
 }

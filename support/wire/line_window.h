@@ -8,8 +8,8 @@ namespace wire {
 
 // Areas of a line window: word area + ID holds the ID's word of that area.
 inline constexpr uint32_t kAreaStatus = 0;
-inline constexpr uint32_t kAreaOutput = 64;   // master -> unit
-inline constexpr uint32_t kAreaInput = 128;   // unit -> master
+inline constexpr uint32_t kAreaOutput = 64;  // master -> unit
+inline constexpr uint32_t kAreaInput = 128;  // unit -> master
 
 // Link IDs of a line are 1..kMaxLinkId; a unit lists at most that many.
 inline constexpr int kMaxLinkId = 63;

@@ -56,26 +56,30 @@ TEST_P(StartCheckTest, RangeChecksInTheirOrderLeaveScrAlone) {
   EXPECT_EQ(Dev(0).PeekWord(kLine1 + 704), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartCheckTest,
-    ::testing::Values(CheckCase{"idAbove", 0, 0, 64, 3}, CheckCase{"idNegative", 0, 0, -1, 3},
-                      CheckCase{"lineAbove", 0, 2, 5, 3}, CheckCase{"lineNegative", 0, -1, 5, 3},
-                      CheckCase{"boardNotOpen", 1, 0, 5, 2}, CheckCase{"allBad", 7, 5, 99, 3},
-                      CheckCase{"boardNegative", -1, 0, 5, 3}, CheckCase{"boardHuge", 0x7FFFFFFF, 0, 5, 3},
-                      CheckCase{"notOpenButIdBad", 1, 0, 64, 3}, CheckCase{"idHuge", 0, 0, INT32_MIN, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartCheckTest,
+                         ::testing::Values(CheckCase{"idAbove", 0, 0, 64, 3}, CheckCase{"idNegative", 0, 0, -1, 3},
+                                           CheckCase{"lineAbove", 0, 2, 5, 3}, CheckCase{"lineNegative", 0, -1, 5, 3},
+                                           CheckCase{"boardNotOpen", 1, 0, 5, 2}, CheckCase{"allBad", 7, 5, 99, 3},
+                                           CheckCase{"boardNegative", -1, 0, 5, 3},
+                                           CheckCase{"boardHuge", 0x7FFFFFFF, 0, 5, 3},
+                                           CheckCase{"notOpenButIdBad", 1, 0, 64, 3},
+                                           CheckCase{"idHuge", 0, 0, INT32_MIN, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoardLibTest, StartSingleStartStopWriteScr) {
   MakeDevice(0, 0);
   Load();
   ASSERT_EQ(api.open(0), 0u);
-  const struct { int which, line, id; uint16_t scr; } cases[] = {
+  const struct {
+    int which, line, id;
+    uint16_t scr;
+  } cases[] = {
       {0, 0, 63, 63}, {0, 1, 5, 5}, {1, 1, 5, 0x0500}, {1, 0, 63, 0x3F00}, {2, 1, 0, 0}, {2, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    const uint32_t r = c.which == 0 ? api.start(0, c.line, c.id)
-                     : c.which == 1 ? api.single_start(0, c.line, c.id)
-                                    : api.stop(0, c.line);
+    const uint32_t r = c.which == 0   ? api.start(0, c.line, c.id)
+                       : c.which == 1 ? api.single_start(0, c.line, c.id)
+                                      : api.stop(0, c.line);
     EXPECT_EQ(r, 0u);
     EXPECT_EQ(Dev(0).PeekWord(c.line * kLine1 + 704), c.scr) << c.which << " " << c.line;
   }
@@ -211,10 +215,20 @@ struct BcrCase {
 
 TEST_F(BoardLibTest, BcrTakesTheLowBitsOfAnyLongFrame) {
   const BcrCase cases[] = {
-      {0, 1, 0x0012},         {1, 1, 0x0112},         {7, 1, 0x0712},          {8, 1, 0x0812},
-      {255, 0, 0xFF02},       {256, 1, 0x0012},       {-1, 1, 0xFF12},         {INT32_MIN, 1, 0x0012},
-      {INT32_MAX, 1, 0xFF12}, {INT32_MIN, 0, 0x0002}, {0, INT32_MAX, 0xFFF2},  {0, INT32_MIN, 0x0002},
-      {INT32_MIN, INT32_MIN, 0x0002}, {INT32_MAX, INT32_MAX, 0xFEF2},
+      {0, 1, 0x0012},
+      {1, 1, 0x0112},
+      {7, 1, 0x0712},
+      {8, 1, 0x0812},
+      {255, 0, 0xFF02},
+      {256, 1, 0x0012},
+      {-1, 1, 0xFF12},
+      {INT32_MIN, 1, 0x0012},
+      {INT32_MAX, 1, 0xFF12},
+      {INT32_MIN, 0, 0x0002},
+      {0, INT32_MAX, 0xFFF2},
+      {0, INT32_MIN, 0x0002},
+      {INT32_MIN, INT32_MIN, 0x0002},
+      {INT32_MAX, INT32_MAX, 0xFEF2},
   };
   auto& dev = MakeDevice(0, 0);
   for (const auto& c : cases) {
@@ -224,8 +238,8 @@ TEST_F(BoardLibTest, BcrTakesTheLowBitsOfAnyLongFrame) {
     ASSERT_EQ(api.open(0), 0u);
     EXPECT_EQ(dev.PeekWord(711), c.bcr) << "INI: LongFrame " << c.longFrame << ", FullHalf " << c.fullHalf;
     EXPECT_EQ(api.configAll(0, 1, c.fullHalf, 6, c.longFrame), 0u);
-    EXPECT_EQ(dev.PeekWord(kLine1 + 711), c.bcr) << "configAll: LongFrame " << c.longFrame << ", FullHalf "
-                                                 << c.fullHalf;
+    EXPECT_EQ(dev.PeekWord(kLine1 + 711), c.bcr)
+        << "configAll: LongFrame " << c.longFrame << ", FullHalf " << c.fullHalf;
     EXPECT_EQ(api.close(0), 0u);
     Unload();
   }
@@ -306,14 +320,19 @@ TEST_F(BoardLibTest, ReadAndWritePastTheWindowOrDevice) {
   Load();
   ASSERT_EQ(api.open(0), 0u);
   std::vector<uint16_t> buf(4096, 0x4242);
-  const struct { const char* name; int line, offset, count; bool moved; } cases[] = {
-      {"intoNextWindow", 0, 2040, 16, true},   {"lastWordsOfDevice", 1, 6140, 4, true},
-      {"pastDevice", 1, 6140, 5, false},       {"negativeOffset", 0, -1, 2, false},
-      {"negativeCount", 0, 10, -1, false},     {"hugeOffset", 1, 0x7FFFFFFF, 1, false},
-      {"hugeCount", 0, 0, 0x7FFFFFFF, false},  {"zeroCount", 0, 10, 0, true},
+  const struct {
+    const char* name;
+    int line, offset, count;
+    bool moved;
+  } cases[] = {
+      {"intoNextWindow", 0, 2040, 16, true},     {"lastWordsOfDevice", 1, 6140, 4, true},
+      {"pastDevice", 1, 6140, 5, false},         {"negativeOffset", 0, -1, 2, false},
+      {"negativeCount", 0, 10, -1, false},       {"hugeOffset", 1, 0x7FFFFFFF, 1, false},
+      {"hugeCount", 0, 0, 0x7FFFFFFF, false},    {"zeroCount", 0, 10, 0, true},
       {"minimumOffset", 0, INT32_MIN, 4, false},
   };
-  const std::string before = testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
+  const std::string before =
+      testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
   for (const auto& c : cases) {
     const uint64_t writes = dev.WriteCount();
     EXPECT_EQ(api.write(0, c.line, c.offset, c.count, buf.data()), 0u) << c.name;
@@ -328,7 +347,8 @@ TEST_F(BoardLibTest, ReadAndWritePastTheWindowOrDevice) {
       EXPECT_EQ(in[0], 0x1111) << c.name;
     }
   }
-  const std::string after = testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
+  const std::string after =
+      testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
   EXPECT_EQ(before, after);
 }
 
@@ -450,7 +470,7 @@ TEST_F(BoardLibTest, EveryRegisterExportReachesItsWordAndNamesItselfInTheLog) {
     bool settable;
   };
   const RegisterCase cases[] = {
-      {"SCR", 704, true},  {"SSR", 705, false}, {"BAWR", 706, false}, {"INT0R", 707, true},
+      {"SCR", 704, true},   {"SSR", 705, false}, {"BAWR", 706, false}, {"INT0R", 707, true},
       {"INT1R", 708, true}, {"C1CR", 709, true}, {"C2CR", 710, true},  {"BCR", 711, true},
   };
   auto& dev = MakeDevice(0, 0);

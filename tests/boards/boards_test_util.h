@@ -74,12 +74,39 @@ class BoardLibTest : public testutil::TempDirTest {
   void Load() {
     m_lib = dlopen(VX20MST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_lib, nullptr) << dlerror();
-#define BIND(f) api.f = reinterpret_cast<decltype(api.f)>(dlsym(m_lib, "VX_" #f)); ASSERT_NE(api.f, nullptr) << #f
-    BIND(boardname); BIND(dllname); BIND(version); BIND(maxline); BIND(open); BIND(close); BIND(start);
-    BIND(single_start); BIND(stop); BIND(reset); BIND(check_comm); BIND(check_stat); BIND(clear_stat);
-    BIND(reset_hardware); BIND(inp); BIND(out); BIND(read); BIND(write); BIND(boardinfo); BIND(GetSw);
-    BIND(configAll); BIND(GetCFR); BIND(SetCFR); BIND(GetGNC); BIND(SetGNC); BIND(GetSCR); BIND(SetSCR);
-    BIND(GetBCR); BIND(SetBCR); BIND(GetCORD);
+#define BIND(f)                                                      \
+  api.f = reinterpret_cast<decltype(api.f)>(dlsym(m_lib, "VX_" #f)); \
+  ASSERT_NE(api.f, nullptr) << #f
+    BIND(boardname);
+    BIND(dllname);
+    BIND(version);
+    BIND(maxline);
+    BIND(open);
+    BIND(close);
+    BIND(start);
+    BIND(single_start);
+    BIND(stop);
+    BIND(reset);
+    BIND(check_comm);
+    BIND(check_stat);
+    BIND(clear_stat);
+    BIND(reset_hardware);
+    BIND(inp);
+    BIND(out);
+    BIND(read);
+    BIND(write);
+    BIND(boardinfo);
+    BIND(GetSw);
+    BIND(configAll);
+    BIND(GetCFR);
+    BIND(SetCFR);
+    BIND(GetGNC);
+    BIND(SetGNC);
+    BIND(GetSCR);
+    BIND(SetSCR);
+    BIND(GetBCR);
+    BIND(SetBCR);
+    BIND(GetCORD);
 #undef BIND
   }
   void Unload() {

@@ -35,7 +35,6 @@ TEST_F(BoardLibTest, OnlyTheLastProcessToUnloadStopsTheLines) {
   }
 }
 
-
 // Four processes that have board 0 open end at once (their stdin closed within microseconds of
 // each other), many times over: every time the last of them zero-fills and stops both lines.
 TEST_F(BoardLibTest, FourProcessesEndingTogetherLeaveTheLinesStopped) {

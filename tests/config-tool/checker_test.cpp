@@ -73,8 +73,8 @@ TEST_F(Checker, ProblemsAreListed) {
   ASSERT_TRUE(ini.UpdateFile());
   const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
   EXPECT_EQ(r.status, 1) << r.output;
-  for (const char* text : {"libVX20CMst.so is not installed", "\"40\" is not in 1..20", "already used by",
-                           "DIO_5: never read"})
+  for (const char* text :
+       {"libVX20CMst.so is not installed", "\"40\" is not in 1..20", "already used by", "DIO_5: never read"})
     EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
 }
 
@@ -100,14 +100,14 @@ TEST_F(Checker, NonRegularVexaIniIsNotAConfigurationFile) {
   for (const Case c : {Case{"fifo", "a FIFO"}, Case{"folder", "a folder"}, Case{"zeroLink", "a device"}}) {
     std::filesystem::remove_all(path);
     const std::string kind = c.kind;
-    const int made = kind == "fifo" ? mkfifo(path.c_str(), 0600)
+    const int made = kind == "fifo"     ? mkfifo(path.c_str(), 0600)
                      : kind == "folder" ? mkdir(path.c_str(), 0700)
                                         : symlink("/dev/zero", path.c_str());
     ASSERT_EQ(made, 0) << kind;
     const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
     EXPECT_EQ(r.status, 2) << kind << "\n" << r.output;
-    EXPECT_NE(r.output.find(path + ": not a configuration file (" + c.what + ")"), std::string::npos)
-        << kind << "\n" << r.output;
+    EXPECT_NE(r.output.find(path + ": not a configuration file (" + c.what + ")"), std::string::npos) << kind << "\n"
+                                                                                                      << r.output;
   }
 }
 
@@ -159,7 +159,9 @@ TEST_F(Checker, UnitSectionsAreTheNamesTheReadersForm) {
   EXPECT_NE(r.output.find("ADA_1024: never read, the unit numbers of ADA stop at 1 (at most 500)"), std::string::npos)
       << r.output;
   for (const char* sec : {"ADA_1025", "ADA_01", "ADA_123456"})
-    EXPECT_NE(r.output.find(std::string(sec) + ": never read (the readers write unit numbers 1..1024 without leading zeros)"),
-              std::string::npos)
-        << sec << "\n" << r.output;
+    EXPECT_NE(
+        r.output.find(std::string(sec) + ": never read (the readers write unit numbers 1..1024 without leading zeros)"),
+        std::string::npos)
+        << sec << "\n"
+        << r.output;
 }

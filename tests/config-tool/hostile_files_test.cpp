@@ -21,7 +21,8 @@ using testutil::ExitCodeWithin20s;
 // Makes `path` a FIFO, a link to one, a folder or a link to /dev/zero.
 int MakeHostile(const std::string& path, const std::string& kind) {
   if (kind == "fifo") return mkfifo(path.c_str(), 0600);
-  if (kind == "fifoLink") return mkfifo((path + ".fifo").c_str(), 0600) | symlink((path + ".fifo").c_str(), path.c_str());
+  if (kind == "fifoLink")
+    return mkfifo((path + ".fifo").c_str(), 0600) | symlink((path + ".fifo").c_str(), path.c_str());
   if (kind == "folder") return mkdir(path.c_str(), 0700);
   return symlink("/dev/zero", path.c_str());
 }

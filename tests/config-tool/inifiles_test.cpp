@@ -38,9 +38,7 @@ class ConfigFiles : public ::testing::Test {
 class CountingProgress : public ProgressSink {
  public:
   void SetRange(int maximum) override { max = maximum; }
-  void SetPosition(int position) override {
-    positions.push_back(position);
-  }
+  void SetPosition(int position) override { positions.push_back(position); }
   int max = -1;
   std::vector<int> positions;
 };
@@ -91,11 +89,12 @@ TEST_F(ConfigFiles, BoardLibraryFilesPerKind) {
 TEST_F(ConfigFiles, EveryUnitTypeRoundTrips) {
   vexacfg_test::SetBoard(*m, 0, 1, 6, 2, 63, 12, 1, 0);  // two full-duplex lines
   vexacfg_test::SetBoard(*m, 1, 2, 5, 1, 40, 3, 0, 0);   // same library, half duplex
-  struct P { int b, l, s, type, ch; } drops[] = {
-      {0, 0, 0, kDio, -1},  {0, 0, 1, kDio4, -1}, {0, 0, 2, kDio8, -1}, {0, 0, 3, kAda, 3},
-      {0, 0, 10, kAxsa, -1}, {0, 0, 30, kEnc, -1}, {0, 0, 40, kEnca, -1}, {0, 1, 0, kAdac, -1},
-      {0, 1, 1, kAdad, 4},  {0, 1, 20, kDioe, -1}, {0, 1, 30, kItg, 4}, {1, 0, 0, kSio, 2},
-      {1, 0, 8, kDio, -1},  {1, 0, 39, kAdac, -1},
+  struct P {
+    int b, l, s, type, ch;
+  } drops[] = {
+      {0, 0, 0, kDio, -1},  {0, 0, 1, kDio4, -1},  {0, 0, 2, kDio8, -1}, {0, 0, 3, kAda, 3},    {0, 0, 10, kAxsa, -1},
+      {0, 0, 30, kEnc, -1}, {0, 0, 40, kEnca, -1}, {0, 1, 0, kAdac, -1}, {0, 1, 1, kAdad, 4},   {0, 1, 20, kDioe, -1},
+      {0, 1, 30, kItg, 4},  {1, 0, 0, kSio, 2},    {1, 0, 8, kDio, -1},  {1, 0, 39, kAdac, -1},
   };
   for (const auto& d : drops) ASSERT_TRUE(vexacfg_test::Drop(*m, d.b, d.l, d.s, d.type, &notes, d.ch)) << d.type;
   // A multi-function unit of three modules on board 2, slot 12.
@@ -177,7 +176,7 @@ TEST_F(ConfigFiles, ReaderRules) {
   EXPECT_EQ(line[6].TypeIdx, 0);  // DIO_4 not read: DIO_3 is missing
   EXPECT_EQ(line[8].TypeIdx, kAda);
   EXPECT_EQ(line[8].UnitType.Model, "--");  // unknown model: first NEW model
-  EXPECT_EQ(line[2].MstFlg, 0);  // MstFlg 7 read as 0
+  EXPECT_EQ(line[2].MstFlg, 0);             // MstFlg 7 read as 0
   EXPECT_EQ(back->UnitModules[0][0][2][0], "KSMQ52*");
   EXPECT_GE(notes.size(), 5u);  // ADA_1 line 2, three bad IDs, unknown model, MstFlg 7
 }
@@ -218,8 +217,9 @@ TEST_F(ConfigFiles, UnitsAfterAGapSurviveOpenSaveOpen) {
 
 // 0x80 and 0xA0 are neither UTF-8 nor CP932 characters: the open goes on and says so.
 TEST_F(ConfigFiles, BytesOfNoEncodingAreNoted) {
-  const std::string head = "[VEXA]\r\nConfigTool=1\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nCode=6\r\n"
-                           "LineMax=1\r\nID_Add_1=1\r\nStlMax_1=8\r\n[DIO_1]\r\nBoard=1\r\nLine=1\r\nId=1\r\n";
+  const std::string head =
+      "[VEXA]\r\nConfigTool=1\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nCode=6\r\n"
+      "LineMax=1\r\nID_Add_1=1\r\nStlMax_1=8\r\n[DIO_1]\r\nBoard=1\r\nLine=1\r\nId=1\r\n";
   for (const std::string& model : {std::string("KVD16N"), std::string("KV\x80\xA0")}) {
     WriteAll(dir.file("Vexa.ini"), head + "Model=" + model + "\r\n");
     auto back = vexacfg_test::ModelWithTable();
@@ -255,7 +255,12 @@ TEST_F(ConfigFiles, BadVexaIni) {
     random += static_cast<char>(x >> 24);
   }
   const std::string head = "[VEXA]\r\nConfigTool=1\r\nBoard=1\r\n[BOARD_1]\r\nKind=VX20Mst\r\nCode=5\r\nLineMax=1\r\n";
-  struct C { const char* name; std::string text; bool ok; const char* reason; } cases[] = {
+  struct C {
+    const char* name;
+    std::string text;
+    bool ok;
+    const char* reason;
+  } cases[] = {
       {"random bytes", random, false, "ConfigTool"},
       {"board count 1000", "[VEXA]\nConfigTool=1\nBoard=1000\n", false, "Board=1000"},
       {"board count 0", "[VEXA]\nConfigTool=1\nBoard=0\n", false, "Board=0"},
@@ -266,8 +271,8 @@ TEST_F(ConfigFiles, BadVexaIni) {
       {"huge line", head + "ID_Add_1=1\r\n[DIO_1]\r\nBoard=1\r\nLine=1\r\nId=" + std::string(100000, '1') + "\r\n",
        true, ""},
       {"bad ids", head + "ID_Add_1=1\r\n[DIO_1]\r\nBoard=1\r\nLine=1\r\nId=99999,-5,abc\r\n", true, ""},
-      {"board number out of range", head + "ID_Add_1=1\r\n[DIO_1]\r\nBoard=2147483647\r\nLine=-8\r\nId=1\r\n",
-       true, ""},
+      {"board number out of range", head + "ID_Add_1=1\r\n[DIO_1]\r\nBoard=2147483647\r\nLine=-8\r\nId=1\r\n", true,
+       ""},
   };
   for (const auto& c : cases) {
     WriteAll(dir.file("Vexa.ini"), c.text);
@@ -306,7 +311,11 @@ TEST(ModelTable, ShippedTableAndDamagedTables) {
   EXPECT_EQ(m->ModuleList[0], (TModuleRec{"NEW", "未使用", 0}));
 
   TempFolder dir;
-  struct C { const char* name; std::string text; int adaModels; } cases[] = {
+  struct C {
+    const char* name;
+    std::string text;
+    int adaModels;
+  } cases[] = {
       {"type filter", "[Config]\nUnitCount=2\n[Model_0]\nType=ADA\nModel=A1\nCh=1\n[Model_1]\nType=XYZ\n", 1},
       {"sections from 0", "[Config]\nUnitCount=1\n[Model_0]\nType=ADA\n[Model_1]\nType=ADA\n", 1},
       {"huge count", "[Config]\nUnitCount=2147483647\n[Model_5]\nType=ADA\n", 1},

@@ -33,7 +33,12 @@ TEST(ReaderCross, LibrariesReadWhatTheToolWrites) {
   EXPECT_EQ(ini.GetInt("Board_2", "StlMax_1", 0), 33);
   EXPECT_EQ(ini.GetInt("Board_2", "TimeOutTimes_1", 1), 1);
 
-  struct U { const char* sec; const char* kind; int board, line; const char* id; } units[] = {
+  struct U {
+    const char* sec;
+    const char* kind;
+    int board, line;
+    const char* id;
+  } units[] = {
       {"AXSA_1", "", 1, 2, "5,7,9,11,13,15"},
       {"DIO_1", "DIO8", 2, 1, "1"},
       {"ENC_1", "ENCA", 2, 1, "2,3,4"},

@@ -187,7 +187,8 @@ TEST(Save, FailureReportsTheRealReasonAndChangesNothing) {
     EXPECT_FALSE(WriteFileBytes(c.path, "[VEXA]\r\n", &error)) << c.name;
     EXPECT_EQ(platform::LastError(), c.error) << c.name;
     EXPECT_EQ(error.find(c.path + ": "), 0u) << c.name << ": " << error;
-    EXPECT_NE(error.find(std::string("(") + std::strerror(c.error) + ")"), std::string::npos) << c.name << ": " << error;
+    EXPECT_NE(error.find(std::string("(") + std::strerror(c.error) + ")"), std::string::npos)
+        << c.name << ": " << error;
     EXPECT_EQ(error.find("Success"), std::string::npos) << c.name << ": " << error;
   }
   EXPECT_EQ(Listing(dir.path()), before);

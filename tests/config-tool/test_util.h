@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "tests/common/temp_dir.h"
 
@@ -20,8 +20,8 @@ inline void WriteAll(const std::string& path, const std::string& bytes) { testut
 }  // namespace vexacfg_test
 
 #include "config-tool/core/inifiles.h"
-#include "config-tool/core/modeltable.h"
 #include "config-tool/core/model.h"
+#include "config-tool/core/modeltable.h"
 #include "config-tool/core/placement.h"
 
 namespace vexacfg_test {
@@ -37,8 +37,8 @@ inline std::unique_ptr<vexacfg::ConfigModel> ModelWithTable() {
 
 // Board slot `slot` becomes board `no` of `kind`, every line with the given settings; the
 // global and the document copies are the same afterwards.
-inline void SetBoard(vexacfg::ConfigModel& m, int slot, int no, int kind, int idAdd, int stlMax,
-                     int baud = 6, int longFrame = 0, int retry = 0) {
+inline void SetBoard(vexacfg::ConfigModel& m, int slot, int no, int kind, int idAdd, int stlMax, int baud = 6,
+                     int longFrame = 0, int retry = 0) {
   auto& b = m.Boards[slot];
   b.BoardNo = no;
   b.Kind = kind;
@@ -60,8 +60,7 @@ class RecordingNotifier : public vexacfg::UserNotifier {
 };
 
 // Drops palette type `type` on (b, l, s) the way the document window does, then renumbers.
-inline bool Drop(vexacfg::ConfigModel& m, int b, int l, int s, int type, RecordingNotifier* n,
-                 int channels = -1) {
+inline bool Drop(vexacfg::ConfigModel& m, int b, int l, int s, int type, RecordingNotifier* n, int channels = -1) {
   const vexacfg::TStlRec previous = m.Layout[b][l][s];
   vexacfg::TStlRec rec = m.Palette[type];
   rec.ChannelCount = channels >= 0 ? channels : vexacfg::DefaultChannelCount(rec);

@@ -104,7 +104,10 @@ TEST(FileEncoding, BytesThatAreNotUtf8AreMarkedNotPassedOn) {
       {"CP932", "\x83\x66", "デ", false},
       {"UTF-8 without BOM", "入力", "入力", false},
       {"BOM then UTF-8", kBom + "入力", "入力", false},
-      {"BOM then CP932", kBom + "\x83\x66", "\xEF\xBF\xBD" "f", true},
+      {"BOM then CP932", kBom + "\x83\x66",
+       "\xEF\xBF\xBD"
+       "f",
+       true},
       {"BOM then a cut sequence", kBom + "a\xE5\x85", "a\xEF\xBF\xBD\xEF\xBF\xBD", true},
       {"undefined CP932 lead byte", "a\xA0", "a\xEF\xBF\xBD", true},
   };
@@ -158,11 +161,16 @@ TEST(FileEncoding, RandomTextsRoundTrip) {
     const int length = static_cast<int>(rng() % 24);
     for (int i = 0; i < length; ++i) {
       const uint32_t pick = rng() % 100;
-      if (pick < 20) text += codePoint(0x20 + rng() % 0x5F);
-      else if (pick < 60) text += codePoint(0xFF61 + rng() % 0x3F);
-      else if (pick < 75) text += codePoint(0x3041 + rng() % 0x53);
-      else if (pick < 97) text += kanji[rng() % kanji.size()];
-      else text += rare[rng() % rare.size()];
+      if (pick < 20)
+        text += codePoint(0x20 + rng() % 0x5F);
+      else if (pick < 60)
+        text += codePoint(0xFF61 + rng() % 0x3F);
+      else if (pick < 75)
+        text += codePoint(0x3041 + rng() % 0x53);
+      else if (pick < 97)
+        text += kanji[rng() % kanji.size()];
+      else
+        text += rare[rng() % rare.size()];
     }
     bool lossy = false;
     const std::string bytes = Utf8ToFileBytes(text, &lossy);

@@ -58,14 +58,29 @@ TEST(CommaLists, JoinText) {
 }
 
 TEST(CommaLists, IntegerRules) {
-  struct C { const char* text; bool ok; int value; } cases[] = {
-      {"12", true, 12},        {"-5", true, -5},          {"+7", true, 7},
-      {"0x1A", true, 26},      {"0X1a", true, 26},        {"$ff", true, 255},
-      {"$FFFFFFFF", true, -1}, {"2147483647", true, 2147483647},
+  struct C {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"12", true, 12},
+      {"-5", true, -5},
+      {"+7", true, 7},
+      {"0x1A", true, 26},
+      {"0X1a", true, 26},
+      {"$ff", true, 255},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},
       {"-2147483648", true, -2147483647 - 1},
-      {"2147483648", false, 0}, {"", false, 0},          {"12.5", false, 0},
-      {"102abc", false, 0},    {"abc", false, 0},         {"0x", false, 0},
-      {"$", false, 0},         {"-", false, 0},           {" 1", false, 0},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"12.5", false, 0},
+      {"102abc", false, 0},
+      {"abc", false, 0},
+      {"0x", false, 0},
+      {"$", false, 0},
+      {"-", false, 0},
+      {" 1", false, 0},
       {"0x100000000", false, 0},
   };
   for (const auto& c : cases) {

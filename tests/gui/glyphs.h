@@ -9,9 +9,9 @@ class QWidget;
 namespace guitest {
 
 struct GlyphReport {
-    QString missing;  // characters drawn as boxes, each once
-    QString fonts;    // the font families that drew the Japanese characters
-    int japanese = 0; // Japanese characters checked (drawn or not)
+  QString missing;   // characters drawn as boxes, each once
+  QString fonts;     // the font families that drew the Japanese characters
+  int japanese = 0;  // Japanese characters checked (drawn or not)
 };
 
 // Checks every text `root` and its visible children show: labels, buttons, list entries, edits,

@@ -6,17 +6,17 @@
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -56,795 +56,754 @@ namespace {
 
 // A window picture written by the tests, with what the check of its texts found.
 struct Screen {
-    QString name;
-    QSize size;
-    guitest::GlyphReport glyphs;
+  QString name;
+  QSize size;
+  guitest::GlyphReport glyphs;
 };
 
-QList<Screen>& Screens()
-{
-    static QList<Screen> screens;
-    return screens;
+QList<Screen>& Screens() {
+  static QList<Screen> screens;
+  return screens;
 }
 
 // Writes a PNG of `w` into the build tree and checks that its texts are drawn with glyphs
 // (the test's cleanup reports boxes).
-void SaveScreen(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(VEXA_GUI_SCREENS_DIR));
-    w->grab().save(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
-    Screens().append({name, w->size(), guitest::CheckGlyphs(w)});
+void SaveScreen(QWidget* w, const QString& name) {
+  QDir().mkpath(QStringLiteral(VEXA_GUI_SCREENS_DIR));
+  w->grab().save(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+  Screens().append({name, w->size(), guitest::CheckGlyphs(w)});
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
 }
 
 template <typename T>
-T* Find(QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
+T* Find(QWidget* root, const QString& name) {
+  return root->findChild<T*>(name);
 }
 
 // One running tool: its model and main window.
 struct Tool {
-    vexacfg::ConfigModel model;
-    std::unique_ptr<TMainForm> main;
+  vexacfg::ConfigModel model;
+  std::unique_ptr<TMainForm> main;
 
-    Tool()
-    {
-        main = std::make_unique<TMainForm>(model);
-        main->resize(1280, 860);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        (void)QTest::qWaitForWindowExposed(main.get());
-    }
-    ~Tool()
-    {
-        if (TSeqVexaForm* doc = main->Document())
-            doc->SetClosingByMessage();
-        main->StlToolForm()->close();
-        main.reset();
-        QApplication::processEvents();
-    }
-    TSeqVexaForm* Doc() const { return main->Document(); }
-    // A closed dialog leaves no active window behind on the offscreen platform, and a window
-    // shown just before (the palette) may still be taking the activation: let pending events
-    // run, then make the main window active, or keys pressed on it next (its shortcuts, Tab)
-    // do not reach it. The wait is generous for sanitizer builds.
-    void Activate()
-    {
-        QCoreApplication::processEvents();
-        main->activateWindow();
-        (void)QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }, 60000);
-    }
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        Activate();
-        QTest::keyClick(main.get(), static_cast<Qt::Key>(key), mods);
-    }
+  Tool() {
+    main = std::make_unique<TMainForm>(model);
+    main->resize(1280, 860);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    (void)QTest::qWaitForWindowExposed(main.get());
+  }
+  ~Tool() {
+    if (TSeqVexaForm* doc = main->Document()) doc->SetClosingByMessage();
+    main->StlToolForm()->close();
+    main.reset();
+    QApplication::processEvents();
+  }
+  TSeqVexaForm* Doc() const { return main->Document(); }
+  // A closed dialog leaves no active window behind on the offscreen platform, and a window
+  // shown just before (the palette) may still be taking the activation: let pending events
+  // run, then make the main window active, or keys pressed on it next (its shortcuts, Tab)
+  // do not reach it. The wait is generous for sanitizer builds.
+  void Activate() {
+    QCoreApplication::processEvents();
+    main->activateWindow();
+    (void)QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }, 60000);
+  }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Activate();
+    QTest::keyClick(main.get(), static_cast<Qt::Key>(key), mods);
+  }
 };
 
 // Drives the first-run dialog of New: folder, one "2L Vexa PCI Ver2通信IC" board, both lines
 // full duplex at 3 Mbps, long frame 1, `slaves` slaves.
-void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot)
-{
-    OnModal([=](QWidget* w) {
-        auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-        if (!dlg)
-            return false;
-        dlg->SetCurrentFolder(folder);
-        if (screenshot)
-            SaveScreen(dlg, QStringLiteral("boardsetup-folder"));
-        QTest::mouseClick(dlg->btnNext, Qt::LeftButton);
-        PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbBoard1")), kind);
-        for (int l = 1; l <= 2; ++l) {
-            const QString sfx = QStringLiteral("1_%1").arg(l);
-            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt") + sfx), QString::number(slaves));
-            PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbLongFrame") + sfx), 1);
-        }
-        if (screenshot)
-            SaveScreen(dlg, QStringLiteral("boardsetup-boards"));
-        QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-        return true;
-    });
+void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot) {
+  OnModal([=](QWidget* w) {
+    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+    if (!dlg) return false;
+    dlg->SetCurrentFolder(folder);
+    if (screenshot) SaveScreen(dlg, QStringLiteral("boardsetup-folder"));
+    QTest::mouseClick(dlg->btnNext, Qt::LeftButton);
+    PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbBoard1")), kind);
+    for (int l = 1; l <= 2; ++l) {
+      const QString sfx = QStringLiteral("1_%1").arg(l);
+      TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt") + sfx), QString::number(slaves));
+      PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbLongFrame") + sfx), 1);
+    }
+    if (screenshot) SaveScreen(dlg, QStringLiteral("boardsetup-boards"));
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    return true;
+  });
 }
 
 // A document made through the hardware dialog with no document open: one "1L Vexa PCI
 // Ver2通信IC" board whose line is half duplex with 63 slaves.
-bool HalfDuplexDocument(Tool& tool)
-{
-    OnModal([](QWidget* w) {
-        auto* dlg = qobject_cast<THardSetForm*>(w);
-        if (!dlg)
-            return false;
-        PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbBoard1")), 5);
-        QTest::mouseClick(Find<QRadioButton>(dlg, QStringLiteral("rdoHalf1_1")), Qt::LeftButton);
-        QTest::keyClick(dlg, Qt::Key_Return);
-        return true;
-    });
-    tool.Key(Qt::Key_F6);
-    return guitest::WaitNoModal() && QTest::qWaitFor([&] { return tool.Doc() != nullptr; }, 3000);
+bool HalfDuplexDocument(Tool& tool) {
+  OnModal([](QWidget* w) {
+    auto* dlg = qobject_cast<THardSetForm*>(w);
+    if (!dlg) return false;
+    PickWithKeys(Find<QComboBox>(dlg, QStringLiteral("cmbBoard1")), 5);
+    QTest::mouseClick(Find<QRadioButton>(dlg, QStringLiteral("rdoHalf1_1")), Qt::LeftButton);
+    QTest::keyClick(dlg, Qt::Key_Return);
+    return true;
+  });
+  tool.Key(Qt::Key_F6);
+  return guitest::WaitNoModal() && QTest::qWaitFor([&] { return tool.Doc() != nullptr; }, 3000);
 }
 
 // Opens the unit dialog of slot `s` of the first line with a right click and runs `step` in it.
-void UnitDialog(TSeqVexaForm* doc, int s, const std::function<void(TSatelliteForm*)>& step)
-{
-    OnModal([step](QWidget* w) {
-        auto* dlg = qobject_cast<TSatelliteForm*>(w);
-        if (!dlg)
-            return false;
-        step(dlg);
-        return true;
-    });
-    QTest::mousePress(doc->Frame(0, 0)->groups[s].picture, Qt::RightButton);
-    QTest::mouseRelease(doc->Frame(0, 0)->groups[s].picture, Qt::RightButton);
+void UnitDialog(TSeqVexaForm* doc, int s, const std::function<void(TSatelliteForm*)>& step) {
+  OnModal([step](QWidget* w) {
+    auto* dlg = qobject_cast<TSatelliteForm*>(w);
+    if (!dlg) return false;
+    step(dlg);
+    return true;
+  });
+  QTest::mousePress(doc->Frame(0, 0)->groups[s].picture, Qt::RightButton);
+  QTest::mouseRelease(doc->Frame(0, 0)->groups[s].picture, Qt::RightButton);
 }
 
 // Runs an application in `folder` that loads libVexa there (on a virtual board made for board
 // 1 of a VX20Mst configuration) and opens `units` ("KIND:N"); returns what it printed, one
 // "KIND N RESULT" line per unit.
-QString OpenUnitsIn(const QString& folder, const QStringList& units)
-{
-    QTemporaryDir runtime;
-    if (!runtime.isValid() || !QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return QStringLiteral("no runtime folder");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VEXA_RUNTIME_DIR"), runtime.path());
-    QProcess sim;
-    sim.setProcessEnvironment(env);
-    sim.start(QStringLiteral(VEXA_SIM_PATH), {"device", "create", "VX20Drv0", "VX20Mst", "0"});
-    if (!sim.waitForFinished(20000) || sim.exitCode() != 0)
-        return QStringLiteral("no virtual board: ") + QString::fromLocal8Bit(sim.readAllStandardError());
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.setWorkingDirectory(folder);
-    app.start(QStringLiteral(VEXA_OPEN_UNITS_PATH), QStringList{QStringLiteral(VEXA_LIB_PATH)} + units);
-    if (!app.waitForFinished(20000))
-        return QStringLiteral("application did not finish");
-    return QString::fromLocal8Bit(app.readAllStandardOutput());
+QString OpenUnitsIn(const QString& folder, const QStringList& units) {
+  QTemporaryDir runtime;
+  if (!runtime.isValid() ||
+      !QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    return QStringLiteral("no runtime folder");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VEXA_RUNTIME_DIR"), runtime.path());
+  QProcess sim;
+  sim.setProcessEnvironment(env);
+  sim.start(QStringLiteral(VEXA_SIM_PATH), {"device", "create", "VX20Drv0", "VX20Mst", "0"});
+  if (!sim.waitForFinished(20000) || sim.exitCode() != 0)
+    return QStringLiteral("no virtual board: ") + QString::fromLocal8Bit(sim.readAllStandardError());
+  QProcess app;
+  app.setProcessEnvironment(env);
+  app.setWorkingDirectory(folder);
+  app.start(QStringLiteral(VEXA_OPEN_UNITS_PATH), QStringList{QStringLiteral(VEXA_LIB_PATH)} + units);
+  if (!app.waitForFinished(20000)) return QStringLiteral("application did not finish");
+  return QString::fromLocal8Bit(app.readAllStandardOutput());
 }
 
-QStringList Items(const QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
+QStringList Items(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
 }
 
 }  // namespace
 
 class TestVexaConfig : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    qsizetype m_screensChecked = 0;
-    QString Folder() const { return m_dir.path() + QStringLiteral("/doc"); }
+ private:
+  QTemporaryDir m_dir;
+  qsizetype m_screensChecked = 0;
+  QString Folder() const { return m_dir.path() + QStringLiteral("/doc"); }
 
-private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QDir().mkpath(Folder()));
-        QDir::setCurrent(m_dir.path());
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir().mkpath(Folder()));
+    QDir::setCurrent(m_dir.path());
+  }
+
+  // A step still waiting for its dialog means the scenario did not run as written. Every
+  // window picture the test wrote shows its texts in real glyphs, not boxes.
+  void cleanup() {
+    QCOMPARE(guitest::CancelModalSteps(), 0);
+    QStringList boxes;
+    for (; m_screensChecked < Screens().size(); ++m_screensChecked) {
+      const Screen& s = Screens()[m_screensChecked];
+      if (!s.glyphs.missing.isEmpty())
+        boxes << QStringLiteral("%1.png draws \"%2\" as boxes").arg(s.name, s.glyphs.missing);
     }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; ")) +
+                                         QStringLiteral(": no installed font has these characters; install "
+                                                        "the Japanese font package fonts-noto-cjk")));
+  }
 
-    // A step still waiting for its dialog means the scenario did not run as written. Every
-    // window picture the test wrote shows its texts in real glyphs, not boxes.
-    void cleanup()
-    {
-        QCOMPARE(guitest::CancelModalSteps(), 0);
-        QStringList boxes;
-        for (; m_screensChecked < Screens().size(); ++m_screensChecked) {
-            const Screen& s = Screens()[m_screensChecked];
-            if (!s.glyphs.missing.isEmpty())
-                boxes << QStringLiteral("%1.png draws \"%2\" as boxes").arg(s.name, s.glyphs.missing);
-        }
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral("; ")) +
-                                             QStringLiteral(": no installed font has these characters; install "
-                                                            "the Japanese font package fonts-noto-cjk")));
+  // New document through the first-run dialog, units dragged onto slots, saved with Ctrl+S:
+  // the files equal what the core writes for the same configuration.
+  void newDocumentSavesWhatTheCoreWrites() {
+    Tool tool;
+    QVERIFY(tool.main->ModelTableError().empty());
+    DriveNewDialog(Folder(), 6, 20, true);
+    tool.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    QCOMPARE(doc->Pages()->count(), 2);
+    QCOMPARE(doc->Pages()->tabText(0), QStringLiteral("BOARD # 1/LINE # 1"));
+    QCOMPARE(doc->Pages()->tabText(1), QStringLiteral("BOARD # 1/LINE # 2"));
+
+    TStlToolForm* palette = tool.main->StlToolForm();
+    QVERIFY(palette->isVisible());
+    guitest::DragTo(palette->TypePicture(vexacfg::kDio), doc->Frame(0, 0)->groups[0].picture);
+    guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 0)->groups[2].picture);
+    doc->Pages()->setCurrentIndex(1);
+    guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 1)->groups[4].picture);
+    QCOMPARE(tool.model.Layout[0][0][0].TypeIdx, int(vexacfg::kDio));
+    QCOMPARE(tool.model.Layout[0][0][2].TypeIdx, int(vexacfg::kAda));
+    QCOMPARE(tool.model.Layout[0][1][4].TypeIdx, int(vexacfg::kAda));
+    QCOMPARE(doc->Frame(0, 1)->groups[4].number->text(), QStringLiteral("2"));
+    doc->Pages()->setCurrentIndex(0);
+    SaveScreen(tool.main.get(), QStringLiteral("mainwindow-document"));
+    SaveScreen(palette, QStringLiteral("palette"));
+
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+
+    // The same configuration written by the core alone.
+    vexacfg::ConfigModel expect;
+    QVERIFY(vexacfg::LoadModelTable(expect, vexacfg::ProgramFolder() + vexacfg::kModelTableName));
+    auto& bc = expect.Boards[0];
+    bc.BoardNo = 1;
+    bc.Kind = 6;
+    bc.LineCount = 2;
+    for (int l = 0; l < 2; ++l) bc.Lines[l] = vexacfg::TLineConfig{2, 20, 3, 1, 3};
+    expect.BoardCount = 1;
+    expect.TakeOverBoards();
+    const struct {
+      int line, slot, type;
+    } drops[] = {{0, 0, vexacfg::kDio}, {0, 2, vexacfg::kAda}, {1, 4, vexacfg::kAda}};
+    for (const auto& d : drops) {
+      vexacfg::TStlRec prev = expect.Layout[0][d.line][d.slot];
+      vexacfg::TStlRec rec = expect.Palette[d.type];
+      rec.ChannelCount = vexacfg::DefaultChannelCount(rec);
+      expect.Layout[0][d.line][d.slot] = rec;
+      QVERIFY(vexacfg::PlaceUnit(expect, 0, d.line, prev, d.slot, nullptr));
+      vexacfg::RenumberUnits(expect);
+      vexacfg::RebuildIdLists(expect, 0, d.line);
     }
-
-    // New document through the first-run dialog, units dragged onto slots, saved with Ctrl+S:
-    // the files equal what the core writes for the same configuration.
-    void newDocumentSavesWhatTheCoreWrites()
-    {
-        Tool tool;
-        QVERIFY(tool.main->ModelTableError().empty());
-        DriveNewDialog(Folder(), 6, 20, true);
-        tool.Key(Qt::Key_N, Qt::ControlModifier);
-        QVERIFY(guitest::WaitNoModal());
-        TSeqVexaForm* doc = tool.Doc();
-        QVERIFY(doc);
-        QCOMPARE(doc->Pages()->count(), 2);
-        QCOMPARE(doc->Pages()->tabText(0), QStringLiteral("BOARD # 1/LINE # 1"));
-        QCOMPARE(doc->Pages()->tabText(1), QStringLiteral("BOARD # 1/LINE # 2"));
-
-        TStlToolForm* palette = tool.main->StlToolForm();
-        QVERIFY(palette->isVisible());
-        guitest::DragTo(palette->TypePicture(vexacfg::kDio), doc->Frame(0, 0)->groups[0].picture);
-        guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 0)->groups[2].picture);
-        doc->Pages()->setCurrentIndex(1);
-        guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 1)->groups[4].picture);
-        QCOMPARE(tool.model.Layout[0][0][0].TypeIdx, int(vexacfg::kDio));
-        QCOMPARE(tool.model.Layout[0][0][2].TypeIdx, int(vexacfg::kAda));
-        QCOMPARE(tool.model.Layout[0][1][4].TypeIdx, int(vexacfg::kAda));
-        QCOMPARE(doc->Frame(0, 1)->groups[4].number->text(), QStringLiteral("2"));
-        doc->Pages()->setCurrentIndex(0);
-        SaveScreen(tool.main.get(), QStringLiteral("mainwindow-document"));
-        SaveScreen(palette, QStringLiteral("palette"));
-
-        tool.Key(Qt::Key_S, Qt::ControlModifier);
-
-        // The same configuration written by the core alone.
-        vexacfg::ConfigModel expect;
-        QVERIFY(vexacfg::LoadModelTable(expect, vexacfg::ProgramFolder() + vexacfg::kModelTableName));
-        auto& bc = expect.Boards[0];
-        bc.BoardNo = 1;
-        bc.Kind = 6;
-        bc.LineCount = 2;
-        for (int l = 0; l < 2; ++l)
-            bc.Lines[l] = vexacfg::TLineConfig{2, 20, 3, 1, 3};
-        expect.BoardCount = 1;
-        expect.TakeOverBoards();
-        const struct { int line, slot, type; } drops[] = {{0, 0, vexacfg::kDio}, {0, 2, vexacfg::kAda}, {1, 4, vexacfg::kAda}};
-        for (const auto& d : drops) {
-            vexacfg::TStlRec prev = expect.Layout[0][d.line][d.slot];
-            vexacfg::TStlRec rec = expect.Palette[d.type];
-            rec.ChannelCount = vexacfg::DefaultChannelCount(rec);
-            expect.Layout[0][d.line][d.slot] = rec;
-            QVERIFY(vexacfg::PlaceUnit(expect, 0, d.line, prev, d.slot, nullptr));
-            vexacfg::RenumberUnits(expect);
-            vexacfg::RebuildIdLists(expect, 0, d.line);
-        }
-        const QString other = m_dir.path() + QStringLiteral("/expect");
-        QVERIFY(QDir().mkpath(other));
-        expect.SetOutputFolder(other.toStdString());
-        QVERIFY(vexacfg::SaveVexaIni(expect));
-        QVERIFY(vexacfg::SaveConfigDat(expect));
-        for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"}) {
-            const QByteArray got = ReadAll(Folder() + QLatin1Char('/') + QLatin1String(name));
-            QVERIFY2(!got.isEmpty(), name);
-            QVERIFY2(got == ReadAll(other + QLatin1Char('/') + QLatin1String(name)), name);
-        }
-        QVERIFY(ReadAll(Folder() + QStringLiteral("/Vexa.ini")).contains("[ADA_2]"));
-        QCOMPARE(doc->ProgressBar()->value(), 0);
-
-        // An application started in the saved folder opens the DIO unit through libVexa; a
-        // unit that was not placed is refused, so the library did read this configuration.
-        QCOMPARE(OpenUnitsIn(Folder(), {"DIO:1", "DIO:2"}), QStringLiteral("DIO 1 0\nDIO 2 9\n"));
+    const QString other = m_dir.path() + QStringLiteral("/expect");
+    QVERIFY(QDir().mkpath(other));
+    expect.SetOutputFolder(other.toStdString());
+    QVERIFY(vexacfg::SaveVexaIni(expect));
+    QVERIFY(vexacfg::SaveConfigDat(expect));
+    for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"}) {
+      const QByteArray got = ReadAll(Folder() + QLatin1Char('/') + QLatin1String(name));
+      QVERIFY2(!got.isEmpty(), name);
+      QVERIFY2(got == ReadAll(other + QLatin1Char('/') + QLatin1String(name)), name);
     }
+    QVERIFY(ReadAll(Folder() + QStringLiteral("/Vexa.ini")).contains("[ADA_2]"));
+    QCOMPARE(doc->ProgressBar()->value(), 0);
 
-    // The saved folder opened again shows the same layout; the hardware dialog raises line 1
-    // and refuses to cut line 2 below an occupied ID.
-    void reopenedDocumentAndHardwareDialog()
-    {
-        Tool tool;
-        bool nextOff = false;
-        OnModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-            if (!dlg)
-                return false;
-            nextOff = !dlg->btnNext->isEnabled();
-            dlg->SetCurrentFolder(Folder());
-            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-            return true;
-        });
-        tool.Key(Qt::Key_O, Qt::ControlModifier);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY2(nextOff, "Open has no board page");
-        TSeqVexaForm* doc = tool.Doc();
-        QVERIFY(doc);
-        QCOMPARE(doc->Pages()->count(), 2);
-        TVexaFrame* f1 = doc->Frame(0, 0);
-        QCOMPARE(f1->groups[0].number->text(), QStringLiteral("1"));
-        QCOMPARE(f1->groups[2].number->text(), QStringLiteral("1"));
-        QCOMPARE(f1->groups[1].number->text(), QString());
-        QCOMPARE(f1->groups[0].number->palette().color(QPalette::Window), QColor(255, 198, 170));
-        QCOMPARE(f1->groups[1].number->palette().color(QPalette::Window), QColor(247, 254, 194));
-        QCOMPARE(f1->groups[0].picture->Picture(), UnitPicture(vexacfg::kDio, PicVariant::Head));
-        QCOMPARE(f1->pnProc->text(), QStringLiteral("全二重"));
-        QVERIFY(!f1->groups[19].picture->isHidden());
-        QVERIFY(f1->groups[20].picture->isHidden());
-        QCOMPARE(doc->Frame(0, 1)->groups[4].number->text(), QStringLiteral("2"));
+    // An application started in the saved folder opens the DIO unit through libVexa; a
+    // unit that was not placed is refused, so the library did read this configuration.
+    QCOMPARE(OpenUnitsIn(Folder(), {"DIO:1", "DIO:2"}), QStringLiteral("DIO 1 0\nDIO 2 9\n"));
+  }
 
-        QStringList texts;
-        int stage = 0;
-        bool duplexFixed = false;
-        QColor marked;
-        OnModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<THardSetForm*>(w);
-            if (!dlg)
-                return false;
-            auto* all2 = Find<QRadioButton>(dlg, QStringLiteral("rdoAll1_2"));
-            duplexFixed = !all2->isEnabled();
-            marked = Find<QWidget>(dlg, QStringLiteral("pnl1_2"))->palette().color(QPalette::Window);
-            SaveScreen(dlg, QStringLiteral("hardware"));
-            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_1")), QStringLiteral("30"));
-            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_2")), QStringLiteral("3"));
-            AnswerBox(QMessageBox::Yes, &texts);
-            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-            stage = dlg->isVisible() ? 1 : 2;
-            TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_2")), QStringLiteral("5"));
-            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-            return true;
-        });
-        tool.Key(Qt::Key_F6);
-        QVERIFY(guitest::WaitNoModal());
-        QCOMPARE(stage, 1);
-        QVERIFY2(duplexFixed, "duplex of an existing line is fixed");
-        QCOMPARE(marked, QColor(164, 255, 119));
-        QCOMPARE(texts, QStringList{QStringLiteral("ボード1 - ライン2 のスレーブ数は5以上に設定して下さい。")});
-        QTRY_VERIFY(!f1->groups[29].picture->isHidden());
-        QVERIFY(f1->groups[30].picture->isHidden());
-        QVERIFY(doc->Frame(0, 1)->groups[4].picture->isVisible() || !doc->Frame(0, 1)->isVisible());
-        QVERIFY(doc->Frame(0, 1)->groups[5].picture->isHidden());
-        QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
+  // The saved folder opened again shows the same layout; the hardware dialog raises line 1
+  // and refuses to cut line 2 below an occupied ID.
+  void reopenedDocumentAndHardwareDialog() {
+    Tool tool;
+    bool nextOff = false;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      nextOff = !dlg->btnNext->isEnabled();
+      dlg->SetCurrentFolder(Folder());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    tool.Key(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(nextOff, "Open has no board page");
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    QCOMPARE(doc->Pages()->count(), 2);
+    TVexaFrame* f1 = doc->Frame(0, 0);
+    QCOMPARE(f1->groups[0].number->text(), QStringLiteral("1"));
+    QCOMPARE(f1->groups[2].number->text(), QStringLiteral("1"));
+    QCOMPARE(f1->groups[1].number->text(), QString());
+    QCOMPARE(f1->groups[0].number->palette().color(QPalette::Window), QColor(255, 198, 170));
+    QCOMPARE(f1->groups[1].number->palette().color(QPalette::Window), QColor(247, 254, 194));
+    QCOMPARE(f1->groups[0].picture->Picture(), UnitPicture(vexacfg::kDio, PicVariant::Head));
+    QCOMPARE(f1->pnProc->text(), QStringLiteral("全二重"));
+    QVERIFY(!f1->groups[19].picture->isHidden());
+    QVERIFY(f1->groups[20].picture->isHidden());
+    QCOMPARE(doc->Frame(0, 1)->groups[4].number->text(), QStringLiteral("2"));
+
+    QStringList texts;
+    int stage = 0;
+    bool duplexFixed = false;
+    QColor marked;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<THardSetForm*>(w);
+      if (!dlg) return false;
+      auto* all2 = Find<QRadioButton>(dlg, QStringLiteral("rdoAll1_2"));
+      duplexFixed = !all2->isEnabled();
+      marked = Find<QWidget>(dlg, QStringLiteral("pnl1_2"))->palette().color(QPalette::Window);
+      SaveScreen(dlg, QStringLiteral("hardware"));
+      TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_1")), QStringLiteral("30"));
+      TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_2")), QStringLiteral("3"));
+      AnswerBox(QMessageBox::Yes, &texts);
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      stage = dlg->isVisible() ? 1 : 2;
+      TypeInto(Find<QLineEdit>(dlg, QStringLiteral("edtStlCnt1_2")), QStringLiteral("5"));
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    tool.Key(Qt::Key_F6);
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(stage, 1);
+    QVERIFY2(duplexFixed, "duplex of an existing line is fixed");
+    QCOMPARE(marked, QColor(164, 255, 119));
+    QCOMPARE(texts, QStringList{QStringLiteral("ボード1 - ライン2 のスレーブ数は5以上に設定して下さい。")});
+    QTRY_VERIFY(!f1->groups[29].picture->isHidden());
+    QVERIFY(f1->groups[30].picture->isHidden());
+    QVERIFY(doc->Frame(0, 1)->groups[4].picture->isVisible() || !doc->Frame(0, 1)->isVisible());
+    QVERIFY(doc->Frame(0, 1)->groups[5].picture->isHidden());
+    QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
+  }
+  // The unit dialog of ADA, ADAD and ADAC units, the multi-function dialog and the unit list
+  // of a half-duplex line.
+  void unitDialogsAndUnitList() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TSeqVexaForm* doc = tool.Doc();
+    QCOMPARE(doc->Frame(0, 0)->pnProc->text(), QStringLiteral("半二重"));
+    TStlToolForm* palette = tool.main->StlToolForm();
+    guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 0)->groups[0].picture);
+    guitest::DragTo(palette->TypePicture(vexacfg::kAdad), doc->Frame(0, 0)->groups[10].picture);
+    guitest::DragTo(palette->TypePicture(vexacfg::kAdac), doc->Frame(0, 0)->groups[20].picture);
+    auto& line = tool.model.Layout[0][0];
+
+    // ADA set to 2 channels spreads over IDs 1 and 2.
+    UnitDialog(doc, 0, [](TSatelliteForm* dlg) {
+      PickWithKeys(dlg->cmbChannel, 1);
+      QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(line[0].ChannelCount, 2);
+    QCOMPARE(line[1].TypeIdx, int(vexacfg::kAda));
+    QVERIFY(!line[1].Head);
+    QCOMPARE(QString::fromStdString(line[0].IdList), QStringLiteral("1,2"));
+
+    QStringList channels, models, pids;
+    QString chosen;
+    UnitDialog(doc, 0, [&](TSatelliteForm* dlg) {
+      channels = Items(dlg->cmbChannel);
+      chosen = dlg->cmbChannel->currentText();
+      models = Items(dlg->cmbUnitModel);
+      for (int i = 0; i < 16; ++i)
+        if (!dlg->pnPid[i]->isHidden()) pids << dlg->pnPid[i]->text();
+      SaveScreen(dlg, QStringLiteral("unit-dialog-ada"));
+      QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(channels, (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(chosen, QStringLiteral("2"));
+    QStringList expectModels;
+    for (const auto& m : tool.model.ModelLists[vexacfg::kAda])
+      if (m.Ch == 2 && m.Series != "KSM") expectModels << QString::fromStdString(m.Model);
+    QCOMPARE(models, expectModels);
+    QCOMPARE(pids, (QStringList{"1", "2"}));
+
+    // ADAD of series KRV: normal speed, one channel item, one channel after OK.
+    bool normal = false, speedShown = false;
+    UnitDialog(doc, 10, [&](TSatelliteForm* dlg) {
+      normal = dlg->rdoNormal->isChecked();
+      speedShown = !dlg->rdoHiSpeed->isHidden();
+      channels = Items(dlg->cmbChannel);
+      QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY(normal && speedShown);
+    QCOMPARE(channels, QStringList{QStringLiteral("1～4")});
+    QCOMPARE(line[10].ChannelCount, 1);
+    QCOMPARE(line[11].TypeIdx, 0);
+
+    // ADAC: the fixed channel item; OK keeps its channel count.
+    UnitDialog(doc, 20, [&](TSatelliteForm* dlg) {
+      channels = Items(dlg->cmbChannel);
+      speedShown = !dlg->rdoHiSpeed->isHidden();
+      QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(channels, QStringList{QStringLiteral("DA-2/AD-4")});
+    QVERIFY(!speedShown);
+    QCOMPARE(line[20].ChannelCount, 1);
+
+    // Multi-function unit of a KSMQ52* and a KSMQ06* half: one shared position.
+    OnModal([](QWidget* w) {
+      auto* dlg = qobject_cast<TSlvMstForm*>(w);
+      if (!dlg) return false;
+      PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findText(QStringLiteral("KSMQ52*")));
+      PickWithKeys(dlg->cmbUnit[1], dlg->cmbUnit[1]->findText(QStringLiteral("KSMQ06*")));
+      SaveScreen(dlg, QStringLiteral("multifunction-dialog"));
+      QTest::keyClick(dlg, Qt::Key_Return);
+      return true;
+    });
+    QTest::mouseClick(doc->Frame(0, 0)->groups[30].button, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(line[30].MstFlg, 2);
+    QCOMPARE(QString::fromStdString(line[30].UnitType.Model), QStringLiteral("KSMQ52* + KSMQ06*"));
+    QCOMPARE(line[31].TypeIdx, 0);
+    QCOMPARE(doc->Frame(0, 0)->groups[30].number->palette().color(QPalette::Window), QColor(255, 128, 64));
+    QCOMPARE(QString::fromStdString(tool.model.UnitModules[0][0][30][1]), QStringLiteral("KSMQ06*"));
+
+    // KSMP31* ends the chain: list 2 stays disabled.
+    bool secondOn = true;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TSlvMstForm*>(w);
+      if (!dlg) return false;
+      PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findText(QStringLiteral("KSMP31*")));
+      secondOn = dlg->cmbUnit[1]->isEnabled();
+      QTest::keyClick(dlg, Qt::Key_Escape);
+      return true;
+    });
+    QTest::mouseClick(doc->Frame(0, 0)->groups[40].button, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY(!secondOn);
+    QCOMPARE(line[40].TypeIdx, 0);
+
+    // The unit list of the half-duplex line, opened with F5.
+    tool.Key(Qt::Key_F5);
+    QTRY_VERIFY(tool.main->UnitList() != nullptr);
+    TListViewForm* list = tool.main->UnitList();
+    QCOMPARE(list->lblProtocol->text(), QStringLiteral("半二重"));
+    QCOMPARE(list->sgrView->item(0, 0)->text(), QStringLiteral("           1"));
+    QCOMPARE(list->sgrView->item(0, 2)->text(), QStringLiteral("ADA"));
+    QCOMPARE(list->sgrView->item(30, 1)->text(), QStringLiteral("多機"));
+    QVERIFY(!tool.main->findChild<QAction*>(QStringLiteral("UnitView"))->isEnabled());
+    SaveScreen(list, QStringLiteral("unit-list"));
+    QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("UnitView"))->isEnabled());
+
+    OnModal([](QWidget* w) {
+      auto* dlg = qobject_cast<TAboutBox*>(w);
+      if (!dlg) return false;
+      SaveScreen(dlg, QStringLiteral("about"));
+      QTest::keyClick(dlg, Qt::Key_Return);
+      return true;
+    });
+    tool.main->findChild<QAction*>(QStringLiteral("HelpAbout1"))->trigger();
+    QVERIFY(guitest::WaitNoModal());
+  }
+
+  void closeAsksToSave_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<bool>("written");
+    for (const char* action : {"FileClose1", "FileExit1"}) {
+      const QString a = QLatin1String(action);
+      QTest::addRow("%s cancel", action) << a << int(QMessageBox::Cancel) << true << false;
+      QTest::addRow("%s no", action) << a << int(QMessageBox::No) << false << false;
+      QTest::addRow("%s yes", action) << a << int(QMessageBox::Yes) << false << true;
     }
-    // The unit dialog of ADA, ADAD and ADAC units, the multi-function dialog and the unit list
-    // of a half-duplex line.
-    void unitDialogsAndUnitList()
-    {
-        Tool tool;
-        QVERIFY(HalfDuplexDocument(tool));
-        TSeqVexaForm* doc = tool.Doc();
-        QCOMPARE(doc->Frame(0, 0)->pnProc->text(), QStringLiteral("半二重"));
-        TStlToolForm* palette = tool.main->StlToolForm();
-        guitest::DragTo(palette->TypePicture(vexacfg::kAda), doc->Frame(0, 0)->groups[0].picture);
-        guitest::DragTo(palette->TypePicture(vexacfg::kAdad), doc->Frame(0, 0)->groups[10].picture);
-        guitest::DragTo(palette->TypePicture(vexacfg::kAdac), doc->Frame(0, 0)->groups[20].picture);
-        auto& line = tool.model.Layout[0][0];
+  }
 
-        // ADA set to 2 channels spreads over IDs 1 and 2.
-        UnitDialog(doc, 0, [](TSatelliteForm* dlg) {
-            PickWithKeys(dlg->cmbChannel, 1);
-            QTest::keyClick(dlg, Qt::Key_Return);
-        });
-        QVERIFY(guitest::WaitNoModal());
-        QCOMPARE(line[0].ChannelCount, 2);
-        QCOMPARE(line[1].TypeIdx, int(vexacfg::kAda));
-        QVERIFY(!line[1].Head);
-        QCOMPARE(QString::fromStdString(line[0].IdList), QStringLiteral("1,2"));
+  // Closing the document (FileClose1) or ending the program with a document open
+  // (FileExit1) asks once; Cancel keeps it, No closes without writing, Yes saves. Ending the
+  // program asks from the main window, and the document closing after it does not ask again.
+  void closeAsksToSave() {
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    QFETCH(bool, stillOpen);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    tool.model.SetOutputFolder(dir.path().toStdString());
+    QStringList texts;
+    const int beeps = BeepCount();
+    AnswerBox(static_cast<QMessageBox::StandardButton>(answer), &texts);
+    AnswerBox(QMessageBox::Cancel, &texts);  // answers a second question, should one come
+    tool.main->findChild<QAction*>(action)->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QApplication::processEvents();
+    QCOMPARE(texts, QStringList{QStringLiteral("設定の保存を行ないますか？")});
+    QCOMPARE(guitest::CancelModalSteps(), 1);  // the second answer found no question
+    QCOMPARE(BeepCount(), beeps + 1);
+    QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
+    QCOMPARE(tool.main->isVisible(), action == QLatin1String("FileClose1") || stillOpen);
+    QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
+    const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
+    QCOMPARE(fileNew->isEnabled(), !stillOpen);
+    QDir::setCurrent(m_dir.path());
+  }
 
-        QStringList channels, models, pids;
-        QString chosen;
-        UnitDialog(doc, 0, [&](TSatelliteForm* dlg) {
-            channels = Items(dlg->cmbChannel);
-            chosen = dlg->cmbChannel->currentText();
-            models = Items(dlg->cmbUnitModel);
-            for (int i = 0; i < 16; ++i)
-                if (!dlg->pnPid[i]->isHidden())
-                    pids << dlg->pnPid[i]->text();
-            SaveScreen(dlg, QStringLiteral("unit-dialog-ada"));
-            QTest::keyClick(dlg, Qt::Key_Escape);
-        });
-        QVERIFY(guitest::WaitNoModal());
-        QCOMPARE(channels, (QStringList{"1", "2", "3", "4"}));
-        QCOMPARE(chosen, QStringLiteral("2"));
-        QStringList expectModels;
-        for (const auto& m : tool.model.ModelLists[vexacfg::kAda])
-            if (m.Ch == 2 && m.Series != "KSM")
-                expectModels << QString::fromStdString(m.Model);
-        QCOMPARE(models, expectModels);
-        QCOMPARE(pids, (QStringList{"1", "2"}));
+  void shortcutsReachTheirActions_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Ctrl+N") << QKeySequence(Qt::CTRL | Qt::Key_N) << false << QStringLiteral("new");
+    QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << false << QStringLiteral("open");
+    QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << true << QStringLiteral("save");
+    QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << true << QStringLiteral("unit list");
+    QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << true << QStringLiteral("hardware");
+    QTest::newRow("F8") << QKeySequence(Qt::Key_F8) << true << QStringLiteral("palette");
+  }
 
-        // ADAD of series KRV: normal speed, one channel item, one channel after OK.
-        bool normal = false, speedShown = false;
-        UnitDialog(doc, 10, [&](TSatelliteForm* dlg) {
-            normal = dlg->rdoNormal->isChecked();
-            speedShown = !dlg->rdoHiSpeed->isHidden();
-            channels = Items(dlg->cmbChannel);
-            QTest::keyClick(dlg, Qt::Key_Return);
-        });
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY(normal && speedShown);
-        QCOMPARE(channels, QStringList{QStringLiteral("1～4")});
-        QCOMPARE(line[10].ChannelCount, 1);
-        QCOMPARE(line[11].TypeIdx, 0);
-
-        // ADAC: the fixed channel item; OK keeps its channel count.
-        UnitDialog(doc, 20, [&](TSatelliteForm* dlg) {
-            channels = Items(dlg->cmbChannel);
-            speedShown = !dlg->rdoHiSpeed->isHidden();
-            QTest::keyClick(dlg, Qt::Key_Return);
-        });
-        QVERIFY(guitest::WaitNoModal());
-        QCOMPARE(channels, QStringList{QStringLiteral("DA-2/AD-4")});
-        QVERIFY(!speedShown);
-        QCOMPARE(line[20].ChannelCount, 1);
-
-        // Multi-function unit of a KSMQ52* and a KSMQ06* half: one shared position.
-        OnModal([](QWidget* w) {
-            auto* dlg = qobject_cast<TSlvMstForm*>(w);
-            if (!dlg)
-                return false;
-            PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findText(QStringLiteral("KSMQ52*")));
-            PickWithKeys(dlg->cmbUnit[1], dlg->cmbUnit[1]->findText(QStringLiteral("KSMQ06*")));
-            SaveScreen(dlg, QStringLiteral("multifunction-dialog"));
-            QTest::keyClick(dlg, Qt::Key_Return);
-            return true;
-        });
-        QTest::mouseClick(doc->Frame(0, 0)->groups[30].button, Qt::LeftButton);
-        QVERIFY(guitest::WaitNoModal());
-        QCOMPARE(line[30].MstFlg, 2);
-        QCOMPARE(QString::fromStdString(line[30].UnitType.Model), QStringLiteral("KSMQ52* + KSMQ06*"));
-        QCOMPARE(line[31].TypeIdx, 0);
-        QCOMPARE(doc->Frame(0, 0)->groups[30].number->palette().color(QPalette::Window), QColor(255, 128, 64));
-        QCOMPARE(QString::fromStdString(tool.model.UnitModules[0][0][30][1]), QStringLiteral("KSMQ06*"));
-
-        // KSMP31* ends the chain: list 2 stays disabled.
-        bool secondOn = true;
-        OnModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<TSlvMstForm*>(w);
-            if (!dlg)
-                return false;
-            PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findText(QStringLiteral("KSMP31*")));
-            secondOn = dlg->cmbUnit[1]->isEnabled();
-            QTest::keyClick(dlg, Qt::Key_Escape);
-            return true;
-        });
-        QTest::mouseClick(doc->Frame(0, 0)->groups[40].button, Qt::LeftButton);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY(!secondOn);
-        QCOMPARE(line[40].TypeIdx, 0);
-
-        // The unit list of the half-duplex line, opened with F5.
-        tool.Key(Qt::Key_F5);
-        QTRY_VERIFY(tool.main->UnitList() != nullptr);
-        TListViewForm* list = tool.main->UnitList();
-        QCOMPARE(list->lblProtocol->text(), QStringLiteral("半二重"));
-        QCOMPARE(list->sgrView->item(0, 0)->text(), QStringLiteral("           1"));
-        QCOMPARE(list->sgrView->item(0, 2)->text(), QStringLiteral("ADA"));
-        QCOMPARE(list->sgrView->item(30, 1)->text(), QStringLiteral("多機"));
-        QVERIFY(!tool.main->findChild<QAction*>(QStringLiteral("UnitView"))->isEnabled());
-        SaveScreen(list, QStringLiteral("unit-list"));
-        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-        QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("UnitView"))->isEnabled());
-
-        OnModal([](QWidget* w) {
-            auto* dlg = qobject_cast<TAboutBox*>(w);
-            if (!dlg)
-                return false;
-            SaveScreen(dlg, QStringLiteral("about"));
-            QTest::keyClick(dlg, Qt::Key_Return);
-            return true;
-        });
-        tool.main->findChild<QAction*>(QStringLiteral("HelpAbout1"))->trigger();
-        QVERIFY(guitest::WaitNoModal());
+  // Each menu shortcut pressed on the main window runs its action: New and Open show the
+  // first-run dialog on its folder page (New can go on to the boards, Open cannot), F6 the
+  // hardware dialog, Ctrl+S writes the files, F5 opens the unit list, F8 shows the palette.
+  void shortcutsReachTheirActions() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, document);
+    QFETCH(QString, effect);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir::setCurrent(dir.path());
+    Tool tool;
+    if (document) {
+      QVERIFY(HalfDuplexDocument(tool));
+      tool.model.SetOutputFolder(dir.path().toStdString());
+      tool.main->StlToolForm()->hide();
     }
-
-    void closeAsksToSave_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("stillOpen");
-        QTest::addColumn<bool>("written");
-        for (const char* action : {"FileClose1", "FileExit1"}) {
-            const QString a = QLatin1String(action);
-            QTest::addRow("%s cancel", action) << a << int(QMessageBox::Cancel) << true << false;
-            QTest::addRow("%s no", action) << a << int(QMessageBox::No) << false << false;
-            QTest::addRow("%s yes", action) << a << int(QMessageBox::Yes) << false << true;
-        }
+    QString shown;
+    bool nextOn = false;
+    const bool modal =
+        effect == QLatin1String("new") || effect == QLatin1String("open") || effect == QLatin1String("hardware");
+    if (modal)
+      OnActiveModal([&](QWidget* w) {
+        shown = QString::fromLatin1(w->metaObject()->className());
+        if (auto* dlg = qobject_cast<TBoardSetUpForm*>(w)) nextOn = dlg->btnNext->isEnabled();
+        Key(Qt::Key_Escape);
+        return true;
+      });
+    const QKeyCombination key = keys[0];
+    tool.Key(key.key(), key.keyboardModifiers());
+    QVERIFY(guitest::WaitNoModal());
+    if (effect == QLatin1String("new") || effect == QLatin1String("open")) {
+      QCOMPARE(shown, QStringLiteral("vexaui::TBoardSetUpForm"));
+      QCOMPARE(nextOn, effect == QLatin1String("new"));
+      QVERIFY(!tool.Doc());
+    } else if (effect == QLatin1String("hardware")) {
+      QCOMPARE(shown, QStringLiteral("vexaui::THardSetForm"));
+      QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 63);
+    } else if (effect == QLatin1String("save")) {
+      QVERIFY(ReadAll(dir.path() + QStringLiteral("/Vexa.ini")).contains("[BOARD_1]"));
+    } else if (effect == QLatin1String("unit list")) {
+      QTRY_VERIFY(tool.main->UnitList() != nullptr);
+    } else if (effect == QLatin1String("palette")) {
+      QTRY_VERIFY(tool.main->StlToolForm()->isVisible());
     }
+    QDir::setCurrent(m_dir.path());
+  }
 
-    // Closing the document (FileClose1) or ending the program with a document open
-    // (FileExit1) asks once; Cancel keeps it, No closes without writing, Yes saves. Ending the
-    // program asks from the main window, and the document closing after it does not ask again.
-    void closeAsksToSave()
-    {
-        QFETCH(QString, action);
-        QFETCH(int, answer);
-        QFETCH(bool, stillOpen);
-        QFETCH(bool, written);
-        QTemporaryDir dir;
-        QDir::setCurrent(dir.path());
-        Tool tool;
-        QVERIFY(HalfDuplexDocument(tool));
-        tool.model.SetOutputFolder(dir.path().toStdString());
-        QStringList texts;
-        const int beeps = BeepCount();
-        AnswerBox(static_cast<QMessageBox::StandardButton>(answer), &texts);
-        AnswerBox(QMessageBox::Cancel, &texts);  // answers a second question, should one come
-        tool.main->findChild<QAction*>(action)->trigger();
-        QVERIFY(guitest::WaitNoModal());
-        QApplication::processEvents();
-        QCOMPARE(texts, QStringList{QStringLiteral("設定の保存を行ないますか？")});
-        QCOMPARE(guitest::CancelModalSteps(), 1);  // the second answer found no question
-        QCOMPARE(BeepCount(), beeps + 1);
-        QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
-        QCOMPARE(tool.main->isVisible(), action == QLatin1String("FileClose1") || stillOpen);
-        QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
-        const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
-        QCOMPARE(fileNew->isEnabled(), !stillOpen);
-        QDir::setCurrent(m_dir.path());
-    }
+  // The dialogs completed with the keyboard alone, each key sent to the focused widget: the
+  // first-run dialog (Enter on the folder page, arrows, Tab and typing on the board page,
+  // Enter for OK), the hardware dialog, the unit dialog opened with the context-menu key on
+  // a slot button, and the multi-function dialog opened with Space on it.
+  void dialogsCompleteByKeyboard() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir::setCurrent(dir.path());
+    Tool tool;
+    QStringList unreached;  // the controls Tab did not reach
+    auto tabTo = [&unreached](QWidget* dlg, const QString& name) {
+      if (!guitest::TabTo(Find<QWidget>(dlg, name))) unreached << QStringLiteral("Tab does not reach ") + name;
+    };
 
-    void shortcutsReachTheirActions_data()
-    {
-        QTest::addColumn<QKeySequence>("keys");
-        QTest::addColumn<bool>("document");
-        QTest::addColumn<QString>("effect");
-        QTest::newRow("Ctrl+N") << QKeySequence(Qt::CTRL | Qt::Key_N) << false << QStringLiteral("new");
-        QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << false << QStringLiteral("open");
-        QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << true << QStringLiteral("save");
-        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << true << QStringLiteral("unit list");
-        QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << true << QStringLiteral("hardware");
-        QTest::newRow("F8") << QKeySequence(Qt::Key_F8) << true << QStringLiteral("palette");
-    }
+    bool boardPage = false;
+    OnActiveModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      Key(Qt::Key_Return);
+      boardPage = dlg->pnBoard->isVisible();
+      Key(Qt::Key_Home);
+      for (int i = 0; i < 6; ++i) Key(Qt::Key_Down);
+      tabTo(dlg, QStringLiteral("edtStlCnt1_1"));
+      TypeKeys(QStringLiteral("20"));
+      tabTo(dlg, QStringLiteral("cmbLongFrame1_1"));
+      Key(Qt::Key_Down);
+      tabTo(dlg, QStringLiteral("rdoAll1_2"));
+      Key(Qt::Key_Right);
+      tabTo(dlg, QStringLiteral("edtStlCnt1_2"));
+      TypeKeys(QStringLiteral("12"));
+      SaveScreen(dlg, QStringLiteral("boardsetup-keyboard"));
+      Key(Qt::Key_Return);
+      return true;
+    });
+    tool.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY(boardPage);
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    QCOMPARE(QDir(QString::fromStdString(tool.model.OutputFolder)), QDir(dir.path()));
+    const auto& lines = tool.model.DocBoards[0].Lines;
+    QCOMPARE(tool.model.DocBoards[0].Kind, 6);
+    QCOMPARE(lines[0].StlMax, 20);
+    QCOMPARE(lines[0].LongFrame, 1);
+    QCOMPARE(lines[0].IdAdd, 2);
+    QCOMPARE(lines[1].StlMax, 12);
+    QCOMPARE(lines[1].IdAdd, 1);
+    QCOMPARE(doc->Frame(0, 1)->pnProc->text(), QStringLiteral("半二重"));
 
-    // Each menu shortcut pressed on the main window runs its action: New and Open show the
-    // first-run dialog on its folder page (New can go on to the boards, Open cannot), F6 the
-    // hardware dialog, Ctrl+S writes the files, F5 opens the unit list, F8 shows the palette.
-    void shortcutsReachTheirActions()
-    {
-        QFETCH(QKeySequence, keys);
-        QFETCH(bool, document);
-        QFETCH(QString, effect);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QDir::setCurrent(dir.path());
-        Tool tool;
-        if (document) {
-            QVERIFY(HalfDuplexDocument(tool));
-            tool.model.SetOutputFolder(dir.path().toStdString());
-            tool.main->StlToolForm()->hide();
-        }
-        QString shown;
-        bool nextOn = false;
-        const bool modal = effect == QLatin1String("new") || effect == QLatin1String("open") ||
-                           effect == QLatin1String("hardware");
-        if (modal)
-            OnActiveModal([&](QWidget* w) {
-                shown = QString::fromLatin1(w->metaObject()->className());
-                if (auto* dlg = qobject_cast<TBoardSetUpForm*>(w))
-                    nextOn = dlg->btnNext->isEnabled();
-                Key(Qt::Key_Escape);
-                return true;
-            });
-        const QKeyCombination key = keys[0];
-        tool.Key(key.key(), key.keyboardModifiers());
-        QVERIFY(guitest::WaitNoModal());
-        if (effect == QLatin1String("new") || effect == QLatin1String("open")) {
-            QCOMPARE(shown, QStringLiteral("vexaui::TBoardSetUpForm"));
-            QCOMPARE(nextOn, effect == QLatin1String("new"));
-            QVERIFY(!tool.Doc());
-        } else if (effect == QLatin1String("hardware")) {
-            QCOMPARE(shown, QStringLiteral("vexaui::THardSetForm"));
-            QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 63);
-        } else if (effect == QLatin1String("save")) {
-            QVERIFY(ReadAll(dir.path() + QStringLiteral("/Vexa.ini")).contains("[BOARD_1]"));
-        } else if (effect == QLatin1String("unit list")) {
-            QTRY_VERIFY(tool.main->UnitList() != nullptr);
-        } else if (effect == QLatin1String("palette")) {
-            QTRY_VERIFY(tool.main->StlToolForm()->isVisible());
-        }
-        QDir::setCurrent(m_dir.path());
-    }
+    // Hardware: line 1 raised to 30 slaves, a one-line board added in row 2.
+    OnActiveModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<THardSetForm*>(w);
+      if (!dlg) return false;
+      tabTo(dlg, QStringLiteral("edtStlCnt1_1"));
+      TypeKeys(QStringLiteral("30"));
+      tabTo(dlg, QStringLiteral("cmbBoard2"));
+      Key(Qt::Key_Home);
+      for (int i = 0; i < 5; ++i) Key(Qt::Key_Down);
+      Key(Qt::Key_Return);
+      return true;
+    });
+    tool.Key(Qt::Key_F6);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+    QCOMPARE(tool.model.Boards[0].Lines[0].StlMax, 30);
+    QCOMPARE(tool.model.Boards[1].Kind, 5);
+    QTRY_COMPARE(doc->Pages()->count(), 3);
+    QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
+    QVERIFY(!doc->Frame(0, 0)->groups[29].picture->isHidden());
 
-    // The dialogs completed with the keyboard alone, each key sent to the focused widget: the
-    // first-run dialog (Enter on the folder page, arrows, Tab and typing on the board page,
-    // Enter for OK), the hardware dialog, the unit dialog opened with the context-menu key on
-    // a slot button, and the multi-function dialog opened with Space on it.
-    void dialogsCompleteByKeyboard()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QDir::setCurrent(dir.path());
-        Tool tool;
-        QStringList unreached;  // the controls Tab did not reach
-        auto tabTo = [&unreached](QWidget* dlg, const QString& name) {
-            if (!guitest::TabTo(Find<QWidget>(dlg, name)))
-                unreached << QStringLiteral("Tab does not reach ") + name;
-        };
+    // Unit dialog of an ADAD unit: the speed switched to high speed with Space, two channels
+    // picked with an arrow key, Enter for OK.
+    auto& line = tool.model.Layout[0][0];
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAdad), doc->Frame(0, 0)->groups[0].picture);
+    QCOMPARE(line[0].TypeIdx, int(vexacfg::kAdad));
+    tool.Activate();
+    QVERIFY(guitest::TabTo(doc->Frame(0, 0)->groups[0].button));
+    bool normal = false;
+    OnActiveModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TSatelliteForm*>(w);
+      if (!dlg) return false;
+      normal = dlg->rdoNormal->isChecked();
+      tabTo(dlg, QStringLiteral("rdoHiSpeed"));
+      Key(Qt::Key_Space);
+      tabTo(dlg, QStringLiteral("cmbChannel"));
+      Key(Qt::Key_Down);
+      SaveScreen(dlg, QStringLiteral("unit-dialog-adad"));
+      Key(Qt::Key_Return);
+      return true;
+    });
+    Key(Qt::Key_Menu);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+    QVERIFY(normal);
+    QCOMPARE(QString::fromStdString(line[0].UnitType.Series), QStringLiteral("KRVH"));
+    QCOMPARE(line[0].ChannelCount, 2);
+    // Two IDs, two apart on the full-duplex line.
+    QCOMPARE(QString::fromStdString(line[0].IdList), QStringLiteral("1,3"));
+    QCOMPARE(line[2].TypeIdx, int(vexacfg::kAdad));
+    QVERIFY(!line[2].Head);
 
-        bool boardPage = false;
-        OnActiveModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-            if (!dlg)
-                return false;
-            Key(Qt::Key_Return);
-            boardPage = dlg->pnBoard->isVisible();
-            Key(Qt::Key_Home);
-            for (int i = 0; i < 6; ++i)
-                Key(Qt::Key_Down);
-            tabTo(dlg, QStringLiteral("edtStlCnt1_1"));
-            TypeKeys(QStringLiteral("20"));
-            tabTo(dlg, QStringLiteral("cmbLongFrame1_1"));
-            Key(Qt::Key_Down);
-            tabTo(dlg, QStringLiteral("rdoAll1_2"));
-            Key(Qt::Key_Right);
-            tabTo(dlg, QStringLiteral("edtStlCnt1_2"));
-            TypeKeys(QStringLiteral("12"));
-            SaveScreen(dlg, QStringLiteral("boardsetup-keyboard"));
-            Key(Qt::Key_Return);
-            return true;
-        });
-        tool.Key(Qt::Key_N, Qt::ControlModifier);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY(boardPage);
-        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
-        TSeqVexaForm* doc = tool.Doc();
-        QVERIFY(doc);
-        QCOMPARE(QDir(QString::fromStdString(tool.model.OutputFolder)), QDir(dir.path()));
-        const auto& lines = tool.model.DocBoards[0].Lines;
-        QCOMPARE(tool.model.DocBoards[0].Kind, 6);
-        QCOMPARE(lines[0].StlMax, 20);
-        QCOMPARE(lines[0].LongFrame, 1);
-        QCOMPARE(lines[0].IdAdd, 2);
-        QCOMPARE(lines[1].StlMax, 12);
-        QCOMPARE(lines[1].IdAdd, 1);
-        QCOMPARE(doc->Frame(0, 1)->pnProc->text(), QStringLiteral("半二重"));
+    // Multi-function dialog on slot 11: the two modules picked with arrows, Enter for OK.
+    tool.Activate();
+    QVERIFY(guitest::TabTo(doc->Frame(0, 0)->groups[10].button));
+    OnActiveModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TSlvMstForm*>(w);
+      if (!dlg) return false;
+      const char* picks[] = {"KSMQ52*", "KSMQ06*"};
+      for (int i = 0; i < 2; ++i) {
+        tabTo(dlg, QStringLiteral("cmbUnit%1").arg(i + 1));
+        Key(Qt::Key_Home);
+        for (int n = dlg->cmbUnit[i]->findText(QLatin1String(picks[i])); n > 0; --n) Key(Qt::Key_Down);
+      }
+      Key(Qt::Key_Return);
+      return true;
+    });
+    Key(Qt::Key_Space);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
+    QCOMPARE(line[10].MstFlg, 2);
+    QCOMPARE(QString::fromStdString(line[10].UnitType.Model), QStringLiteral("KSMQ52* + KSMQ06*"));
+    QDir::setCurrent(m_dir.path());
+  }
 
-        // Hardware: line 1 raised to 30 slaves, a one-line board added in row 2.
-        OnActiveModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<THardSetForm*>(w);
-            if (!dlg)
-                return false;
-            tabTo(dlg, QStringLiteral("edtStlCnt1_1"));
-            TypeKeys(QStringLiteral("30"));
-            tabTo(dlg, QStringLiteral("cmbBoard2"));
-            Key(Qt::Key_Home);
-            for (int i = 0; i < 5; ++i)
-                Key(Qt::Key_Down);
-            Key(Qt::Key_Return);
-            return true;
-        });
-        tool.Key(Qt::Key_F6);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
-        QCOMPARE(tool.model.Boards[0].Lines[0].StlMax, 30);
-        QCOMPARE(tool.model.Boards[1].Kind, 5);
-        QTRY_COMPARE(doc->Pages()->count(), 3);
-        QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
-        QVERIFY(!doc->Frame(0, 0)->groups[29].picture->isHidden());
+  void saveQuestionByKeyboard_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("Escape cancels") << QStringLiteral("escape") << true << false;
+    QTest::newRow("Enter saves") << QStringLiteral("enter") << false << true;
+    QTest::newRow("Tab to No, Space") << QStringLiteral("no") << false << false;
+    QTest::newRow("N answers No") << QStringLiteral("n") << false << false;
+    QTest::newRow("Y answers Yes") << QStringLiteral("y") << false << true;
+  }
 
-        // Unit dialog of an ADAD unit: the speed switched to high speed with Space, two channels
-        // picked with an arrow key, Enter for OK.
-        auto& line = tool.model.Layout[0][0];
-        guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAdad), doc->Frame(0, 0)->groups[0].picture);
-        QCOMPARE(line[0].TypeIdx, int(vexacfg::kAdad));
-        tool.Activate();
-        QVERIFY(guitest::TabTo(doc->Frame(0, 0)->groups[0].button));
-        bool normal = false;
-        OnActiveModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<TSatelliteForm*>(w);
-            if (!dlg)
-                return false;
-            normal = dlg->rdoNormal->isChecked();
-            tabTo(dlg, QStringLiteral("rdoHiSpeed"));
-            Key(Qt::Key_Space);
-            tabTo(dlg, QStringLiteral("cmbChannel"));
-            Key(Qt::Key_Down);
-            SaveScreen(dlg, QStringLiteral("unit-dialog-adad"));
-            Key(Qt::Key_Return);
-            return true;
-        });
-        Key(Qt::Key_Menu);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
-        QVERIFY(normal);
-        QCOMPARE(QString::fromStdString(line[0].UnitType.Series), QStringLiteral("KRVH"));
-        QCOMPARE(line[0].ChannelCount, 2);
-        // Two IDs, two apart on the full-duplex line.
-        QCOMPARE(QString::fromStdString(line[0].IdList), QStringLiteral("1,3"));
-        QCOMPARE(line[2].TypeIdx, int(vexacfg::kAdad));
-        QVERIFY(!line[2].Head);
-
-        // Multi-function dialog on slot 11: the two modules picked with arrows, Enter for OK.
-        tool.Activate();
-        QVERIFY(guitest::TabTo(doc->Frame(0, 0)->groups[10].button));
-        OnActiveModal([&](QWidget* w) {
-            auto* dlg = qobject_cast<TSlvMstForm*>(w);
-            if (!dlg)
-                return false;
-            const char* picks[] = {"KSMQ52*", "KSMQ06*"};
-            for (int i = 0; i < 2; ++i) {
-                tabTo(dlg, QStringLiteral("cmbUnit%1").arg(i + 1));
-                Key(Qt::Key_Home);
-                for (int n = dlg->cmbUnit[i]->findText(QLatin1String(picks[i])); n > 0; --n)
-                    Key(Qt::Key_Down);
-            }
-            Key(Qt::Key_Return);
-            return true;
-        });
+  // "閉じる(&C)" from the file menu by its accelerator keys (Alt+F, C) and the save question
+  // answered from the keyboard.
+  void saveQuestionByKeyboard() {
+    QFETCH(QString, answer);
+    QFETCH(bool, stillOpen);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir::setCurrent(dir.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    tool.model.SetOutputFolder(dir.path().toStdString());
+    QString text;
+    QStringList buttons;
+    bool reached = true;
+    OnActiveModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return false;
+      text = box->text();
+      for (auto id : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        buttons << (box->button(id) ? box->button(id)->text() : QString());
+      SaveScreen(box, QStringLiteral("save-question"));
+      if (answer == QLatin1String("escape")) {
+        Key(Qt::Key_Escape);
+      } else if (answer == QLatin1String("enter")) {
+        Key(Qt::Key_Return);
+      } else if (answer == QLatin1String("n")) {
+        Key(Qt::Key_N);
+      } else if (answer == QLatin1String("y")) {
+        Key(Qt::Key_Y);
+      } else {
+        reached = guitest::TabTo(box->button(QMessageBox::No));
         Key(Qt::Key_Space);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY2(unreached.isEmpty(), qPrintable(unreached.join(QStringLiteral("; "))));
-        QCOMPARE(line[10].MstFlg, 2);
-        QCOMPARE(QString::fromStdString(line[10].UnitType.Model), QStringLiteral("KSMQ52* + KSMQ06*"));
-        QDir::setCurrent(m_dir.path());
-    }
+      }
+      return true;
+    });
+    tool.Key(Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    Key(Qt::Key_C);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY(reached);
+    QCOMPARE(text, QStringLiteral("設定の保存を行ないますか？"));
+    QCOMPARE(buttons,
+             (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")}));
+    QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
+    QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
+    QDir::setCurrent(m_dir.path());
+  }
 
-    void saveQuestionByKeyboard_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("stillOpen");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("Escape cancels") << QStringLiteral("escape") << true << false;
-        QTest::newRow("Enter saves") << QStringLiteral("enter") << false << true;
-        QTest::newRow("Tab to No, Space") << QStringLiteral("no") << false << false;
-        QTest::newRow("N answers No") << QStringLiteral("n") << false << false;
-        QTest::newRow("Y answers Yes") << QStringLiteral("y") << false << true;
+  // Every window has its picture in the build tree, written by the scenarios above, with
+  // the Japanese text it shows drawn by a font that has those characters.
+  void everyWindowPictureShowsJapaneseText() {
+    const QStringList japanese{"mainwindow-document",
+                               "palette",
+                               "boardsetup-folder",
+                               "boardsetup-boards",
+                               "boardsetup-keyboard",
+                               "hardware",
+                               "unit-dialog-ada",
+                               "unit-dialog-adad",
+                               "multifunction-dialog",
+                               "unit-list",
+                               "about",
+                               "save-question"};
+    for (const QString& name : japanese) {
+      const auto it =
+          std::find_if(Screens().cbegin(), Screens().cend(), [&](const Screen& s) { return s.name == name; });
+      QVERIFY2(it != Screens().cend(), qPrintable(name + QStringLiteral(".png was not written")));
+      QVERIFY2(it->glyphs.japanese > 0, qPrintable(name + QStringLiteral(".png shows no Japanese text")));
+      QVERIFY2(it->glyphs.missing.isEmpty(),
+               qPrintable(name + QStringLiteral(".png draws boxes: install the Japanese font package "
+                                                "fonts-noto-cjk")));
+      const QImage png(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+      QCOMPARE(png.size(), it->size);
+      qInfo("%s.png: %d Japanese characters drawn by %s", qPrintable(name), it->glyphs.japanese,
+            qPrintable(it->glyphs.fonts));
     }
-
-    // "閉じる(&C)" from the file menu by its accelerator keys (Alt+F, C) and the save question
-    // answered from the keyboard.
-    void saveQuestionByKeyboard()
-    {
-        QFETCH(QString, answer);
-        QFETCH(bool, stillOpen);
-        QFETCH(bool, written);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QDir::setCurrent(dir.path());
-        Tool tool;
-        QVERIFY(HalfDuplexDocument(tool));
-        tool.model.SetOutputFolder(dir.path().toStdString());
-        QString text;
-        QStringList buttons;
-        bool reached = true;
-        OnActiveModal([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box)
-                return false;
-            text = box->text();
-            for (auto id : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
-                buttons << (box->button(id) ? box->button(id)->text() : QString());
-            SaveScreen(box, QStringLiteral("save-question"));
-            if (answer == QLatin1String("escape")) {
-                Key(Qt::Key_Escape);
-            } else if (answer == QLatin1String("enter")) {
-                Key(Qt::Key_Return);
-            } else if (answer == QLatin1String("n")) {
-                Key(Qt::Key_N);
-            } else if (answer == QLatin1String("y")) {
-                Key(Qt::Key_Y);
-            } else {
-                reached = guitest::TabTo(box->button(QMessageBox::No));
-                Key(Qt::Key_Space);
-            }
-            return true;
-        });
-        tool.Key(Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-        Key(Qt::Key_C);
-        QVERIFY(guitest::WaitNoModal());
-        QVERIFY(reached);
-        QCOMPARE(text, QStringLiteral("設定の保存を行ないますか？"));
-        QCOMPARE(buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
-                                       QStringLiteral("キャンセル")}));
-        QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
-        QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
-        QDir::setCurrent(m_dir.path());
-    }
-
-    // Every window has its picture in the build tree, written by the scenarios above, with
-    // the Japanese text it shows drawn by a font that has those characters.
-    void everyWindowPictureShowsJapaneseText()
-    {
-        const QStringList japanese{"mainwindow-document", "palette", "boardsetup-folder", "boardsetup-boards",
-                                   "boardsetup-keyboard", "hardware", "unit-dialog-ada", "unit-dialog-adad",
-                                   "multifunction-dialog", "unit-list", "about", "save-question"};
-        for (const QString& name : japanese) {
-            const auto it = std::find_if(Screens().cbegin(), Screens().cend(),
-                                         [&](const Screen& s) { return s.name == name; });
-            QVERIFY2(it != Screens().cend(), qPrintable(name + QStringLiteral(".png was not written")));
-            QVERIFY2(it->glyphs.japanese > 0, qPrintable(name + QStringLiteral(".png shows no Japanese text")));
-            QVERIFY2(it->glyphs.missing.isEmpty(),
-                     qPrintable(name + QStringLiteral(".png draws boxes: install the Japanese font package "
-                                                      "fonts-noto-cjk")));
-            const QImage png(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png"));
-            QCOMPARE(png.size(), it->size);
-            qInfo("%s.png: %d Japanese characters drawn by %s", qPrintable(name), it->glyphs.japanese,
-                  qPrintable(it->glyphs.fonts));
-        }
-    }
+  }
 };
 
 QTEST_MAIN(TestVexaConfig)

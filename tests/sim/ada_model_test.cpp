@@ -114,9 +114,15 @@ TEST_F(AdaModelTest, SilentUnitNeverAnswersAndStatusFaultShows) {
 TEST_F(AdaModelTest, BadSettingsAreRefusedWithTheAcceptedKeys) {
   Make(2, "ADA", {9, 10});
   std::string error;
-  for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"input", "4096"}, {"input3", "1"}, {"input0", "1"}, {"inrange", "16"}, {"version", "0x2000"},
-           {"delay", "-1"}, {"silent", "maybe"}, {"torn", "on"}, {"input1x", "1"}}) {
+  for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{{"input", "4096"},
+                                                                                      {"input3", "1"},
+                                                                                      {"input0", "1"},
+                                                                                      {"inrange", "16"},
+                                                                                      {"version", "0x2000"},
+                                                                                      {"delay", "-1"},
+                                                                                      {"silent", "maybe"},
+                                                                                      {"torn", "on"},
+                                                                                      {"input1x", "1"}}) {
     EXPECT_FALSE(m_unit->Set(key, value, &error)) << key << "=" << value;
     EXPECT_NE(error.find("inrangeN"), std::string::npos) << error;
   }

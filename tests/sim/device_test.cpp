@@ -83,26 +83,27 @@ TEST_P(DeviceRangeTest, TransfersOutsideLinkMemoryAreRefusedWhole) {
   std::string after = FileBytes();
   // Header counters change with every request; compare everything behind the header.
   if (c.ok) {
-    for (int64_t i = 0; i < c.bytes; ++i) after[wire::kLinkOffset + c.offset + i] = before[wire::kLinkOffset + c.offset + i];
+    for (int64_t i = 0; i < c.bytes; ++i)
+      after[wire::kLinkOffset + c.offset + i] = before[wire::kLinkOffset + c.offset + i];
   } else {
     EXPECT_EQ(platform::LastError(), wire::kDeviceBadRequest);
   }
   EXPECT_EQ(before.substr(wire::kHeaderBytes), after.substr(wire::kHeaderBytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, DeviceRangeTest,
-    ::testing::Values(RangeCase{"start", 0, 2, true}, RangeCase{"zeroBytes", 100, 0, true},
-                      RangeCase{"zeroAtEnd", wire::kLinkBytes, 0, true},
-                      RangeCase{"lastWord", wire::kLinkBytes - 2, 2, true},
-                      RangeCase{"wholeMemory", 0, wire::kLinkBytes, true},
-                      RangeCase{"pastEndByOne", wire::kLinkBytes - 2, 3, false},
-                      RangeCase{"afterEnd", wire::kLinkBytes, 2, false},
-                      RangeCase{"negativeOffset", -2, 4, false}, RangeCase{"negativeCount", 10, -2, false},
-                      RangeCase{"hugeOffset", int64_t{1} << 40, 2, false},
-                      RangeCase{"hugeCount", 2, int64_t{1} << 40, false},
-                      RangeCase{"wrapAround", INT64_MAX - 1, 4, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, DeviceRangeTest,
+                         ::testing::Values(RangeCase{"start", 0, 2, true}, RangeCase{"zeroBytes", 100, 0, true},
+                                           RangeCase{"zeroAtEnd", wire::kLinkBytes, 0, true},
+                                           RangeCase{"lastWord", wire::kLinkBytes - 2, 2, true},
+                                           RangeCase{"wholeMemory", 0, wire::kLinkBytes, true},
+                                           RangeCase{"pastEndByOne", wire::kLinkBytes - 2, 3, false},
+                                           RangeCase{"afterEnd", wire::kLinkBytes, 2, false},
+                                           RangeCase{"negativeOffset", -2, 4, false},
+                                           RangeCase{"negativeCount", 10, -2, false},
+                                           RangeCase{"hugeOffset", int64_t{1} << 40, 2, false},
+                                           RangeCase{"hugeCount", 2, int64_t{1} << 40, false},
+                                           RangeCase{"wrapAround", INT64_MAX - 1, 4, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTest, FaultSwitchesRefuseAndMoveNothing) {
   m_dev.Image().PokeWord(5, 0x1111);
@@ -172,11 +173,14 @@ TEST_P(DeviceRecordTest, RegisterRequestsMoveSizeBytesAtOffset) {
   auto outside = Record(size, 0, &got, wire::kGncBytes - 1, 2);
   EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, outside.data(), size, outside.data(), size, &returned));
   auto negative = Record(size, 1, &value, -2, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, negative.data(), size, negative.data(), size, &returned));
+  EXPECT_FALSE(
+      platform::DeviceIoControl(m_h, wire::kIoctlGnc, negative.data(), size, negative.data(), size, &returned));
   auto badDirection = Record(size, 2, &value, 0, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, badDirection.data(), size, badDirection.data(), size, &returned));
+  EXPECT_FALSE(
+      platform::DeviceIoControl(m_h, wire::kIoctlGnc, badDirection.data(), size, badDirection.data(), size, &returned));
   auto noBuffer = Record(size, 0, nullptr, 0, 2);
-  EXPECT_FALSE(platform::DeviceIoControl(m_h, wire::kIoctlGnc, noBuffer.data(), size, noBuffer.data(), size, &returned));
+  EXPECT_FALSE(
+      platform::DeviceIoControl(m_h, wire::kIoctlGnc, noBuffer.data(), size, noBuffer.data(), size, &returned));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DeviceRecordTest, ::testing::Values(40u, 28u, 24u));
@@ -194,12 +198,16 @@ TEST_F(DeviceTest, OtherRecordSizesAndCodesAreRefused) {
 TEST_F(DeviceTest, BoardInfoAnswersInEachDriverLayout) {
   unsigned char* info = m_dev.Image().InfoRecord();
   for (int i = 0; i < 40; ++i) info[i] = static_cast<unsigned char>(i + 1);
-  struct Case { uint32_t size; std::vector<int> sourceOffsets; };
+  struct Case {
+    uint32_t size;
+    std::vector<int> sourceOffsets;
+  };
   const Case cases[] = {{40, {}}, {28, {}}, {12, {0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27}}};
   for (const Case& c : cases) {
     std::vector<unsigned char> out(64, 0);
     uint32_t returned = 0;
-    ASSERT_TRUE(platform::DeviceIoControl(m_h, wire::kIoctlBoardInfo, out.data(), c.size, out.data(), c.size, &returned));
+    ASSERT_TRUE(
+        platform::DeviceIoControl(m_h, wire::kIoctlBoardInfo, out.data(), c.size, out.data(), c.size, &returned));
     EXPECT_EQ(returned, c.size);
     for (uint32_t i = 0; i < c.size; ++i) {
       const int from = c.sourceOffsets.empty() ? static_cast<int>(i) : c.sourceOffsets[i];
@@ -229,7 +237,10 @@ TEST_F(DeviceTest, HardwareResetCountsAndControlFaultsRefuse) {
 
 TEST_F(DeviceTest, SwitchIsBits8And11ActiveLow) {
   m_dev.Image().PokeGnc(wire::kBoardControlWord, 0x12F6);  // other bits must survive
-  const struct { int number; uint16_t bits; } cases[] = {{0, 0x0900}, {1, 0x0800}, {2, 0x0100}, {3, 0x0000}};
+  const struct {
+    int number;
+    uint16_t bits;
+  } cases[] = {{0, 0x0900}, {1, 0x0800}, {2, 0x0100}, {3, 0x0000}};
   for (const auto& c : cases) {
     m_dev.Image().SetSwitch(c.number);
     EXPECT_EQ(m_dev.Image().PeekGnc(wire::kBoardControlWord), (0x12F6 & ~0x0900) | c.bits) << c.number;
@@ -240,10 +251,12 @@ TEST_F(DeviceTest, SwitchIsBits8And11ActiveLow) {
 TEST_F(DeviceTest, OpenRefusesOtherPathsAndFiles) {
   testutil::WriteFile(m_runtime + "/dev/NotADevice", std::string(wire::kFileBytes, 'x'));
   testutil::WriteFile(m_runtime + "/dev/Short", "VXBOARD");
-  const struct { const char* path; int error; } cases[] = {
-      {"\\\\.\\Missing", ENOENT}, {"\\\\.\\NotADevice", ENODEV}, {"\\\\.\\Short", EINVAL},
-      {"\\\\.\\..", EINVAL},      {"\\\\.\\a/b", EINVAL},        {"VX20Drv0", EINVAL},
-      {"\\\\.\\", EINVAL},
+  const struct {
+    const char* path;
+    int error;
+  } cases[] = {
+      {"\\\\.\\Missing", ENOENT}, {"\\\\.\\NotADevice", ENODEV}, {"\\\\.\\Short", EINVAL}, {"\\\\.\\..", EINVAL},
+      {"\\\\.\\a/b", EINVAL},     {"VX20Drv0", EINVAL},          {"\\\\.\\", EINVAL},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::CreateDevice(c.path), kInvalidDevice) << c.path;
@@ -281,8 +294,11 @@ TEST(DeviceLinkTest, ReadsShowALinkThatDoesNotCycle) {
     uint64_t nowNs;
     bool down;
   } cases[] = {
-      {kNever, 5'000'000'000, false},     {kAttached, 1'000'000'000, false}, {kFresh, 1'000'000'000 + lateNs - 1, false},
-      {kLate, 1'000'000'000 + lateNs, true}, {kCycledAgain, 1'000'000'000 + lateNs, false},
+      {kNever, 5'000'000'000, false},
+      {kAttached, 1'000'000'000, false},
+      {kFresh, 1'000'000'000 + lateNs - 1, false},
+      {kLate, 1'000'000'000 + lateNs, true},
+      {kCycledAgain, 1'000'000'000 + lateNs, false},
       {kDetached, 1'000'000'000 + lateNs, true},
   };
   for (const auto& c : cases) {
@@ -328,9 +344,12 @@ TEST_F(DeviceTest, WordNeverTearsBetweenProcesses) {
   for (uint64_t i = 0; i < 2000000 || ((zeros == 0 || ones == 0) && i < 400000000); ++i) {
     uint16_t v = 0x1234;
     ASSERT_TRUE(platform::ReadDevice(m_h, &v, 2, 2 * 2049));
-    if (v == 0x0000) ++zeros;
-    else if (v == 0xFFFF) ++ones;
-    else ++torn;
+    if (v == 0x0000)
+      ++zeros;
+    else if (v == 0xFFFF)
+      ++ones;
+    else
+      ++torn;
   }
   EXPECT_EQ(writer.Finish(), 0);
   EXPECT_EQ(torn, 0u);

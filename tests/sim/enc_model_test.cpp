@@ -97,7 +97,12 @@ TEST_F(EncModelTest, CounterMovesWithTheCyclesAndACycleCanTearA32BitRead) {
   Step();
   ASSERT_EQ(Data32(1), 0xFFFF);
   int attempts = 0;
-  const int32_t value = Read32(1, [this](int attempt) { if (attempt == 1) Step(); }, &attempts);
+  const int32_t value = Read32(
+      1,
+      [this](int attempt) {
+        if (attempt == 1) Step();
+      },
+      &attempts);
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(value, 0x10000);
 
@@ -109,7 +114,12 @@ TEST_F(EncModelTest, CounterMovesWithTheCyclesAndACycleCanTearA32BitRead) {
   Step();
   const int32_t first = Data32(1);
   EXPECT_EQ(first, 0x10005);
-  const int32_t torn = Read32(1, [this](int attempt) { if (attempt <= 3) Step(); }, &attempts);
+  const int32_t torn = Read32(
+      1,
+      [this](int attempt) {
+        if (attempt <= 3) Step();
+      },
+      &attempts);
   EXPECT_EQ(attempts, 4);
   EXPECT_EQ(torn, first + 3 * 0x10005);
 }

@@ -136,8 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"UnknownSection", kOneDio, "[Lamps]\nInput=1\n", {"VexaSim.ini:1", "[Lamps]"}},
         // Unit numbers 1..1024 as the library forms them ("%d"): DIO_1024 is a unit section.
         BadConfig{"HighestUnitNumber", kOneDio, "[DIO_1024]\nInput=1\n", {"VexaSim.ini", "no unit DIO_1024"}},
-        BadConfig{"UnitNumberAboveTheHighest", kOneDio, "[DIO_1025]\nInput=1\n", {"VexaSim.ini:1", "[DIO_1025] is neither"}},
-        BadConfig{"UnitNumberWithLeadingZero", kOneDio, "[DIO_01]\nInput=1\n", {"VexaSim.ini:1", "[DIO_01] is neither"}},
+        BadConfig{
+            "UnitNumberAboveTheHighest", kOneDio, "[DIO_1025]\nInput=1\n", {"VexaSim.ini:1", "[DIO_1025] is neither"}},
+        BadConfig{
+            "UnitNumberWithLeadingZero", kOneDio, "[DIO_01]\nInput=1\n", {"VexaSim.ini:1", "[DIO_01] is neither"}},
         BadConfig{"KeyTwice", kOneDio, "[DIO_1]\nInput=1\ninput=2\n", {"VexaSim.ini:3", "input", "twice"}},
         BadConfig{"KeyBeforeSection", kOneDio, "Input=1\n", {"VexaSim.ini:1", "Input"}},
         BadConfig{"NotAKeyLine", kOneDio, "[DIO_1]\nloopback\n", {"VexaSim.ini:2", "loopback"}},
@@ -147,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"TooManyBoards", "[VEXA]\nBoard=5\n", "", {"Vexa.ini", "Board=5"}},
         BadConfig{"UnknownBoardKind", VexaIni({"VX20Mst", "Toaster"}, {}), "", {"Vexa.ini", "[Board_2]", "Toaster"}},
         BadConfig{"FirstGenerationBoard", VexaIni({"VXMst02"}, {}), "", {"Vexa.ini", "[Board_1]", "VXMst02"}},
-        BadConfig{"MoreBoardsThanItsLibraryServes", VexaIni({"VX20Pcc", "VX20Pcc", "VX20Pcc"}, {}), "",
+        BadConfig{"MoreBoardsThanItsLibraryServes",
+                  VexaIni({"VX20Pcc", "VX20Pcc", "VX20Pcc"}, {}),
+                  "",
                   {"[Board_3]", "serves 2"}},
         BadConfig{"TwoKindsOnOneDevice", VexaIni({"VX20Mst", "VX20Mst.dll"}, {}), "", {"VX20Drv0", "boards 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -167,8 +171,9 @@ TEST_P(LinkConfigTest, WithAMessageNamingFileSectionAndKey) {
 }
 
 TEST_F(LinkTest, UnitsTheLibraryWouldRefuseAreListedNotRun) {
-  WriteConfig({"VX20Mst"}, {{"DIO_1", 1, 3, "1"}, {"DIO_2", 1, 1, "64"}, {"DIO_3", 2, 1, "1"}, {"DIO_4", 1, 1, "x"},
-                            {"DIO_5", 1, 1, "4"}});
+  WriteConfig(
+      {"VX20Mst"},
+      {{"DIO_1", 1, 3, "1"}, {"DIO_2", 1, 1, "64"}, {"DIO_3", 2, 1, "1"}, {"DIO_4", 1, 1, "x"}, {"DIO_5", 1, 1, "4"}});
   auto link = Open();
   ASSERT_TRUE(link);
   const std::string all = [&] {

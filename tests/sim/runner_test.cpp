@@ -57,9 +57,9 @@ TEST_F(RunnerTest, SecondRunOnTheSameRuntimeDirRefusesWithoutTouchingTheDevices)
   ASSERT_EQ(RunSim({"device", "poke", "VX20Drv0", "300", "0x5151"}, &out), 0) << out;
 
   EXPECT_EQ(RunSim({"run", m_work}, &out), 1);
-  EXPECT_NE(out.find("vexa-sim: another simulator is running on " + m_runtime + " (pid " +
-                     std::to_string(first.Pid()) + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("vexa-sim: another simulator is running on " + m_runtime + " (pid " + std::to_string(first.Pid()) + ")"),
+      std::string::npos)
       << out;
   ASSERT_EQ(RunSim({"device", "show", "VX20Drv0", "300"}, &out), 0) << out;
   EXPECT_NE(out.find("5151"), std::string::npos) << "device untouched: " << out;

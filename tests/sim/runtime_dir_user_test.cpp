@@ -70,8 +70,7 @@ bool Enter(const std::string& folder, const char* xdg) {
 
 // libVexa loaded as the user in folder: what VX_DIO_Open(1) and, when that succeeds, the inputs
 // of DIO 1 once they equal want (or after two seconds) returned.
-std::string LoadAndRead(const testutil::LocalUser& user, const std::string& folder, const char* xdg,
-                        uint16_t want) {
+std::string LoadAndRead(const testutil::LocalUser& user, const std::string& folder, const char* xdg, uint16_t want) {
   return user.Report([&] {
     if (!Enter(folder, xdg)) return std::string("no folder");
     void* lib = dlopen(VEXA_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -133,12 +132,12 @@ TEST_F(RuntimeDirUserTest, DefaultFolderTakenByAnotherUserIsNamedAndXdgRuntimeDi
   // Without $XDG_RUNTIME_DIR: inert, and the one line says why.
   EXPECT_EQ(LoadAndRead(owner, m_work, nullptr, 0), "open 4");
   EXPECT_EQ(testutil::ReadFile(Work("stderr.txt")),
-            "libVexa: the log (VexaLog) could not be opened in the current directory or runtime directory (" +
-                refusal + "); the library is inactive: every Open returns 4\n");
+            "libVexa: the log (VexaLog) could not be opened in the current directory or runtime directory (" + refusal +
+                "); the library is inactive: every Open returns 4\n");
   EXPECT_EQ(LoadBoardLibrary(owner, m_work), "loaded");
   EXPECT_EQ(testutil::ReadFile(Work("stderr.txt")), "VX20Mst: cannot open the library log VX20MstLog (error " +
-                                                         std::to_string(EPERM) + ": " + refusal +
-                                                         "); the library stays inert\n");
+                                                        std::to_string(EPERM) + ": " + refusal +
+                                                        "); the library stays inert\n");
   UserSim refused(owner, m_work, nullptr);
   EXPECT_FALSE(refused.WaitFor("running on")) << refused.Output();
   EXPECT_EQ(refused.Stop(0), 1);

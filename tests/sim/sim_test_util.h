@@ -14,7 +14,7 @@ struct UnitLine {
   std::string section;  // "DIO_1"
   int board;
   int line;
-  std::string ids;      // "3" or "3,4"
+  std::string ids;        // "3" or "3,4"
   std::string kind = "";  // Kind key; the section's kind name when empty
 };
 

@@ -53,8 +53,7 @@ TEST_F(UnitModelTest, BadWiringAndSettingsAreRefusedWithAReason) {
   EXPECT_FALSE(sim::MakeUnitModel({9, 1, "", 1, 1, {3}}, &error));
   auto dio = sim::MakeUnitModel({1, 1, "", 1, 1, {3}}, &error);
   ASSERT_TRUE(dio);
-  for (const char* bad : {"0x10000", "-1", "12x", "", "h"})
-    EXPECT_FALSE(dio->Set("input", bad, &error)) << bad;
+  for (const char* bad : {"0x10000", "-1", "12x", "", "h"}) EXPECT_FALSE(dio->Set("input", bad, &error)) << bad;
   EXPECT_FALSE(dio->Set("loopback", "maybe", &error));
   EXPECT_FALSE(dio->Set("colour", "1", &error));
   EXPECT_NE(dio->Describe().find("id 3"), std::string::npos);

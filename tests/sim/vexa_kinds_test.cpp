@@ -284,11 +284,10 @@ const KindCase kCases[] = {
      "Delay=3\nVersion=0x0123\nInput2=0x456\nInRange2=3\nOutRange2=5\nFilter2=0x35\n",
      [](Master& m) {
        m.Out(3, 0x0ABC);  // channel 2's analog output, the data word its commands restore
-       return std::vector<std::string>{AdaCommand(m, 2, 0xE000, 0),     // version, channel 1
-                                       AdaCommand(m, 3, 0x4000, 0),     // input settings
-                                       AdaCommand(m, 3, 0x8000, 0xF4),  // set filter
-                                       AdaCommand(m, 3, 0x4000, 0),
-                                       AdaCommand(m, 3, 0x6000, 0)};    // output range
+       return std::vector<std::string>{AdaCommand(m, 2, 0xE000, 0),                                // version, channel 1
+                                       AdaCommand(m, 3, 0x4000, 0),                                // input settings
+                                       AdaCommand(m, 3, 0x8000, 0xF4),                             // set filter
+                                       AdaCommand(m, 3, 0x4000, 0), AdaCommand(m, 3, 0x6000, 0)};  // output range
      },
      {"E123", "4335", "80F4", "43F4", "6500"}},
     {"Adac",
@@ -308,10 +307,10 @@ const KindCase kCases[] = {
      "Delay=3\nCounter=0x1234\n",
      [](Master& m) {
        return std::vector<std::string>{EncCommand(m, kEncIds, 0x101, 0),  // read counter; bit 8 not sent
-                                       EncCommand(m, kEncIds, 0x02, -2),   // preset
-                                       EncCommand(m, kEncIds, 0x05, 0),    // read rate
-                                       EncCommand(m, kEncIds, 0x03, 7),    // set rate
-                                       EncCommand(m, kEncIds, 0x7F, 0)};   // not understood
+                                       EncCommand(m, kEncIds, 0x02, -2),  // preset
+                                       EncCommand(m, kEncIds, 0x05, 0),   // read rate
+                                       EncCommand(m, kEncIds, 0x03, 7),   // set rate
+                                       EncCommand(m, kEncIds, 0x7F, 0)};  // not understood
      },
      {"0081 4660", "0082 -2", "0085 0", "0083 7", "01FF 7"}},
     {"Enca",
@@ -329,10 +328,10 @@ const KindCase kCases[] = {
      [](Master& m) {
        int pair = 0;
        return std::vector<std::string>{
-           AxsaCommand(m, kAxsaIds, &pair, 'P', 0, 1000),   // preset position
-           AxsaCommand(m, kAxsaIds, &pair, 'V', 0, 0),      // speed 0: refused, JData the speed
-           AxsaCommand(m, kAxsaIds, &pair, 'I', 0, -1500),  // move by: moving, JData the target
-           AxsaCommand(m, kAxsaIds, &pair, 'A', 0, 2000),   // move to
+           AxsaCommand(m, kAxsaIds, &pair, 'P', 0, 1000),      // preset position
+           AxsaCommand(m, kAxsaIds, &pair, 'V', 0, 0),         // speed 0: refused, JData the speed
+           AxsaCommand(m, kAxsaIds, &pair, 'I', 0, -1500),     // move by: moving, JData the target
+           AxsaCommand(m, kAxsaIds, &pair, 'A', 0, 2000),      // move to
            AxsaCommand(m, kAxsaIds, &pair, '!', 1, 0, true)};  // read the target: reply pair 0
      },
      {"pair 1 0004 1000", "pair 2 000A 1", "pair 3 000D -500", "pair 1 0005 2000", "pair 2 0001 2000"},

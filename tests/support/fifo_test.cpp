@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "tests/common/temp_dir.h"
 #include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

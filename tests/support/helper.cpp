@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "smph_storm.h"
 #include "support/fifo.h"
 #include "support/inifile.h"
 #include "support/logfile.h"
 #include "support/mapfile.h"
 #include "support/procgate.h"
 #include "support/smphctrl.h"
-#include "smph_storm.h"
 
 namespace {
 
@@ -33,7 +33,9 @@ void WaitForLine() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: support_test_helper smph-hold|smph-try|smph-release|smph-storm|map-open|log-claim|ini-write|fifo-put|fifo-get ...\n");
+  std::fprintf(stderr,
+               "usage: support_test_helper "
+               "smph-hold|smph-try|smph-release|smph-storm|map-open|log-claim|ini-write|fifo-put|fifo-get ...\n");
   return 2;
 }
 

@@ -128,8 +128,7 @@ class LocalUser {
     close(fds[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return "no child";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      text += "\nchild failed with status " + std::to_string(status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "\nchild failed with status " + std::to_string(status);
     return text;
   }
 

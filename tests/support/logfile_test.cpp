@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/mapfile.h"
-#include "tests/common/temp_dir.h"
 #include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -97,17 +97,16 @@ struct FilterCase {
 
 TEST_F(LogFileTest, FiltersByCategoryAndKind) {
   const FilterCase cases[] = {
-      {nullptr, 0xFFFFFF07u, 0x2002, true},     {nullptr, 0xFFFFFF07u, 0x8008, false},
-      {nullptr, 0xFFFFFF07u, 0x104, true},      {nullptr, 0xFFFFFF00u, 0x104, false},
-      {nullptr, 0x000000FFu, 0x104, false},     {nullptr, 0, 0x10004, false},
-      {"FFFFFFFFh", 0, 0x8008, true},           {"FFFFFFFF", 0, 0x8008, false},
-      {"10004H", 0, 0x10004, true},             {"10004H", 0, 0x10002, false},
-      {"10004H", 0, 0x20004, false},
+      {nullptr, 0xFFFFFF07u, 0x2002, true}, {nullptr, 0xFFFFFF07u, 0x8008, false}, {nullptr, 0xFFFFFF07u, 0x104, true},
+      {nullptr, 0xFFFFFF00u, 0x104, false}, {nullptr, 0x000000FFu, 0x104, false},  {nullptr, 0, 0x10004, false},
+      {"FFFFFFFFh", 0, 0x8008, true},       {"FFFFFFFF", 0, 0x8008, false},        {"10004H", 0, 0x10004, true},
+      {"10004H", 0, 0x10002, false},        {"10004H", 0, 0x20004, false},
   };
   for (const auto& c : cases) {
     unlink(Work("TestLog_0000.log").c_str());
     unlink(Work("TestLog.ini").c_str());
-    if (c.levelText != nullptr) WriteFile(Work("TestLog.ini"), std::string("[LOG]\r\nLOGLEVEL=") + c.levelText + "\r\n");
+    if (c.levelText != nullptr)
+      WriteFile(Work("TestLog.ini"), std::string("[LOG]\r\nLOGLEVEL=") + c.levelText + "\r\n");
     LogFile log;
     ASSERT_TRUE(OpenLog(log, c.defaultLevel));
     log.Write(c.type, "line");
@@ -349,7 +348,8 @@ TEST_F(LogFileTest, ThreadsLoggingAtOnceLoseAndInterleaveNoLine) {
   const auto lines = Lines("TestLog_0000.log");
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
   std::vector<int> next(kThreads, 0);
-  const std::regex re("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ##    thread (\\d) line (\\d+) payload-payload-payload");
+  const std::regex re(
+      "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ##    thread (\\d) line (\\d+) payload-payload-payload");
   for (const auto& line : lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, re)) << line;

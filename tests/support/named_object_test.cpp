@@ -9,8 +9,8 @@
 #include "support/platform/named_mapping.h"
 #include "support/platform/named_semaphore.h"
 #include "support/smphctrl.h"
-#include "tests/common/temp_dir.h"
 #include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

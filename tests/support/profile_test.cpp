@@ -10,8 +10,8 @@
 #include "support/inifile.h"
 #include "support/platform/error.h"
 #include "support/platform/file.h"
-#include "tests/common/temp_dir.h"
 #include "tests/common/child_process.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -84,9 +84,13 @@ struct IntCase {
 
 TEST_F(ProfileTest, ParsesIntegers) {
   const IntCase cases[] = {
-      {"102abc", 102}, {"0x1A", 26},  {"+1", 1},     {"-1", -1},           {"abc", 0},
-      {"0o17", 15},    {"0b101", 5},  {"010", 10},   {"4294967297", 1},    {"0X1A", 0},
-      {"\" 7 \"", 7},  {"-0x10", -16}, {"0x", 0},    {"2147483648", INT32_MIN},
+      {"102abc", 102},   {"0x1A", 26},
+      {"+1", 1},         {"-1", -1},
+      {"abc", 0},        {"0o17", 15},
+      {"0b101", 5},      {"010", 10},
+      {"4294967297", 1}, {"0X1A", 0},
+      {"\" 7 \"", 7},    {"-0x10", -16},
+      {"0x", 0},         {"2147483648", INT32_MIN},
   };
   for (const auto& c : cases) {
     WriteFile(Work("i.ini"), std::string("[A]\r\nk=") + c.value + "\r\n");
@@ -241,8 +245,8 @@ TEST_F(HostileProfileTest, ReadsGiveTheDefaultsAtOnce) {
                             platform::GetPrivateProfileInt("A", "k", 42, path.c_str()) == 42 &&
                             ini.GetInt("A", "k", 7) == 7 && ini.GetHex("A", "k", 9) == 9u;
       std::string text;
-      const bool refused = !platform::ReadWholeFile(path.c_str(), text) &&
-                           platform::LastError() == platform::kNotRegularFile;
+      const bool refused =
+          !platform::ReadWholeFile(path.c_str(), text) && platform::LastError() == platform::kNotRegularFile;
       return defaults && refused ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << name << (code == -1 ? ": blocked" : "");
@@ -303,8 +307,15 @@ struct HexCase {
 
 TEST_F(ProfileTest, IniFileHexNeedsTheHSuffix) {
   const HexCase cases[] = {
-      {"1fH", 7, 31}, {"1Fh", 7, 31}, {"1f", 7, 7}, {"", 7, 7}, {nullptr, 0xFFFFFF07u, 0xFFFFFF07u},
-      {"FFFFFFFFh", 7, 0xFFFFFFFFu}, {"FFFFFFFF", 7, 7}, {"xyzH", 7, 7}, {"H", 7, 7},
+      {"1fH", 7, 31},
+      {"1Fh", 7, 31},
+      {"1f", 7, 7},
+      {"", 7, 7},
+      {nullptr, 0xFFFFFF07u, 0xFFFFFF07u},
+      {"FFFFFFFFh", 7, 0xFFFFFFFFu},
+      {"FFFFFFFF", 7, 7},
+      {"xyzH", 7, 7},
+      {"H", 7, 7},
   };
   IniFile ini;
   ini.SetFile("hex.ini");

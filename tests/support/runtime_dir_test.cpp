@@ -61,8 +61,8 @@ TEST_F(RuntimeDirTest, VexaRuntimeDirThenXdgRuntimeDir) {
   const struct {
     const char* what;
     bool vexaSet;
-    const char* xdgTail;  // appended to the case's xdg folder
-    mode_t vexaSubMode;   // mode of an existing <xdg>/vexa, 0 for none
+    const char* xdgTail;   // appended to the case's xdg folder
+    mode_t vexaSubMode;    // mode of an existing <xdg>/vexa, 0 for none
     std::string expected;  // {} stands for the case's xdg folder
   } cases[] = {
       {"VEXA_RUNTIME_DIR wins", true, "", 0, "ok " + m_runtime},
@@ -219,10 +219,10 @@ TEST_F(RuntimeDirTest, DefaultFolderTakenFirstByAnotherUser) {
       unsetenv("VEXA_RUNTIME_DIR");
       std::string all;
       for (const char* xdg : xdgs) {
-        const std::string path = xdg == nullptr                    ? ""
+        const std::string path = xdg == nullptr                   ? ""
                                  : std::string(xdg) == "foreign"  ? foreignXdg
                                  : std::string(xdg) == "relative" ? "run/user"
-                                                                   : home + "/" + xdg;
+                                                                  : home + "/" + xdg;
         if (xdg == nullptr)
           unsetenv("XDG_RUNTIME_DIR");
         else
@@ -235,10 +235,9 @@ TEST_F(RuntimeDirTest, DefaultFolderTakenFirstByAnotherUser) {
 
   // The squatter's folder.
   ASSERT_EQ(squatter.Run([&] { return mkdir(shm.c_str(), 0700) == 0 ? 0 : 1; }), 0);
-  const std::string refused =
-      "runtime directory " + shm + " refused: owned by uid " + std::to_string(squatter.Uid());
-  EXPECT_EQ(ownerView(), refused + "\n" +                                                              //
-                             "ok " + home + "/xdg/vexa\n" +                                            //
+  const std::string refused = "runtime directory " + shm + " refused: owned by uid " + std::to_string(squatter.Uid());
+  EXPECT_EQ(ownerView(), refused + "\n" +                    //
+                             "ok " + home + "/xdg/vexa\n" +  //
                              refused + " ($XDG_RUNTIME_DIR " + home +
                              "/openxdg passed over: writable by group or others (chmod 700 it))\n" +  //
                              refused + " ($XDG_RUNTIME_DIR " + foreignXdg + " passed over: owned by uid " +
@@ -249,11 +248,11 @@ TEST_F(RuntimeDirTest, DefaultFolderTakenFirstByAnotherUser) {
   // target, but the owner never chose it.
   ASSERT_EQ(squatter.Run([&] {
     return rmdir(shm.c_str()) == 0 && symlink((home + "/target").c_str(), shm.c_str()) == 0 ? 0 : 1;
-  }), 0);
+  }),
+            0);
   const std::string view = ownerView();
-  EXPECT_EQ(view.substr(0, view.find('\n')), "runtime directory " + shm +
-                                                 " refused: a symbolic link owned by uid " +
-                                                 std::to_string(squatter.Uid()));
+  EXPECT_EQ(view.substr(0, view.find('\n')),
+            "runtime directory " + shm + " refused: a symbolic link owned by uid " + std::to_string(squatter.Uid()));
   EXPECT_NE(view.find("ok " + home + "/xdg/vexa\n"), std::string::npos) << view;
 }
 

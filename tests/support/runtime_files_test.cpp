@@ -39,10 +39,10 @@ TEST_F(RuntimeFilesTest, LockFileIsTakenOnlyOnARegularFileOfItsOwn) {
     std::function<void(const std::string& path)> plant;
     int error;
   } cases[] = {
-      {"link to a file of the user", [&](const std::string& path) { ASSERT_EQ(symlink(Precious().c_str(), path.c_str()), 0); },
-       ELOOP},
-      {"link to a missing file", [&](const std::string& path) { ASSERT_EQ(symlink(Work("new.txt").c_str(), path.c_str()), 0); },
-       ELOOP},
+      {"link to a file of the user",
+       [&](const std::string& path) { ASSERT_EQ(symlink(Precious().c_str(), path.c_str()), 0); }, ELOOP},
+      {"link to a missing file",
+       [&](const std::string& path) { ASSERT_EQ(symlink(Work("new.txt").c_str(), path.c_str()), 0); }, ELOOP},
       {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, EINVAL},
       {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, EISDIR},
   };
@@ -97,7 +97,8 @@ TEST_F(RuntimeFilesTest, ListenerReplacesWhatAnEarlierRunOfTheUserLeft) {
       {"a dead socket", LeaveDeadSocket},
       {"a regular file", [](const std::string& path) { WriteFile(path, "stale"); }},
       {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-      {"a link to a file of the user", [&](const std::string& path) { ASSERT_EQ(symlink(Precious().c_str(), path.c_str()), 0); }},
+      {"a link to a file of the user",
+       [&](const std::string& path) { ASSERT_EQ(symlink(Precious().c_str(), path.c_str()), 0); }},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   options.killMaxMs = 400;
   options.stallLimitMs = 100 * platform::kHolderCheckMs;
   options.seed = static_cast<uint32_t>(getpid());
-  std::printf("soak: %d processes x %d threads, a kill %u..%u ms after the last for %ld s (seed %u)\n", options.processes,
-              options.threads, options.killMinMs, options.killMaxMs, seconds, options.seed);
+  std::printf("soak: %d processes x %d threads, a kill %u..%u ms after the last for %ld s (seed %u)\n",
+              options.processes, options.threads, options.killMinMs, options.killMaxMs, seconds, options.seed);
   std::fflush(stdout);
   const storm::Result result = storm::Run(options);
 
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   PrintTimes("recovery after other kill", result.otherRecoveryUs);
   std::printf("%-30s %.1f ms (limit %u ms)\n", "longest time without update", result.longestStallUs / 1000.0,
               options.stallLimitMs);
-  std::printf("%-30s %llu (counter equals the ledger)\n", "updates checked", static_cast<unsigned long long>(result.updates));
+  std::printf("%-30s %llu (counter equals the ledger)\n", "updates checked",
+              static_cast<unsigned long long>(result.updates));
   std::printf("%-30s %llu\n", "records completed for killed", static_cast<unsigned long long>(result.repairs));
   std::printf("%-30s %llu\n", "timed-out waits retried", static_cast<unsigned long long>(result.timeouts));
   testutil::RemoveTree(root);

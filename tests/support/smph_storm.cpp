@@ -74,11 +74,17 @@ void WorkerLoop(platform::NamedSemaphore& smph, Ledger& ledger, int slot) {
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t Us(Clock::duration d) { return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()); }
+uint64_t Us(Clock::duration d) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+}
 
 pid_t Spawn(const Options& options, int process) {
-  std::vector<std::string> args = {options.worker, "smph-storm", options.smphName, options.ledgerName,
-                                   std::to_string(process * options.threads), std::to_string(options.threads)};
+  std::vector<std::string> args = {options.worker,
+                                   "smph-storm",
+                                   options.smphName,
+                                   options.ledgerName,
+                                   std::to_string(process * options.threads),
+                                   std::to_string(options.threads)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -93,8 +99,7 @@ int RunWorker(const char* smphName, const char* ledgerName, int firstSlot, int t
   if (firstSlot < 0 || threads < 1 || firstSlot + threads > kMaxSlots) return 2;
   platform::NamedMapping map;
   platform::NamedSemaphore smph;
-  if (!map.Open(ledgerName, sizeof(Ledger), nullptr) || map.Size() < sizeof(Ledger) || !smph.Open(smphName))
-    return 1;
+  if (!map.Open(ledgerName, sizeof(Ledger), nullptr) || map.Size() < sizeof(Ledger) || !smph.Open(smphName)) return 1;
   auto& ledger = *static_cast<Ledger*>(map.View());
   std::vector<std::thread> workers;
   for (int i = 0; i < threads; ++i) workers.emplace_back(WorkerLoop, std::ref(smph), std::ref(ledger), firstSlot + i);
@@ -114,7 +119,8 @@ Result Run(const Options& options) {
   platform::NamedMapping map;
   platform::NamedSemaphore smph;
   bool created = false;
-  if (!map.Open(options.ledgerName.c_str(), sizeof(Ledger), &created) || !created || !smph.Open(options.smphName.c_str())) {
+  if (!map.Open(options.ledgerName.c_str(), sizeof(Ledger), &created) || !created ||
+      !smph.Open(options.smphName.c_str())) {
     result.error = "cannot open a fresh ledger and the semaphore";
     return result;
   }
@@ -128,7 +134,8 @@ Result Run(const Options& options) {
 
   std::mt19937 random(options.seed);
   auto pause = [&] {
-    return std::chrono::milliseconds(std::uniform_int_distribution<uint32_t>(options.killMinMs, options.killMaxMs)(random));
+    return std::chrono::milliseconds(
+        std::uniform_int_distribution<uint32_t>(options.killMinMs, options.killMaxMs)(random));
   };
   bool recovering = false;  // the last kill waits for its first update
   bool holderKilled = false;
@@ -154,7 +161,8 @@ Result Run(const Options& options) {
     const uint64_t stall = Us(now - lastProgress);
     if (stall > result.longestStallUs) result.longestStallUs = stall;
     if (stall > uint64_t{options.stallLimitMs} * 1000) {
-      result.error = "no update for " + std::to_string(stall / 1000) + " ms after " + std::to_string(result.kills) + " kills";
+      result.error =
+          "no update for " + std::to_string(stall / 1000) + " ms after " + std::to_string(result.kills) + " kills";
       break;
     }
     for (pid_t& pid : workers) {
@@ -191,7 +199,8 @@ Result Run(const Options& options) {
   // Let the workers leave on their own: one that cannot is hung. After a failure they are
   // killed at once.
   ledger.stop.store(1, std::memory_order_relaxed);
-  const Clock::time_point stopBy = Clock::now() + std::chrono::milliseconds(result.error.empty() ? options.stopLimitMs : 0);
+  const Clock::time_point stopBy =
+      Clock::now() + std::chrono::milliseconds(result.error.empty() ? options.stopLimitMs : 0);
   for (pid_t& pid : workers) {
     int status = 0;
     while (pid > 0) {
@@ -202,7 +211,8 @@ Result Run(const Options& options) {
         }
         pid = -1;
       } else if (Clock::now() >= stopBy) {
-        if (result.error.empty()) result.error = "workers still running " + std::to_string(options.stopLimitMs) + " ms after stop";
+        if (result.error.empty())
+          result.error = "workers still running " + std::to_string(options.stopLimitMs) + " ms after stop";
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;

@@ -38,13 +38,13 @@ struct Ledger {
 int RunWorker(const char* smphName, const char* ledgerName, int firstSlot, int threads);
 
 struct Options {
-  std::string worker;     // program run as: <worker> smph-storm <smph> <ledger> <first> <threads>
+  std::string worker;  // program run as: <worker> smph-storm <smph> <ledger> <first> <threads>
   std::string smphName = "Storm(1)Smph";
   std::string ledgerName = "Storm(1)Ledger";
   int processes = 4;
   int threads = 4;
   uint32_t runMs = 8000;
-  uint32_t killMinMs = 50;   // a kill every killMinMs..killMaxMs, once the last one recovered
+  uint32_t killMinMs = 50;  // a kill every killMinMs..killMaxMs, once the last one recovered
   uint32_t killMaxMs = 250;
   uint32_t stallLimitMs = 5000;  // longest time without any update that still counts as live
   uint32_t stopLimitMs = 10000;  // time the workers get to leave after the stop flag

@@ -70,7 +70,7 @@ TEST(WireLibraryNames, ADllSuffixInAnyCaseIsDropped) {
       {"VX20Mst.DLL", "libVX20Mst.so", "VX20Mst.so"},
       {"vx20mst.Dll", "libvx20mst.so", "vx20mst.so"},
       {"VX20Mst.dll.dll", "libVX20Mst.dll.so", "VX20Mst.dll.so"},  // one suffix only
-      {".dll", "lib.dll.so", ".dll.so"},                            // nothing would be left
+      {".dll", "lib.dll.so", ".dll.so"},                           // nothing would be left
   };
   for (const Case& c : cases) {
     const auto files = wire::LibraryFileNames(c.name);
@@ -88,7 +88,8 @@ TEST(WireBoardTypes, AKindNamesItsTypeInAnyCaseWithOrWithoutDll) {
     ASSERT_NE(row, nullptr) << kind;
     EXPECT_EQ(row->type, wire::BoardType::VX20Mst) << kind;
   }
-  for (const char* kind : {"", ".dll", "VX20CMst", "VX20Mst.so", "VX20Mst "}) EXPECT_EQ(wire::BoardTypeOfKind(kind), nullptr) << kind;
+  for (const char* kind : {"", ".dll", "VX20CMst", "VX20Mst.so", "VX20Mst "})
+    EXPECT_EQ(wire::BoardTypeOfKind(kind), nullptr) << kind;
   // Every row is found by its own name and type.
   for (const wire::BoardTypeRow& row : wire::kBoardTypes) {
     wire::BoardType parsed = wire::BoardType::None;
@@ -115,11 +116,11 @@ class LibraryFileTest : public testutil::TempDirTest {
 TEST_F(LibraryFileTest, FoundInTheFirstFolderThatHoldsItInAnyLetterCase) {
   ASSERT_EQ(mkdir(Work("a").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(Work("b").c_str(), 0700), 0);
-  Make("a/Plain.so");          // only the plain form in the first folder
-  Make("b/libPlain.so");       // the lib form in the second: the first folder wins
+  Make("a/Plain.so");     // only the plain form in the first folder
+  Make("b/libPlain.so");  // the lib form in the second: the first folder wins
   Make("b/libVX20Mst.so");
   Make("b/libTwin.so");
-  Make("b/libTWIN.so");        // an exact spelling wins over one that differs in case
+  Make("b/libTWIN.so");                                       // an exact spelling wins over one that differs in case
   ASSERT_EQ(mkdir(Work("a/libFolder.so").c_str(), 0700), 0);  // not a file
   const std::vector<std::string> dirs = {"", Work("a"), Work("b")};
   struct Case {

@@ -21,12 +21,8 @@ TEST_F(WrapperTest, FullPathIsFoldedLexically) {
     const char* name;
     std::string expected;
   } cases[] = {
-      {"a.ini", m_work + "/a.ini"},
-      {"./x/../b.ini", m_work + "/b.ini"},
-      {"/x//y/./z/../w", "/x/y/w"},
-      {"/..", "/"},
-      {"/a/b/../../../c", "/c"},
-      {"sub/", m_work + "/sub"},
+      {"a.ini", m_work + "/a.ini"}, {"./x/../b.ini", m_work + "/b.ini"}, {"/x//y/./z/../w", "/x/y/w"}, {"/..", "/"},
+      {"/a/b/../../../c", "/c"},    {"sub/", m_work + "/sub"},
   };
   for (const auto& c : cases) {
     char out[260];
@@ -151,7 +147,7 @@ TEST_F(WrapperTest, SuspendedThreadRunsOnlyAfterResumeAndLeavesQuietlyOnStop) {
   platform::SleepMs(20);
   EXPECT_EQ(loop.turns, 0);
   EXPECT_EQ(ctrl.WaitEnd(), 0xFFFFFFFFu);  // cannot end while parked: no endless wait
-  ctrl.Stop(true);                           // returns at once, procedure never ran
+  ctrl.Stop(true);                         // returns at once, procedure never ran
   EXPECT_EQ(loop.turns, 0);
 
   ASSERT_TRUE(ctrl.Start(LoopUntilStopped, &loop, true));

@@ -7,12 +7,12 @@
 
 #include "tests/vexa/vexa_child.h"
 
-using vexatest::RunInChild;
-using vexatest::TempFolder;
-using vexatest::Nums;
-using vexatest::VexaChild;
 using vexatest::Contains;
 using vexatest::LogTexts;
+using vexatest::Nums;
+using vexatest::RunInChild;
+using vexatest::TempFolder;
+using vexatest::VexaChild;
 
 namespace {
 
@@ -23,10 +23,13 @@ const char kOneTestBoard[] =
 TEST(VexaLoad, WithoutVexaIniIsReadyButNoUnitOpens) {
   TempFolder folder;
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    report("open " + std::to_string(VX(lib, VX_DIO_Open)(1)));
-    report("board " + std::to_string(VX(lib, VX_CheckBoard)(1)));
-  }, &status);
+  const std::string out = RunInChild(
+      folder,
+      [](void* lib, const auto& report) {
+        report("open " + std::to_string(VX(lib, VX_DIO_Open)(1)));
+        report("board " + std::to_string(VX(lib, VX_CheckBoard)(1)));
+      },
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "open " + Nums({VX_ERR_NO_UNIT}) + "\nboard " + Nums({VX_ERR_RANGE}) + "\n");
   const auto texts = LogTexts(folder);
@@ -42,10 +45,13 @@ TEST(VexaLoad, BoardCountAboveFourLeavesTheLibraryNotReady) {
   TempFolder folder;
   folder.Write("Vexa.ini", "[VEXA]\r\nBoard=5\r\n");
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_SIO_Open)(3), VX(lib, VX_CheckBoard)(1),
-                 VX(lib, VX_CheckBoard)(5)}));
-  }, &status);
+  const std::string out = RunInChild(
+      folder,
+      [](void* lib, const auto& report) {
+        report(Nums(
+            {VX(lib, VX_DIO_Open)(1), VX(lib, VX_SIO_Open)(3), VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(5)}));
+      },
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE}) + "\n");
 }
@@ -53,53 +59,87 @@ TEST(VexaLoad, BoardCountAboveFourLeavesTheLibraryNotReady) {
 TEST(VexaLoad, UnitNumbersOutsideTheRangeGiveNine) {
   TempFolder folder;
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    uint16_t w = 0x1234;
-    uint32_t c = 0;
-    int i = 0;
-    int32_t n = 0;
-    int32_t j = 0;
-    uint8_t bytes[4] = {};
-    UnitConfig cfg{};
-    for (int unit : {0, 1025, -1}) {
-      cfg.unit = unit;
-      const uint32_t results[] = {
-          VX(lib, VX_DIO_Open)(unit), VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_Close)(unit),
-          VX(lib, VX_DIO_InData)(unit, &w), VX(lib, VX_DIO_InDataBit)(unit, 1, &i),
-          VX(lib, VX_DIO_OutData)(unit, 1), VX(lib, VX_DIO_OutDataBit)(unit, 1, 1),
-          VX(lib, VX_DIO_InOData)(unit, &w), VX(lib, VX_DIO_InODataBit)(unit, 1, &i),
-          VX(lib, VX_DIO_GetCondition)(unit, &c),
-          VX(lib, VX_ADA_Open)(unit), VX(lib, VX_ADA_OpenEx)(&cfg), VX(lib, VX_ADA_Close)(unit),
-          VX(lib, VX_ADA_InValue)(unit, 1, &i), VX(lib, VX_ADA_InValueFull)(unit, 1, &w),
-          VX(lib, VX_ADA_OutValue)(unit, 1, 1), VX(lib, VX_ADA_OutValueFull)(unit, 1, 1),
-          VX(lib, VX_ADA_InOValue)(unit, 1, &i), VX(lib, VX_ADA_InOValueFull)(unit, 1, &w),
-          VX(lib, VX_ADA_SetFilter)(unit, 1, 1, 1, 1), VX(lib, VX_ADA_GetFilter)(unit, 1, &i, &i, &i),
-          VX(lib, VX_ADA_GetInRange)(unit, 1, &i), VX(lib, VX_ADA_GetOutRange)(unit, 1, &i),
-          VX(lib, VX_ADA_GetVersion)(unit, &i), VX(lib, VX_ADA_PutCmd)(unit, 1, 1, 1, &w),
-          VX(lib, VX_ADA_GetCondition)(unit, &c),
-          VX(lib, VX_ADAC_Open)(unit), VX(lib, VX_ADAC_OpenEx)(&cfg), VX(lib, VX_ADAC_Close)(unit),
-          VX(lib, VX_ADAC_InValue)(unit, 1, &i), VX(lib, VX_ADAC_OutValue)(unit, 1, 1),
-          VX(lib, VX_ADAC_SetFilter)(unit, 1, 1), VX(lib, VX_ADAC_GetCondition)(unit, &c),
-          VX(lib, VX_ENC_Open)(unit), VX(lib, VX_ENC_OpenEx)(&cfg), VX(lib, VX_ENC_Close)(unit),
-          VX(lib, VX_ENC_PutCmd)(unit, 1, 1, 1, &w, &i), VX(lib, VX_ENC_GetCondition)(unit, &c),
-          VX(lib, VX_AXSA_Open)(unit), VX(lib, VX_AXSA_OpenEx)(&cfg), VX(lib, VX_AXSA_Close)(unit),
-          VX(lib, VX_AXSA_PutCmd)(unit, 1, 1, 1, 1), VX(lib, VX_AXSA_Answer)(unit, 1, &w, &w),
-          VX(lib, VX_AXSA_AnsWith)(unit, 1, &w, &j, &w), VX(lib, VX_AXSA_GetStatus)(unit, 1, &w, &j),
-          VX(lib, VX_AXSA_GetCondition)(unit, &c), VX(lib, VX_AXSA_PutCmdEx)(unit, 1, 1, 1, 1, &w, &j),
-          VX(lib, VX_AXSA_PutForm)(unit, 1, 1, 1, 1), VX(lib, VX_AXSA_PutFormEx)(unit, 1, 1, 1, 1, &w, &j),
-          VX(lib, VX_SIO_Open)(unit), VX(lib, VX_SIO_OpenEx)(&cfg), VX(lib, VX_SIO_Close)(unit),
-          VX(lib, VX_SIO_Config)(unit, 1, 9600, 8, 0, 1, 4096, 4096),
-          VX(lib, VX_SIO_PutData)(unit, 1, bytes, 4, &n, 0), VX(lib, VX_SIO_GetData)(unit, 1, bytes, 4, &n, 0),
-          VX(lib, VX_SIO_ClearError)(unit, 1), VX(lib, VX_SIO_CheckBuffer)(unit, 1, &n),
-          VX(lib, VX_SIO_ClearBuffer)(unit, 1), VX(lib, VX_SIO_GetCondition)(unit, &c),
-      };
-      int notNine = 0;
-      for (uint32_t r : results) notNine += r != VX_ERR_NO_UNIT;
-      report("unit " + std::to_string(unit) + ": " + std::to_string(sizeof results / sizeof results[0]) +
-             " calls, " + std::to_string(notNine) + " not 9");
-    }
-    report(w == 0x1234 ? "out-values untouched" : "out-value written");
-  }, &status);
+  const std::string out = RunInChild(
+      folder,
+      [](void* lib, const auto& report) {
+        uint16_t w = 0x1234;
+        uint32_t c = 0;
+        int i = 0;
+        int32_t n = 0;
+        int32_t j = 0;
+        uint8_t bytes[4] = {};
+        UnitConfig cfg{};
+        for (int unit : {0, 1025, -1}) {
+          cfg.unit = unit;
+          const uint32_t results[] = {
+              VX(lib, VX_DIO_Open)(unit),
+              VX(lib, VX_DIO_OpenEx)(&cfg),
+              VX(lib, VX_DIO_Close)(unit),
+              VX(lib, VX_DIO_InData)(unit, &w),
+              VX(lib, VX_DIO_InDataBit)(unit, 1, &i),
+              VX(lib, VX_DIO_OutData)(unit, 1),
+              VX(lib, VX_DIO_OutDataBit)(unit, 1, 1),
+              VX(lib, VX_DIO_InOData)(unit, &w),
+              VX(lib, VX_DIO_InODataBit)(unit, 1, &i),
+              VX(lib, VX_DIO_GetCondition)(unit, &c),
+              VX(lib, VX_ADA_Open)(unit),
+              VX(lib, VX_ADA_OpenEx)(&cfg),
+              VX(lib, VX_ADA_Close)(unit),
+              VX(lib, VX_ADA_InValue)(unit, 1, &i),
+              VX(lib, VX_ADA_InValueFull)(unit, 1, &w),
+              VX(lib, VX_ADA_OutValue)(unit, 1, 1),
+              VX(lib, VX_ADA_OutValueFull)(unit, 1, 1),
+              VX(lib, VX_ADA_InOValue)(unit, 1, &i),
+              VX(lib, VX_ADA_InOValueFull)(unit, 1, &w),
+              VX(lib, VX_ADA_SetFilter)(unit, 1, 1, 1, 1),
+              VX(lib, VX_ADA_GetFilter)(unit, 1, &i, &i, &i),
+              VX(lib, VX_ADA_GetInRange)(unit, 1, &i),
+              VX(lib, VX_ADA_GetOutRange)(unit, 1, &i),
+              VX(lib, VX_ADA_GetVersion)(unit, &i),
+              VX(lib, VX_ADA_PutCmd)(unit, 1, 1, 1, &w),
+              VX(lib, VX_ADA_GetCondition)(unit, &c),
+              VX(lib, VX_ADAC_Open)(unit),
+              VX(lib, VX_ADAC_OpenEx)(&cfg),
+              VX(lib, VX_ADAC_Close)(unit),
+              VX(lib, VX_ADAC_InValue)(unit, 1, &i),
+              VX(lib, VX_ADAC_OutValue)(unit, 1, 1),
+              VX(lib, VX_ADAC_SetFilter)(unit, 1, 1),
+              VX(lib, VX_ADAC_GetCondition)(unit, &c),
+              VX(lib, VX_ENC_Open)(unit),
+              VX(lib, VX_ENC_OpenEx)(&cfg),
+              VX(lib, VX_ENC_Close)(unit),
+              VX(lib, VX_ENC_PutCmd)(unit, 1, 1, 1, &w, &i),
+              VX(lib, VX_ENC_GetCondition)(unit, &c),
+              VX(lib, VX_AXSA_Open)(unit),
+              VX(lib, VX_AXSA_OpenEx)(&cfg),
+              VX(lib, VX_AXSA_Close)(unit),
+              VX(lib, VX_AXSA_PutCmd)(unit, 1, 1, 1, 1),
+              VX(lib, VX_AXSA_Answer)(unit, 1, &w, &w),
+              VX(lib, VX_AXSA_AnsWith)(unit, 1, &w, &j, &w),
+              VX(lib, VX_AXSA_GetStatus)(unit, 1, &w, &j),
+              VX(lib, VX_AXSA_GetCondition)(unit, &c),
+              VX(lib, VX_AXSA_PutCmdEx)(unit, 1, 1, 1, 1, &w, &j),
+              VX(lib, VX_AXSA_PutForm)(unit, 1, 1, 1, 1),
+              VX(lib, VX_AXSA_PutFormEx)(unit, 1, 1, 1, 1, &w, &j),
+              VX(lib, VX_SIO_Open)(unit),
+              VX(lib, VX_SIO_OpenEx)(&cfg),
+              VX(lib, VX_SIO_Close)(unit),
+              VX(lib, VX_SIO_Config)(unit, 1, 9600, 8, 0, 1, 4096, 4096),
+              VX(lib, VX_SIO_PutData)(unit, 1, bytes, 4, &n, 0),
+              VX(lib, VX_SIO_GetData)(unit, 1, bytes, 4, &n, 0),
+              VX(lib, VX_SIO_ClearError)(unit, 1),
+              VX(lib, VX_SIO_CheckBuffer)(unit, 1, &n),
+              VX(lib, VX_SIO_ClearBuffer)(unit, 1),
+              VX(lib, VX_SIO_GetCondition)(unit, &c),
+          };
+          int notNine = 0;
+          for (uint32_t r : results) notNine += r != VX_ERR_NO_UNIT;
+          report("unit " + std::to_string(unit) + ": " + std::to_string(sizeof results / sizeof results[0]) +
+                 " calls, " + std::to_string(notNine) + " not 9");
+        }
+        report(w == 0x1234 ? "out-values untouched" : "out-value written");
+      },
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
             "unit 0: 59 calls, 0 not 9\n"
@@ -128,12 +168,12 @@ TEST(VexaBoards, FirstProcessStartsTheLinesAndLaterOnesDoNot) {
     EXPECT_EQ(first.Wait(), 0);
   }
   // The second process opened the board but sent no reset and no start.
-  EXPECT_EQ(folder.Read("trace.txt"),
-            "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\nopen 0 0 0\n");
+  EXPECT_EQ(folder.Read("trace.txt"), "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\nopen 0 0 0\n");
 
   // Everyone has unloaded: the next process is the first one again.
   int status = -1;
-  RunInChild(folder, [](void*, const auto&) {}, &status);
+  RunInChild(
+      folder, [](void*, const auto&) {}, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(folder.Read("trace.txt"),
             "open 0 0 0\nreset 0 0 0\nstart 0 0 10\nreset 0 1 0\nstart 0 1 20\nopen 0 0 0\n"
@@ -151,9 +191,12 @@ TEST(VexaBoards, SameKindInOtherCaseSharesTheLibrary) {
                "[VEXA]\r\nBoard=2\r\n[Board_1]\r\nKind=VXTestBrd\r\n[Board_2]\r\nKind=vxtestbrd\r\n"
                "StlMax_1=5\r\nStlMax_3=7\r\nTimeOutTimes_1=0\r\n");
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    report(Nums({VX(lib, VX_CheckBoard)(2), VX(lib, VX_CheckBoard)(3)}));
-  }, &status);
+  const std::string out = RunInChild(
+      folder,
+      [](void* lib, const auto& report) {
+        report(Nums({VX(lib, VX_CheckBoard)(2), VX(lib, VX_CheckBoard)(3)}));
+      },
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_OK, VX_ERR_RANGE}) + "\n");
   // Board 2 opens as number 1 inside the one loaded library; line 3 is beyond VX_maxline.
@@ -166,8 +209,8 @@ TEST(VexaBoards, KindInAnyLetterCaseLoads) {
   TempFolder folder;
   folder.Write("Vexa.ini", "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=vxtestBRD.Dll\r\nTimeOutTimes_1=0\r\n");
   int status = -1;
-  const std::string out =
-      RunInChild(folder, [](void* lib, const auto& report) { report(Nums({VX(lib, VX_CheckBoard)(1)})); }, &status);
+  const std::string out = RunInChild(
+      folder, [](void* lib, const auto& report) { report(Nums({VX(lib, VX_CheckBoard)(1)})); }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_OK}) + "\n");
   EXPECT_TRUE(Contains(LogTexts(folder), "##    Board(1)-vxtestBRD.Dll(1) DLL Func: Load: OK"));
@@ -186,10 +229,13 @@ TEST(VexaBoards, LibraryFailuresLeaveTheLibraryNotReady) {
     TempFolder folder;
     folder.Write("Vexa.ini", std::string("[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=") + c.kind + "\r\n");
     int status = -1;
-    const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-      uint16_t w = 7;
-      report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_InData)(1, 1, 128, 1, &w), w}));
-    }, &status);
+    const std::string out = RunInChild(
+        folder,
+        [](void* lib, const auto& report) {
+          uint16_t w = 7;
+          report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_InData)(1, 1, 128, 1, &w), w}));
+        },
+        &status);
     EXPECT_EQ(status, 0) << c.kind;
     EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_NOT_LOADED, 7}) + "\n") << c.kind;
     const auto texts = LogTexts(folder);
@@ -202,26 +248,30 @@ TEST(VexaBoards, BoardLevelChecksInOrder) {
   TempFolder folder;
   folder.Write("Vexa.ini", kOneTestBoard);
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    uint16_t w = 0;
-    unsigned char info[40] = {};
-    report(std::to_string(VX(lib, VX_InData)(1, 3, 128, 1, &w)));      // line 3 of a 2-line board
-    report(std::to_string(VX(lib, VX_InData)(2, 1, 128, 1, &w)));      // board above the count
-    report(std::to_string(VX(lib, VX_OutData)(1, 2, 64, 9, 0xBEEF)));
-    report(Nums({VX(lib, VX_InData)(1, 2, 64, 9, &w), w}));
-    report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 2, &w)));    // chkNo 2
-    report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 0, &w)));    // no register functions
-    report(Nums({VX(lib, VX_CheckStatusLED)(1, 1, &w), w}));
-    report(Nums({VX(lib, VX_BoardInfo)(1, info), info[0]}));
-    report(Nums({VX(lib, VX_InData)(1, 1, 128, 1, nullptr), VX(lib, VX_CheckStatusLED)(1, 1, nullptr),
-                 VX(lib, VX_BoardInfo)(1, nullptr), VX(lib, VX_GetErrorCount)(1, 1, 0, nullptr)}));
-    report(Nums({VX(lib, VX_BeginPeriod)(), VX(lib, VX_EndPeriod)()}));
-  }, &status);
+  const std::string out = RunInChild(
+      folder,
+      [](void* lib, const auto& report) {
+        uint16_t w = 0;
+        unsigned char info[40] = {};
+        report(std::to_string(VX(lib, VX_InData)(1, 3, 128, 1, &w)));  // line 3 of a 2-line board
+        report(std::to_string(VX(lib, VX_InData)(2, 1, 128, 1, &w)));  // board above the count
+        report(std::to_string(VX(lib, VX_OutData)(1, 2, 64, 9, 0xBEEF)));
+        report(Nums({VX(lib, VX_InData)(1, 2, 64, 9, &w), w}));
+        report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 2, &w)));  // chkNo 2
+        report(std::to_string(VX(lib, VX_GetErrorCount)(1, 1, 0, &w)));  // no register functions
+        report(Nums({VX(lib, VX_CheckStatusLED)(1, 1, &w), w}));
+        report(Nums({VX(lib, VX_BoardInfo)(1, info), info[0]}));
+        report(Nums({VX(lib, VX_InData)(1, 1, 128, 1, nullptr), VX(lib, VX_CheckStatusLED)(1, 1, nullptr),
+                     VX(lib, VX_BoardInfo)(1, nullptr), VX(lib, VX_GetErrorCount)(1, 1, 0, nullptr)}));
+        report(Nums({VX(lib, VX_BeginPeriod)(), VX(lib, VX_EndPeriod)()}));
+      },
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_ERR_RANGE}) + "\n" + Nums({VX_ERR_RANGE}) + "\n" + Nums({VX_OK}) + "\n" +
                      Nums({VX_OK, 0xBEEF}) + "\n" + Nums({VX_ERR_RANGE}) + "\n" + Nums({VX_ERR_NOT_LCX20}) + "\n" +
                      Nums({VX_OK, 0x55}) + "\n" + Nums({VX_OK, 0xA5}) + "\n" +
-                     Nums({VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE}) + "\n" + Nums({VX_OK, VX_OK}) + "\n");
+                     Nums({VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE}) + "\n" + Nums({VX_OK, VX_OK}) +
+                     "\n");
   const auto texts = LogTexts(folder);
   EXPECT_TRUE(Contains(texts, "**   VX_InpData: Board(1)-Line(2)-Area(64)-Id(9)-Data(beefh): Ret(0h)"));
   EXPECT_TRUE(Contains(texts, "**   VX_GetErrorCount: Board(1)-Line(1): ChkNo(2): Count(beefh): Ret(3h)"));
@@ -238,11 +288,14 @@ TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
   // be made, so the library stays loaded but answers as one that never came up.
   chmod(folder.runtime().c_str(), 0777);
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    uint16_t w = 0;
-    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(5),
-                 VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
-  }, &status);
+  const std::string out = RunInChild(
+      folder,
+      [](void* lib, const auto& report) {
+        uint16_t w = 0;
+        report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(5),
+                     VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
+      },
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE, VX_ERR_NOT_LOADED}) + "\n");
 }

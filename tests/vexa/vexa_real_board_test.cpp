@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "sim/device.h"
-#include "support/wire/line_window.h"
 #include "support/smphctrl.h"
+#include "support/wire/line_window.h"
 #include "tests/vexa/vexa_child.h"
 
 using vexatest::Contains;
@@ -140,16 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineStartTest,
     ::testing::Values(
         // Keys for lines 3 and 4 of a two-line library are ignored, even values it would refuse.
-        LineStartCase{"linesBeyondMaxline", "StlMax_1=10\r\nStlMax_3=99\r\nStlMax_4=1\r\nTimeOutTimes_1=0\r\n", 0,
-                      10, 0, "##    Board(1) Start: Line(1)-Max(10): Ret(0h)", "Line(3)"},
-        LineStartCase{"maxAbove63IsRefused", "StlMax_1=3\r\nStlMax_2=64\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n",
-                      4, 3, 0, "##    Board(1) Start: Line(2)-Max(64): Ret(3h)", "Line(3)"},
+        LineStartCase{"linesBeyondMaxline", "StlMax_1=10\r\nStlMax_3=99\r\nStlMax_4=1\r\nTimeOutTimes_1=0\r\n", 0, 10,
+                      0, "##    Board(1) Start: Line(1)-Max(10): Ret(0h)", "Line(3)"},
+        LineStartCase{"maxAbove63IsRefused", "StlMax_1=3\r\nStlMax_2=64\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n", 4,
+                      3, 0, "##    Board(1) Start: Line(2)-Max(64): Ret(3h)", "Line(3)"},
         LineStartCase{"zeroMaxIsNotStarted", "StlMax_1=63\r\nStlMax_2=0\r\nTimeOutTimes_1=0\r\n", 0, 63, 0,
                       "##    Board(1) Start: Line(1)-Max(63): Ret(0h)", "Start: Line(2)"},
         // No wait before the start for a factor of 0, and none for a negative one (which
         // would otherwise be a wait of weeks).
-        LineStartCase{"noWaitFactors", "StlMax_1=4\r\nStlMax_2=9\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=-3\r\n", 0, 4,
-                      9, "##    Board(1) Start: Line(2)-Max(9): Ret(0h)", "NG"}),
+        LineStartCase{"noWaitFactors", "StlMax_1=4\r\nStlMax_2=9\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=-3\r\n", 0, 4, 9,
+                      "##    Board(1) Start: Line(2)-Max(9): Ret(0h)", "NG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Configuration names that are not regular files. The load neither blocks nor fails: such a file
@@ -174,7 +174,8 @@ TEST_P(HostileConfigTest, LoadReturnsAndTheNameStaysAsItWas) {
   std::filesystem::remove(path);
   int made = -1;
   if (kind == "fifo") made = mkfifo(path.c_str(), 0600);
-  if (kind == "fifoLink") made = mkfifo((path + ".fifo").c_str(), 0600) | symlink((path + ".fifo").c_str(), path.c_str());
+  if (kind == "fifoLink")
+    made = mkfifo((path + ".fifo").c_str(), 0600) | symlink((path + ".fifo").c_str(), path.c_str());
   if (kind == "folder") made = mkdir(path.c_str(), 0700);
   if (kind == "zeroLink") made = symlink("/dev/zero", path.c_str());
   ASSERT_EQ(made, 0) << kind;
@@ -221,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileConfigTest, ::testing::ValuesIn([] {
 TEST_F(RealBoardTest, LineStartWaitIsCapped) {
   MakeDevice(0, 0);
   folder.Write("Vexa.ini", OneBoard("StlMax_1=4\r\nStlMax_2=9\r\nTimeOutTimes_1=1000\r\n"
-                                    "TimeOutTimes_2=2147483647\r\n") + kDio1);
+                                    "TimeOutTimes_2=2147483647\r\n") +
+                               kDio1);
   VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
     report(std::to_string(VX(lib, VX_DIO_Open)(1)));
     waitParent();
@@ -255,9 +257,12 @@ TEST_F(RealBoardTest, OnlyTheFirstProcessResetsAndStartsTheLines) {
     Dev(0).PokeWord(kScr, 0x33);
 
     int status = -1;
-    const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-      report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_DIO_Open)(1)}));
-    }, &status);
+    const std::string out = RunInChild(
+        folder,
+        [](void* lib, const auto& report) {
+          report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_DIO_Open)(1)}));
+        },
+        &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "0 0\n");  // boards opened again, library ready
     EXPECT_EQ(Dev(0).PeekWord(5), 0xABCD);

@@ -9,17 +9,17 @@
 
 #include "tests/vexa/test_frame.h"
 #include "tests/vexa/vexa_test_util.h"
+#include "vexa/frame.h"
 #include "vexa/satellite.h"
 #include "vexa/stlmng.h"
-#include "vexa/frame.h"
 #include "vexa/unit_exports.h"
 
-using vexatest::Contains;
-using vexatest::LogTexts;
-using vexatest::TempFolder;
 using vexa::kKindRows;
 using vexa::VXSatellite;
 using vexa::VXStlMng;
+using vexatest::Contains;
+using vexatest::LogTexts;
+using vexatest::TempFolder;
 
 namespace {
 
@@ -92,16 +92,20 @@ TEST_P(ModelSelectionTest, KindKeyPicksAModelOfTheUnitsKindOrItsDefault) {
   EXPECT_TRUE(Contains(LogTexts(folder), c.logLine)) << c.logLine;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModelSelectionTest,
-    ::testing::Values(
-        ModelCase{"encLowerCase", VX_KIND_ENC, "Kind=enc\r\n", 260, "##    ENC(2)-ENC: Board(1)-Line(2)-UseId(2): Id(5,6)"},
-        ModelCase{"encaNamed", VX_KIND_ENC, "Kind=EnCa\r\n", 516, "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
-        ModelCase{"modelOfAnotherKind", VX_KIND_ENC, "Kind=DIO\r\n", 516, "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
-        ModelCase{"noKindKey", VX_KIND_ENC, "", 516, "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
-        ModelCase{"unknownName", VX_KIND_ENC, "Kind=ENCB\r\n", 516, "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
-        ModelCase{"dioWithEncName", VX_KIND_DIO, "Kind=enc\r\n", 257, "##    DIO(2)-DIO: Board(1)-Line(2)-UseId(2): Id(5,6)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ModelSelectionTest,
+                         ::testing::Values(ModelCase{"encLowerCase", VX_KIND_ENC, "Kind=enc\r\n", 260,
+                                                     "##    ENC(2)-ENC: Board(1)-Line(2)-UseId(2): Id(5,6)"},
+                                           ModelCase{"encaNamed", VX_KIND_ENC, "Kind=EnCa\r\n", 516,
+                                                     "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
+                                           ModelCase{"modelOfAnotherKind", VX_KIND_ENC, "Kind=DIO\r\n", 516,
+                                                     "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
+                                           ModelCase{"noKindKey", VX_KIND_ENC, "", 516,
+                                                     "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
+                                           ModelCase{"unknownName", VX_KIND_ENC, "Kind=ENCB\r\n", 516,
+                                                     "##    ENC(2)-ENCA: Board(1)-Line(2)-UseId(2): Id(5,6)"},
+                                           ModelCase{"dioWithEncName", VX_KIND_DIO, "Kind=enc\r\n", 257,
+                                                     "##    DIO(2)-DIO: Board(1)-Line(2)-UseId(2): Id(5,6)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistryTest, SectionKindTextIsMatchedByModelNameInTableOrder) {
   Start("[ENC_1]\r\nKind=  enca  \r\n[ENC_2]\r\nKind=SIO\r\n[ENC_3]\r\nKind=\r\n");

@@ -13,8 +13,8 @@
 
 #include "tests/vexa/vexa_child.h"
 
-using vexatest::RunInChild;
 using vexatest::Nums;
+using vexatest::RunInChild;
 using vexatest::TempFolder;
 
 namespace {
@@ -26,8 +26,8 @@ std::string BoardIni() {
 }
 
 std::string DioSection(int unit, const std::string& ids, int line = 1) {
-  return "[DIO_" + std::to_string(unit) + "]\r\nKind=DIO\r\nBoard=1\r\nLine=" + std::to_string(line) +
-         "\r\nId=" + ids + "\r\n";
+  return "[DIO_" + std::to_string(unit) + "]\r\nKind=DIO\r\nBoard=1\r\nLine=" + std::to_string(line) + "\r\nId=" + ids +
+         "\r\n";
 }
 
 bool LogHas(const TempFolder& folder, const std::string& text) {
@@ -79,9 +79,8 @@ TEST_P(VexaIdLists, OpenReadsTheIdList) {
   TempFolder folder;
   folder.Write("Vexa.ini", BoardIni() + DioSection(1, c.ids));
   int status = -1;
-  const std::string out = RunInChild(folder, [](void* lib, const auto& report) {
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)));
-  }, &status);
+  const std::string out = RunInChild(
+      folder, [](void* lib, const auto& report) { report(std::to_string(VX(lib, VX_DIO_Open)(1))); }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Numbers(out), std::vector<uint32_t>{c.openResult});
   if (!c.configLine.empty()) {
@@ -93,11 +92,11 @@ TEST_P(VexaIdLists, OpenReadsTheIdList) {
 
 struct DioCase {
   const char* name;
-  std::string units;                      // the unit sections of Vexa.ini
+  std::string units;  // the unit sections of Vexa.ini
   void (*calls)(void* lib, const Report& report);
-  std::vector<uint32_t> expected;         // every number reported, in order
-  std::vector<std::string> logged;        // texts the log must hold
-  std::vector<std::string> notLogged;     // texts it must not hold
+  std::vector<uint32_t> expected;      // every number reported, in order
+  std::vector<std::string> logged;     // texts the log must hold
+  std::vector<std::string> notLogged;  // texts it must not hold
 };
 
 void PrintTo(const DioCase& c, std::ostream* os) { *os << c.name; }
@@ -111,10 +110,10 @@ void OpenCloseCalls(void* lib, const Report& report) {
   cfg.board = 1;
   cfg.line = 1;
   cfg.ids[0] = 9;
-  report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024),
-               VX(lib, VX_DIO_Open)(1025), VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_OpenEx)(nullptr)}));
-  report(Nums({VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(3),
-               VX(lib, VX_DIO_OutData)(2, 1)}));
+  report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024), VX(lib, VX_DIO_Open)(1025),
+               VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_OpenEx)(nullptr)}));
+  report(Nums(
+      {VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(3), VX(lib, VX_DIO_OutData)(2, 1)}));
   // Unit 1 stays open at unload: the library destroys it.
 }
 
@@ -153,20 +152,24 @@ void WordsAndBitsCalls(void* lib, const Report& report) {
 }
 
 const DioCase kDioCases[] = {
-    {"OpenCloseAndUnitRange", DioSection(1, "5") + DioSection(1024, "6"), OpenCloseCalls,
+    {"OpenCloseAndUnitRange",
+     DioSection(1, "5") + DioSection(1024, "6"),
+     OpenCloseCalls,
      {VX_OK, VX_ERR_ALREADY_OPEN, VX_OK, VX_ERR_NO_UNIT, VX_OK, VX_ERR_RANGE,  // opens
-      VX_OK, VX_ERR_NOT_OPEN, VX_ERR_NOT_OPEN, VX_ERR_NOT_OPEN},                // closes, output
+      VX_OK, VX_ERR_NOT_OPEN, VX_ERR_NOT_OPEN, VX_ERR_NOT_OPEN},               // closes, output
      {"DIO(2)-DIO: Board(1)-Line(1)-UseId(1): Id(9)\r\n", "##    DIO(1024) VX_DIO_Open End: Ret(0h)\r\n"},
      {"++     "}},  // step lines are off at the default level
-    {"DigitalWordsAndBits", DioSection(1, "5,6"), WordsAndBitsCalls,
+    {"DigitalWordsAndBits",
+     DioSection(1, "5,6"),
+     WordsAndBitsCalls,
      {VX_OK,
-      0x00F8u,                                       // after bit 3
-      0x01E8u,                                       // after bits 8 and 4
+      0x00F8u,                                        // after bit 3
+      0x01E8u,                                        // after bits 8 and 4
       VX_ERR_RANGE, 42u, VX_ERR_RANGE, VX_ERR_RANGE,  // bit 16 and bit -1; the bit is left alone
-      0x01E8u, 0x0000u,                              // IDs 5 and 6
-      0x8001u, 1u, 0x0203u,                          // inputs, input bit 15, status
-      1u,                                            // read-back bit 8
-      VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE},     // null pointers
+      0x01E8u, 0x0000u,                               // IDs 5 and 6
+      0x8001u, 1u, 0x0203u,                           // inputs, input bit 15, status
+      1u,                                             // read-back bit 8
+      VX_ERR_RANGE, VX_ERR_RANGE, VX_ERR_RANGE},      // null pointers
      {"**   DIO(1) VX_DIO_InData: InData(8001h): Ret(0h)\r\n", "**   DIO(1) VX_DIO_OutData: OutData(f0h): Ret(0h)\r\n",
       "**   DIO(1) VX_DIO_InDataBit: BitNo(10h)-InBit(2ah): Ret(3h)\r\n",
       "**   DIO(1) VX_DIO_GetCondition: Condition(203h): Ret(0h)\r\n"},
@@ -183,7 +186,8 @@ TEST_P(VexaDio, CallsGiveTheirResultsAndLogThem) {
   TempFolder folder;
   folder.Write("Vexa.ini", BoardIni() + c.units);
   int status = -1;
-  const std::string out = RunInChild(folder, [&](void* lib, const auto& report) { c.calls(lib, report); }, &status);
+  const std::string out = RunInChild(
+      folder, [&](void* lib, const auto& report) { c.calls(lib, report); }, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Numbers(out), c.expected) << out;
   for (const std::string& text : c.logged) EXPECT_TRUE(LogHas(folder, text)) << text;
