@@ -130,7 +130,24 @@ VEXA_API uint32_t VX_ADAC_OutValue(int unit, int ch, int value);
 VEXA_API uint32_t VX_ADAC_SetFilter(int unit, int ch, int filter);
 VEXA_API uint32_t VX_ADAC_GetCondition(int unit, uint32_t* condition);
 
-/* Encoder. */
+/* Encoder. A channel takes consecutive IDs: model "ENC" (Kind=ENC) two, command/status and 16-bit
+ * data; model "ENCA" (the default) three, command/status, data bits 16..31 and bits 0..15. IDs
+ * left over after the last whole channel are not used; Open gives VX_ERR_NO_UNIT without one.
+ *
+ * VX_ENC_PutCmd: writes the parameter (ENC: its low 16 bits; ENCA: high word, then low word) and
+ * then the command code (the low 8 bits of cmd; bits 8..15 are not sent), waits until the
+ * unit's status echoes the code with bit 7 set, then returns the status word and the data (ENC:
+ * sign-extended; ENCA: read high, low, high again until both high words agree). A whole command
+ * holds its channel across threads and processes; other channels go on. VX_ERR_RANGE for a
+ * channel outside 1..channels or a null pointer (nothing is sent); VX_ERR_TIMEOUT when no echo
+ * comes (or the 32-bit data keep changing) within TimeOutTimes x 200 ms, *status and *data left
+ * as they were.
+ * The unit takes a command when the code in its command word changes, and the echo of a code
+ * with or without bit 7 is the same: a command with the code of the channel's previous command
+ * is not run again by the unit and is answered at once with the status and data the unit shows;
+ * one that differs from it only in bit 7 is run by the unit, but answered at once before that.
+ * To run the same command again, send another code (0x00) in between.
+ * VX_ENC_GetCondition: OR of the status words of the IDs of all channels; no lock. */
 VEXA_API uint32_t VX_ENC_Open(int unit);
 VEXA_API uint32_t VX_ENC_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_ENC_Close(int unit);

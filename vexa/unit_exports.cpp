@@ -4,6 +4,7 @@
 
 #include "support/logfile.h"
 #include "vexa/dio.h"
+#include "vexa/enc.h"
 #include "vexa/frame.h"
 #include "vexa/stlmng.h"
 
@@ -31,9 +32,10 @@ logtype::Category KindCategory(int kind) {
 namespace {
 
 VXSatellite* MakeDio(const UnitConfig& config) { return new (std::nothrow) VXDio(config); }
+VXSatellite* MakeEnc(const UnitConfig& config) { return new (std::nothrow) VXEnc(config); }
 
 // Indexed by kind; the unit classes of the other kinds are not part of this build yet.
-UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, nullptr, nullptr, nullptr, nullptr};
+UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, nullptr, MakeEnc, nullptr, nullptr};
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // A minimal board library for the libVexa tests: the 18 functions every board library exports,
 // over link memory held in the process. Line starts and resets are appended to the file named
-// by VXTEST_TRACE so a test can see which process started the lines. Built twice: complete, and
-// without VX_inp (VXTEST_LACK_INP) to show a library that lacks a required function.
+// by VXTEST_TRACE so a test can see which process started the lines. VXTEST_TORN="ID N" makes the
+// input word of ID (every line) move by one after each of its next N reads, as a word a unit
+// rewrites between a master's reads would. Built twice: complete, and without VX_inp
+// (VXTEST_LACK_INP) to show a library that lacks a required function.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,24 @@ void Trace(const char* what, int board, int line, int value) {
 
 bool Valid(int board, int line) { return board >= 0 && board < 4 && line >= 0 && line < kLines; }
 bool ValidWord(int area, int id) { return id >= 0 && id <= 63 && area >= 0 && area + id < 2048; }
+
+#ifndef VXTEST_LACK_INP
+// Whether the word just read moves now (VXTEST_TORN); a new setting starts its count afresh.
+bool Torn(int area, int id) {
+  static char setting[64];
+  static long reads;
+  const char* text = std::getenv("VXTEST_TORN");
+  if (text == nullptr || area != 128) return false;
+  if (std::strncmp(setting, text, sizeof setting - 1) != 0) {
+    std::snprintf(setting, sizeof setting, "%s", text);
+    reads = 0;
+  }
+  int tornId = 0;
+  long count = 0;
+  if (std::sscanf(text, "%d %ld", &tornId, &count) != 2 || id != tornId) return false;
+  return reads++ < count;
+}
+#endif
 }  // namespace
 
 EXPORT void VX_boardname(char* text) { std::strcpy(text, "LCX20 TEST"); }
@@ -66,6 +86,7 @@ EXPORT int32_t VX_reset_hardware(int32_t board) { return (board >= 0 && board < 
 EXPORT int32_t VX_inp(int32_t board, int32_t line, int32_t area, int32_t id, uint16_t* data) {
   if (!Valid(board, line) || !ValidWord(area, id)) return 3;
   *data = g_memory[board][line][area + id];
+  if (Torn(area, id)) ++g_memory[board][line][area + id];
   return 0;
 }
 #endif

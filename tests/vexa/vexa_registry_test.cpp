@@ -1,6 +1,6 @@
 // The unit registry and unit base, linked directly: model selection from a unit section's Kind
 // and the kind an OpenEx record is taken as. The encoder kind has two models, so it shows the
-// selection; its own class is not part of this build, so a stand-in class is registered for it.
+// selection; a stand-in class is registered for it, so the registry is seen without the unit's own checks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
