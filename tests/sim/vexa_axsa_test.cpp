@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,11 +36,39 @@ std::string AxsaIni(int timeOutTimes, const std::string& ids = kIds) {
          std::to_string(timeOutTimes) + "\r\n[AXSA_1]\r\nKind=AXSA\r\nBoard=1\r\nLine=2\r\nId=" + ids + "\r\n";
 }
 
+// `threads` threads each issue `count` PutCmdEx 'A' (move to) on the JNo, every one with a
+// parameter of its own from `base` on; the unit answers with JData = the parameter, so a reply
+// taken by the wrong caller shows. "replies wrong timeouts".
+std::string Storm(void* lib, int jno, int threads, int count, int32_t base) {
+  const auto putCmdEx = VX(lib, VX_AXSA_PutCmdEx);
+  std::atomic<int> replies{0}, wrong{0}, timeouts{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int k = 0; k < count; ++k) {
+        const int32_t para = base + t * count + k;
+        uint16_t status = 0;
+        int32_t jdata = 0;
+        const uint32_t r = putCmdEx(kUnit, jno, 'A', 0, para, &status, &jdata);
+        if (r == VX_ERR_TIMEOUT)
+          ++timeouts;
+        else if (r != VX_OK || jdata != para)
+          ++wrong;
+        else
+          ++replies;
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  return Nums({replies.load(), wrong.load(), timeouts.load()});
+}
+
 // An application: libVexa loaded in a child that runs one request per line and answers each
 // with the export's result and the caller's variables after the call. The variables start at
 // 0xAAAA (Status), -7 (JData) and 0xCCCC (ComErr) for every call, so one left alone shows.
 //   open | close | putcmd J CMD P1 P2 | putform J CMD FUNC PARA | putcmdex J CMD FUNC PARA
 //   answer J | answith J | status J | cond | timed-putcmdex J CMD FUNC PARA (adds the ms taken)
+//   storm J THREADS COUNT BASE (see Storm)
 class App {
  public:
   explicit App(const vexatest::TempFolder& folder) {
@@ -79,6 +108,7 @@ class App {
           report(Nums({VX(lib, VX_AXSA_AnsWith)(kUnit, jno, &status, &jdata, &comErr), status, jdata, comErr}));
         if (o == "status") report(Nums({VX(lib, VX_AXSA_GetStatus)(kUnit, jno, &status, &jdata), status, jdata}));
         if (o == "cond") report(Nums({VX(lib, VX_AXSA_GetCondition)(kUnit, &condition), condition}));
+        if (o == "storm") report(Storm(lib, jno, static_cast<int>(b), static_cast<int>(c), static_cast<int32_t>(d)));
       }
     });
     close(requests[0]);
@@ -406,6 +436,32 @@ TEST_F(VexaAxsa, LastCloseEndsThePairCodesAndTheNextOpenStartsFromZero) {
   ASSERT_EQ(c.Call("open"), "0");
   ASSERT_EQ(c.Call("putcmd 1 7 0 0"), "0");
   EXPECT_EQ(Words(1).substr(0, 4), "4007");
+}
+
+// Four processes of three threads each drive JNo 1 of the running link with PutCmdEx: every
+// call gets the reply to its own command, none times out. JNo 2 runs beside them.
+TEST_F(VexaAxsa, ProcessesAndThreadsSharingAJnoEachGetTheirOwnReply) {
+  Start(AxsaIni(10), "");
+  constexpr int kProcesses = 4, kThreads = 3, kCount = 250;
+  std::vector<std::unique_ptr<App>> apps;
+  for (int i = 0; i < kProcesses + 1; ++i) apps.push_back(std::make_unique<App>(m_folder));
+  for (auto& app : apps) ASSERT_EQ(app->Call("open"), "0");
+  std::string error;
+  ASSERT_TRUE(m_link->Start(&error)) << error;
+  for (int i = 0; i < kProcesses; ++i)
+    apps[i]->Send("storm 1 " + std::to_string(kThreads) + " " + std::to_string(kCount) + " " +
+                  std::to_string(100000 * (i + 1)));
+  apps[kProcesses]->Send("storm 2 1 " + std::to_string(kCount) + " -5000");
+  for (auto& app : apps) {
+    std::string answer;
+    ASSERT_TRUE(app->AnswerWithin(120000, &answer));
+    const int perProcess = app == apps.back() ? kCount : kThreads * kCount;
+    EXPECT_EQ(answer, Nums({perProcess, 0, 0}));
+  }
+  m_link->Stop();
+  // Each application holds the request pipes of those made before it (inherited at its fork):
+  // the last made ends first, so every one then sees the end of its requests.
+  while (!apps.empty()) apps.pop_back();
 }
 
 // A process killed while it waits for a reply, holding JNo 1's lock: the others take the lock
