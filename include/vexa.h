@@ -154,7 +154,20 @@ VEXA_API uint32_t VX_ENC_Close(int unit);
 VEXA_API uint32_t VX_ENC_PutCmd(int unit, int ch, int cmd, int para, uint16_t* status, int* data);
 VEXA_API uint32_t VX_ENC_GetCondition(int unit, uint32_t* condition);
 
-/* Axis. */
+/* Axis. A unit of 3 x n IDs has JNos 1..n (IDs beyond a multiple of 3 are not used). Every
+ * command carries a pair code (1, 2, 3, 1, ...) kept per JNo in shared memory, shared by all
+ * processes that open the unit; when the last of them closes it the next Open starts again, so
+ * the first command then carries 1. All calls on one JNo are serialised across threads and
+ * processes by the JNo's lock, which a PutCmdEx holds through its reply wait (TimeOutTimes x
+ * 200 ms at most); different JNos run in parallel.
+ * A process that dies holding a JNo's lock (killed in the middle of a PutCmdEx, say) does not
+ * block the others: a process waiting for that JNo takes the lock over within 50 ms of noticing
+ * (plus scheduling delay) and goes on. The dead process's command may have been written only in
+ * part; the pair code then already counts it, and the next command carries the next code.
+ * A reply word that cannot be read (board not open, ...) counts as not matching: Answer,
+ * AnsWith and GetStatus give 0x20 (0x21, 0x22), PutCmdEx waits and gives 0x11; ComErr then
+ * reads 0. Open gives 7 when a pair-code mapping another process made for fewer JNos (the same
+ * unit number with another Id list) holds the name. */
 VEXA_API uint32_t VX_AXSA_Open(int unit);
 VEXA_API uint32_t VX_AXSA_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_AXSA_Close(int unit);

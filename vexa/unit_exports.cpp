@@ -3,6 +3,7 @@
 #include <new>
 
 #include "support/logfile.h"
+#include "vexa/axsa.h"
 #include "vexa/dio.h"
 #include "vexa/enc.h"
 #include "vexa/frame.h"
@@ -32,10 +33,11 @@ logtype::Category KindCategory(int kind) {
 namespace {
 
 VXSatellite* MakeDio(const UnitConfig& config) { return new (std::nothrow) VXDio(config); }
+VXSatellite* MakeAxsa(const UnitConfig& config) { return new (std::nothrow) VXAxsA(config); }
 VXSatellite* MakeEnc(const UnitConfig& config) { return new (std::nothrow) VXEnc(config); }
 
 // Indexed by kind; the unit classes of the other kinds are not part of this build yet.
-UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, nullptr, MakeEnc, nullptr, nullptr};
+UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, MakeAxsa, MakeEnc, nullptr, nullptr};
 
 }  // namespace
 

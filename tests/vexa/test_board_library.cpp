@@ -2,7 +2,8 @@
 // over link memory held in the process. Line starts and resets are appended to the file named
 // by VXTEST_TRACE so a test can see which process started the lines. VXTEST_TORN="ID N" makes the
 // input word of ID (every line) move by one after each of its next N reads, as a word a unit
-// rewrites between a master's reads would. Built twice: complete, and without VX_inp
+// rewrites between a master's reads would. While VXTEST_INP_FAILS is set in the environment,
+// every VX_inp fails (result 3, nothing read). Built twice: complete, and without VX_inp
 // (VXTEST_LACK_INP) to show a library that lacks a required function.
 #include <cstdint>
 #include <cstdio>
@@ -84,7 +85,7 @@ EXPORT int32_t VX_clear_stat(int32_t board, int32_t line) { return Valid(board, 
 EXPORT int32_t VX_reset_hardware(int32_t board) { return (board >= 0 && board < 4) ? 0 : 3; }
 #ifndef VXTEST_LACK_INP
 EXPORT int32_t VX_inp(int32_t board, int32_t line, int32_t area, int32_t id, uint16_t* data) {
-  if (!Valid(board, line) || !ValidWord(area, id)) return 3;
+  if (!Valid(board, line) || !ValidWord(area, id) || std::getenv("VXTEST_INP_FAILS") != nullptr) return 3;
   *data = g_memory[board][line][area + id];
   if (Torn(area, id)) ++g_memory[board][line][area + id];
   return 0;

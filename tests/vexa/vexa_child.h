@@ -97,6 +97,8 @@ class VexaChild {
     if (write(to_, &c, 1) != 1) std::abort();
   }
 
+  pid_t Pid() const { return pid_; }
+
   // Exit status of the child (0 when its body and unload ran through).
   int Wait() {
     int status = 0;
