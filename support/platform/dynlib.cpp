@@ -179,6 +179,19 @@ void FreeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
 }
 
+void* LoadedLibrary(const std::string& path) {
+  t_loadError[0] = '\0';
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (handle == nullptr) SetLoadError(path + " is not loaded");
+  return handle;
+}
+
+std::string LibraryFolderOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return std::string();
+  return DirOf(info.dli_fname);
+}
+
 const char* LastLoadError() { return t_loadError; }
 
 }  // namespace platform

@@ -29,6 +29,12 @@ std::vector<std::string> LoaderFolders();
 void* LoadLibraryByName(const char* name);
 void* GetProcAddress(void* library, const char* symbol);
 void FreeLibrary(void* library);
+// The handle of the library file at `path` when this process has already loaded it, null
+// otherwise: nothing is loaded, so no load hook runs. Release it with FreeLibrary.
+void* LoadedLibrary(const std::string& path);
+// The folder of the loaded library file that holds `address` (one of its functions); "" when
+// no loaded file holds it.
+std::string LibraryFolderOf(const void* address);
 // Text of the last failure in this thread ("" when none).
 const char* LastLoadError();
 

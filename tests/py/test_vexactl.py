@@ -1,0 +1,162 @@
+"""vexactl as a real process against vexa-sim run on a copy of the sample configuration."""
+import json
+import os
+import re
+
+SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1"]
+
+
+def sim_lines_started(link):
+    """Line and unit states as the simulator reports them, without its cycle count."""
+    return link.sim_cmd("status").split("\n", 1)[1]
+
+
+def device_word(link, unit, id_):
+    """The output word of an ID as the simulator shows it for a unit (from its words table)."""
+    out = link.sim_cmd("get", unit)
+    m = re.search(r"^\s+%d\s+([0-9A-F]{4})h\s+([0-9A-F]{4})h\s+([0-9A-F]{4})h" % id_, out, re.M)
+    assert m, out
+    return {"status": int(m.group(1), 16), "output": int(m.group(2), 16), "input": int(m.group(3), 16)}
+
+
+def test_without_an_application_status_says_so_and_starts_nothing(link):
+    before = sim_lines_started(link)
+    r = link.ctl("status")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "NOT STARTED" in r.stdout
+    for unit in SAMPLE_UNITS:
+        assert unit in r.stdout
+    j = json.loads(link.ctl("status", "--json").stdout)
+    assert j["lines_started_by"] == "none" and j["trouble"] is True
+    # No application ever loaded libVexa: the lines are as they were (stopped) and no log was
+    # written, since libVexa was not loaded.
+    assert sim_lines_started(link) == before
+    assert not any(n.startswith("VexaLog_") for n in os.listdir(link.folder))
+    # A unit command refuses without --start.
+    r = link.ctl("dio", "1", "in")
+    assert r.returncode == 1 and "--start" in r.stderr
+
+
+def test_status_lists_every_board_line_and_unit_and_json_has_the_same_content(link):
+    link.hold()
+    r = link.ctl("status")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "started by an application" in r.stdout
+    assert re.search(r"board 1 VX20Mst: library loaded, board open", r.stdout)
+    assert re.search(r"line 1 \(StlMax 21\): started, highest ID 21", r.stdout)
+    assert re.search(r"line 2 \(StlMax 27\): started, highest ID 27", r.stdout)
+    for unit in SAMPLE_UNITS:
+        assert re.search(r"^  %s .* answers$" % unit, r.stdout, re.M), r.stdout
+    assert r.stdout.endswith("everything answers\n")
+
+    j = json.loads(link.ctl("status", "--json").stdout)
+    assert j["lines_started_by"] == "application" and j["trouble"] is False
+    assert [b["kind"] for b in j["boards"]] == ["VX20Mst"]
+    assert [(l["line"], l["started"], l["max_id"]) for l in j["boards"][0]["lines"]] == [(1, True, 21), (2, True, 27)]
+    assert [u["name"] for u in j["units"]] == SAMPLE_UNITS
+    assert all(u["answers"] and u["condition"] == 0 for u in j["units"])
+    enc = j["units"][3]
+    assert (enc["kind"], enc["model"], enc["board"], enc["line"], enc["ids"]) == ("ENC", "ENCA", 1, 1,
+                                                                                 [16, 17, 18, 19, 20, 21])
+    # The words are those the simulator holds: DIO_1's fixed inputs.
+    assert j["units"][0]["input"] == [0x00A5]
+
+
+def test_a_unit_made_silent_is_named_and_status_exits_1(link):
+    link.hold()
+    cases = [("set", "DIO_2", "status", "0x8000"), ("fault", "ENC_1", "status", "0x8000")]
+    silent = []
+    for verb, unit, key, value in cases:
+        link.sim_cmd(verb, unit, key, value)
+        silent.append(unit)
+        r = link.wait_for(lambda: (lambda r: r if r.returncode == 1 else None)(link.ctl("status")),
+                          unit + " in trouble")
+        for u in SAMPLE_UNITS:
+            named = re.search(r"^  %s .*\*\* condition 8000h$" % u, r.stdout, re.M) is not None
+            assert named == (u in silent), (u, r.stdout)
+        assert r.stdout.endswith("trouble: " + " ".join(silent) + "\n")
+        j = json.loads(link.ctl("status", "--json").stdout)
+        assert j["trouble"] is True
+        assert sorted(u["name"] for u in j["units"] if not u["answers"]) == sorted(silent)
+        assert all(u["condition"] == 0x8000 for u in j["units"] if u["name"] in silent)
+
+
+def test_dio_commands_reach_the_simulator_and_back(link):
+    link.hold()
+    r = link.ctl("dio", "1", "out", "0x101")
+    assert r.returncode == 0 and r.stdout == "", r.stdout + r.stderr
+    assert device_word(link, "DIO_1", 1)["output"] == 0x0101
+    assert link.ctl("dio", "1", "out").stdout == "out 0x0101\n"
+    assert link.ctl("dio", "1", "in").stdout == "in 0x00A5\n"
+    assert link.ctl("dio", "1", "bit", "2").stdout == "in bit 2 1\n"
+    assert link.ctl("dio", "1", "bit", "1").stdout == "in bit 1 0\n"
+    assert link.ctl("dio", "1", "bit", "15", "1").returncode == 0
+    assert device_word(link, "DIO_1", 1)["output"] == 0x8101
+    # The simulator's inputs change; vexactl reads the new ones once the link carried them.
+    link.sim_cmd("set", "DIO_2", "input", "0x1234")
+    link.wait_for(lambda: link.ctl("dio", "2", "in").stdout == "in 0x1234\n", "DIO_2 inputs")
+
+
+def test_failed_calls_print_the_result_name_and_exit_1(link):
+    link.hold()
+    cases = [
+        (["dio", "9", "in"], "VX_DIO_Open(9): VX_ERR_NO_UNIT (9)\n"),           # no DIO_9 section
+        (["dio", "1", "bit", "16"], "VX_DIO_InDataBit: VX_ERR_RANGE (3)\n"),    # bit out of range
+        (["enc", "1", "cmd", "3", "1", "0"], "VX_ENC_PutCmd: VX_ERR_RANGE (3)\n"),  # channel 3 of 2
+        (["axsa", "1", "status", "5"], "VX_AXSA_GetStatus: VX_ERR_RANGE (3)\n"),  # JNo 5 of 2
+        (["words", "1", "3", "128", "1"], "VX_InData: VX_ERR_RANGE (3)\n"),     # line 3 of 2
+    ]
+    for args, text in cases:
+        r = link.ctl(*args)
+        assert (r.returncode, r.stdout) == (1, text), (args, r.stdout, r.stderr)
+
+
+def test_words_and_poke(link):
+    link.hold()
+    r = link.ctl("words", "1", "1", "128", "1", "2")
+    assert (r.returncode, r.stdout) == (0, "128+1 0x00A5\n128+2 0x5A00\n")
+    # Writing a word of a started line needs --yes; without it nothing is written.
+    r = link.ctl("poke", "1", "1", "64", "2", "0x77")
+    assert r.returncode == 2 and "--yes" in r.stderr
+    assert device_word(link, "DIO_2", 2)["output"] == 0
+    assert link.ctl("poke", "1", "1", "64", "2", "0x77", "--yes").returncode == 0
+    assert device_word(link, "DIO_2", 2)["output"] == 0x77
+
+
+def test_encoder_and_axis_commands_round_trip(link):
+    link.hold()
+    # Channel 1 holds 123456789 (VexaSim.ini); command 1 reads it, echoed with bit 7.
+    r = link.ctl("enc", "1", "cmd", "1", "1", "0")
+    assert (r.returncode, r.stdout) == (0, "status 0x0081 data 123456789\n"), r.stderr
+    # JNo 1: move to 2000 ('A', answered with the target). One command per process: each new
+    # process's first command carries pair code 1 again (see tools/vexactl/README.md).
+    cases = [(["0x41", "0", "2000"], 2000)]
+    for args, jdata in cases:
+        r = link.ctl("axsa", "1", "cmd", "1", *args)
+        assert r.returncode == 0, r.stdout + r.stderr
+        m = re.fullmatch(r"status 0x([0-9A-F]{4}) jdata (-?\d+)\n", r.stdout)
+        assert m and int(m.group(2)) == jdata, (args, r.stdout)
+    assert "target 2000" in link.sim_cmd("get", "AXSA_1")
+    # GetStatus answers with the status and data or a named result.
+    r = link.ctl("axsa", "1", "status", "1")
+    assert re.fullmatch(r"status 0x[0-9A-F]{4} jdata -?\d+\n|VX_AXSA_GetStatus: VX_ERR_\w+ \(\d+\)\n", r.stdout)
+
+
+def test_watch_streams_one_json_object_per_refresh_until_stopped(link):
+    holder = link.hold()
+    seqs = [json.loads(holder.stdout.readline())["sequence"] for _ in range(3)]
+    assert seqs == [2, 3, 4]
+    holder.terminate()
+    assert holder.wait(timeout=30) == 0
+    # The holder was the last application: unloading libVexa stopped the lines again.
+    link.wait_for(lambda: "stopped" in sim_lines_started(link), "lines stopped")
+
+
+def test_configuration_that_cannot_be_read_exits_2(link):
+    os.remove(os.path.join(link.folder, "Vexa.ini"))
+    r = link.ctl("status")
+    assert r.returncode == 2 and "Vexa.ini" in r.stderr
+    with open(os.path.join(link.folder, "Vexa.ini"), "w") as f:
+        f.write("[VEXA]\nBoard=0\n")
+    assert link.ctl("status", "--json").returncode == 2
+    assert link.ctl("frobnicate").returncode == 2

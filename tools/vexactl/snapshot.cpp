@@ -1,0 +1,300 @@
+#include "tools/vexactl/snapshot.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "include/vexa.h"
+#include "support/wire/unit_kinds.h"
+#include "tools/vexactl/result_names.h"
+
+namespace vexactl {
+namespace {
+
+constexpr uint16_t kSsrLinkDown = 0x8000;
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04" PRIX32 "h", v);
+  return text;
+}
+
+std::string CodeText(uint32_t code) {
+  const char* name = ResultName(code);
+  return name != nullptr ? std::string(name) + " (" + std::to_string(code) + ")" : "code " + std::to_string(code);
+}
+
+std::string BoardText(const BoardState& b) {
+  switch (b.check) {
+    case VX_OK:
+      return "library loaded, board open";
+    case VX_ERR_NOT_LOADED:
+      return "library not loaded (see VexaLog_*.log)";
+    case VX_ERR_NOT_READY:
+      return "library loaded, board not opened";
+    default:
+      return "board check: " + CodeText(b.check);
+  }
+}
+
+void ReadLine(const VexaLibrary& vexa, const BoardState& board, const BoardLibrary* lib, LineState* l) {
+  const int brd = board.config.number;
+  l->ledResult = vexa.VX_CheckStatusLED(brd, l->line, &l->led);
+  if (lib == nullptr) return;
+  const int no = board.config.libBoardNo, k = l->line - 1;
+  l->scrKnown = lib->VX_GetSCR != nullptr && lib->VX_GetSCR(no, k, &l->scr) == 0;
+  l->ssrKnown = lib->VX_GetSSR != nullptr && lib->VX_GetSSR(no, k, &l->ssr) == 0;
+  // The counter registers are read, not reset: VX_GetErrorCount would clear them for whoever
+  // else watches them.
+  l->countsKnown = lib->VX_GetC1CR != nullptr && lib->VX_GetC2CR != nullptr &&
+                   lib->VX_GetC1CR(no, k, &l->count1) == 0 && lib->VX_GetC2CR(no, k, &l->count2) == 0;
+  l->wordsRead = lib->VX_read(no, k, 0, 192, l->words) == 0;
+}
+
+void JudgeLine(const BoardState& b, LineState* l) {
+  if (b.check != VX_OK)
+    l->trouble = BoardText(b);
+  else if (l->ledResult != VX_OK)
+    l->trouble = "VX_CheckStatusLED: " + CodeText(l->ledResult);
+  else if (l->scrKnown && l->MaxId() == 0 && l->stlMax > 0)
+    l->trouble = "line stopped";
+  else if (l->ssrKnown && (l->ssr & kSsrLinkDown) != 0)
+    l->trouble = "link down (SSR " + Hex(l->ssr) + ")";
+}
+
+const LineState* FindLine(const Snapshot& s, int board, int line, const BoardState** boardOut) {
+  for (const BoardState& b : s.boards) {
+    if (b.config.number != board) continue;
+    *boardOut = &b;
+    for (const LineState& l : b.lines)
+      if (l.line == line) return &l;
+  }
+  return nullptr;
+}
+
+void ReadUnit(const Snapshot& s, const VexaLibrary& vexa, UnitState* u) {
+  const UnitConfigEntry& c = u->config;
+  const BoardState* board = nullptr;
+  const LineState* line = FindLine(s, c.board, c.line, &board);
+  if (line == nullptr) {
+    u->trouble = board == nullptr ? "board " + std::to_string(c.board) + " not configured"
+                                  : "line " + std::to_string(c.line) + " not configured";
+    return;
+  }
+  if (c.ids.empty()) {
+    u->trouble = "no ID";
+    return;
+  }
+  bool ok = true;
+  for (int id : c.ids) {
+    uint16_t st = 0, out = 0, in = 0;
+    if (id > 63) {
+      ok = false;
+      break;
+    }
+    if (line->wordsRead) {
+      st = line->words[id];
+      out = line->words[64 + id];
+      in = line->words[128 + id];
+    } else {
+      ok = ok && vexa.VX_InData(c.board, c.line, VX_AREA_STATUS, id, &st) == VX_OK &&
+           vexa.VX_InData(c.board, c.line, VX_AREA_OUTPUT, id, &out) == VX_OK &&
+           vexa.VX_InData(c.board, c.line, VX_AREA_INPUT, id, &in) == VX_OK;
+    }
+    u->status.push_back(st);
+    u->output.push_back(out);
+    u->input.push_back(in);
+    u->condition |= st;
+  }
+  u->read = ok;
+  if (!ok)
+    u->trouble = board->check != VX_OK ? BoardText(*board) : "words cannot be read";
+  else if (!line->trouble.empty())
+    u->trouble = "line: " + line->trouble;
+  else if (line->scrKnown)
+    for (int id : c.ids)
+      if (id > line->MaxId() && u->trouble.empty())
+        u->trouble = "ID " + std::to_string(id) + " above the line's highest ID " + std::to_string(line->MaxId());
+  if (u->trouble.empty() && u->condition != 0) u->trouble = "condition " + Hex(u->condition);
+}
+
+// JSON text of a string (control characters escaped).
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char ch : s) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+      out += esc;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+template <typename T>
+std::string List(const std::vector<T>& v) {
+  std::string out = "[";
+  for (size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + std::to_string(v[i]);
+  return out + "]";
+}
+
+const char* ModeName(LinkMode m) {
+  switch (m) {
+    case LinkMode::kApplication:
+      return "application";
+    case LinkMode::kStarted:
+      return "vexactl";
+    default:
+      return "none";
+  }
+}
+
+}  // namespace
+
+bool Snapshot::Trouble() const {
+  if (mode == LinkMode::kNotStarted) return true;
+  for (const BoardState& b : boards)
+    for (const LineState& l : b.lines)
+      if (!l.trouble.empty()) return true;
+  for (const UnitState& u : units)
+    if (!u.trouble.empty()) return true;
+  return false;
+}
+
+void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary* vexa, std::vector<BoardLibrary>* libraries,
+                  Snapshot* out) {
+  out->mode = mode;
+  out->boards.clear();
+  out->units.clear();
+  for (size_t i = 0; i < config.boards.size(); ++i) {
+    BoardState b;
+    b.config = config.boards[i];
+    if (vexa != nullptr) {
+      b.check = vexa->VX_CheckBoard(b.config.number);
+      b.bound = i < libraries->size() && (*libraries)[i].handle != nullptr;
+    }
+    for (int k = 1; k <= b.config.lineMax; ++k) {
+      LineState l;
+      l.line = k;
+      l.stlMax = b.config.stlMax[k - 1];
+      if (vexa != nullptr && b.check == VX_OK) ReadLine(*vexa, b, b.bound ? &(*libraries)[i] : nullptr, &l);
+      if (vexa != nullptr) JudgeLine(b, &l);
+      b.lines.push_back(l);
+    }
+    out->boards.push_back(std::move(b));
+  }
+  for (const UnitConfigEntry& c : config.units) {
+    UnitState u;
+    u.config = c;
+    if (vexa != nullptr)
+      ReadUnit(*out, *vexa, &u);
+    else
+      u.trouble = "lines not started";
+    out->units.push_back(std::move(u));
+  }
+}
+
+std::string SnapshotText(const Snapshot& s, bool words) {
+  std::string t = "Vexa.ini: " + s.folder + "\n";
+  if (s.mode == LinkMode::kNotStarted)
+    t += "lines: NOT STARTED (no application holds libVexa; vexactl --start starts them)\n";
+  else
+    t +=
+        s.mode == LinkMode::kApplication ? "lines: started by an application\n" : "lines: started by vexactl --start\n";
+  for (const BoardState& b : s.boards) {
+    t += "board " + std::to_string(b.config.number) + " " + b.config.kind + ": " +
+         (s.mode == LinkMode::kNotStarted ? std::string("not loaded") : BoardText(b)) + "\n";
+    for (const LineState& l : b.lines) {
+      t += "  line " + std::to_string(l.line) + " (StlMax " + std::to_string(l.stlMax) + "): ";
+      if (s.mode == LinkMode::kNotStarted) {
+        t += "not started\n";
+        continue;
+      }
+      if (l.scrKnown)
+        t += l.MaxId() > 0 ? "started, highest ID " + std::to_string(l.MaxId()) : std::string("stopped");
+      else
+        t += "start state unknown";
+      if (l.ssrKnown) t += ", SSR " + Hex(l.ssr);
+      if (l.countsKnown) t += ", error counts " + std::to_string(l.count1) + "/" + std::to_string(l.count2);
+      t += l.ledResult == VX_OK ? ", status LED " + Hex(l.led) : ", status LED " + CodeText(l.ledResult);
+      t += l.trouble.empty() ? "\n" : "  ** " + l.trouble + "\n";
+    }
+  }
+  t += "units:\n";
+  for (const UnitState& u : s.units) {
+    char head[160];
+    std::string ids;
+    for (size_t i = 0; i < u.config.ids.size(); ++i) ids += (i ? "," : "") + std::to_string(u.config.ids[i]);
+    std::snprintf(head, sizeof head, "  %-9s %-5s board %d line %d IDs %-12s ", u.config.section.c_str(),
+                  u.config.model.c_str(), u.config.board, u.config.line, ids.c_str());
+    t += head;
+    if (u.read) t += "condition " + Hex(u.condition) + " ";
+    t += u.trouble.empty() ? "answers" : "** " + u.trouble;
+    t += "\n";
+    if (words && u.read)
+      for (size_t i = 0; i < u.config.ids.size(); ++i) {
+        char w[96];
+        std::snprintf(w, sizeof w, "      ID %2d: status %04Xh  out %04Xh  in %04Xh\n", u.config.ids[i], u.status[i],
+                      u.output[i], u.input[i]);
+        t += w;
+      }
+  }
+  std::string names;
+  for (const UnitState& u : s.units)
+    if (!u.trouble.empty()) names += " " + u.config.section;
+  t += s.Trouble() ? "trouble:" + (names.empty() ? std::string(" lines") : names) + "\n" : "everything answers\n";
+  return t;
+}
+
+std::string SnapshotJson(const Snapshot& s) {
+  std::string j = "{\"folder\":" + Quote(s.folder) + ",\"sequence\":" + std::to_string(s.sequence) +
+                  ",\"lines_started_by\":" + Quote(ModeName(s.mode)) + ",\"boards\":[";
+  for (size_t bi = 0; bi < s.boards.size(); ++bi) {
+    const BoardState& b = s.boards[bi];
+    j += (bi ? "," : "") + std::string("{\"board\":") + std::to_string(b.config.number) +
+         ",\"kind\":" + Quote(b.config.kind) +
+         ",\"check\":" + (s.mode == LinkMode::kNotStarted ? std::string("null") : std::to_string(b.check)) +
+         ",\"library\":" + Quote(s.mode == LinkMode::kNotStarted ? "not loaded" : BoardText(b)) + ",\"lines\":[";
+    for (size_t li = 0; li < b.lines.size(); ++li) {
+      const LineState& l = b.lines[li];
+      j += (li ? "," : "") + std::string("{\"line\":") + std::to_string(l.line) +
+           ",\"stl_max\":" + std::to_string(l.stlMax);
+      if (s.mode != LinkMode::kNotStarted) {
+        j += ",\"status_led\":" + std::to_string(l.led) + ",\"status_led_result\":" + std::to_string(l.ledResult);
+        j += l.scrKnown ? ",\"started\":" + std::string(l.MaxId() > 0 ? "true" : "false") +
+                              ",\"max_id\":" + std::to_string(l.MaxId())
+                        : ",\"started\":null,\"max_id\":null";
+        j += l.ssrKnown ? ",\"ssr\":" + std::to_string(l.ssr) : ",\"ssr\":null";
+        j += l.countsKnown ? ",\"error_counts\":[" + std::to_string(l.count1) + "," + std::to_string(l.count2) + "]"
+                           : ",\"error_counts\":null";
+      } else {
+        j += ",\"started\":false";
+      }
+      j += ",\"trouble\":" + (l.trouble.empty() ? std::string("null") : Quote(l.trouble)) + "}";
+    }
+    j += "]}";
+  }
+  j += "],\"units\":[";
+  for (size_t ui = 0; ui < s.units.size(); ++ui) {
+    const UnitState& u = s.units[ui];
+    j += (ui ? "," : "") + std::string("{\"name\":") + Quote(u.config.section) +
+         ",\"kind\":" + Quote(wire::UnitKindName(u.config.kind)) + ",\"unit\":" + std::to_string(u.config.unit) +
+         ",\"model\":" + Quote(u.config.model) + ",\"board\":" + std::to_string(u.config.board) +
+         ",\"line\":" + std::to_string(u.config.line) + ",\"ids\":" + List(u.config.ids);
+    if (u.read)
+      j += ",\"condition\":" + std::to_string(u.condition) + ",\"status\":" + List(u.status) +
+           ",\"output\":" + List(u.output) + ",\"input\":" + List(u.input);
+    else
+      j += ",\"condition\":null";
+    j += ",\"answers\":" + std::string(u.trouble.empty() ? "true" : "false") +
+         ",\"trouble\":" + (u.trouble.empty() ? std::string("null") : Quote(u.trouble)) + "}";
+  }
+  j += "],\"trouble\":" + std::string(s.Trouble() ? "true" : "false") + "}";
+  return j;
+}
+
+}  // namespace vexactl

@@ -1,0 +1,70 @@
+// One look at the link: every board, line and unit of the configuration with the state the
+// libraries show, and whether each answers; printed as text or as one JSON object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/vexactl/config.h"
+#include "tools/vexactl/link.h"
+
+namespace vexactl {
+
+// Who started the lines this look is taken on.
+enum class LinkMode {
+  kApplication,  // another process holds libVexa (it started the lines)
+  kStarted,      // vexactl loaded libVexa itself (--start)
+  kNotStarted,   // no process holds libVexa: nothing was loaded, nothing read
+};
+
+struct LineState {
+  int line = 0;  // 1-based
+  int stlMax = -1;
+  uint32_t ledResult = 0;
+  uint16_t led = 0;
+  bool scrKnown = false;  // second-generation boards show their start register
+  uint16_t scr = 0;
+  bool ssrKnown = false;
+  uint16_t ssr = 0;
+  bool countsKnown = false;
+  uint16_t count1 = 0, count2 = 0;
+  bool wordsRead = false;
+  uint16_t words[192] = {};  // status (0..63), output (64..127), input (128..191) words by ID
+  std::string trouble;       // empty when the line is fine
+
+  int MaxId() const { return scr & 0x3F; }
+};
+
+struct BoardState {
+  BoardConfig config;
+  uint32_t check = 0;  // VX_CheckBoard
+  bool bound = false;  // its board library's read-only exports are reachable
+  std::vector<LineState> lines;
+};
+
+struct UnitState {
+  UnitConfigEntry config;
+  bool read = false;                            // the words below were read
+  uint32_t condition = 0;                       // OR of the status words of its IDs
+  std::vector<uint16_t> status, output, input;  // per ID
+  std::string trouble;                          // empty when the unit answers
+};
+
+struct Snapshot {
+  std::string folder;
+  LinkMode mode = LinkMode::kNotStarted;
+  std::vector<BoardState> boards;
+  std::vector<UnitState> units;
+  uint64_t sequence = 0;  // refresh number in watch
+  bool Trouble() const;
+};
+
+// Reads the state of every board, line and unit (vexa null: mode kNotStarted, configuration only).
+void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary* vexa, std::vector<BoardLibrary>* libraries,
+                  Snapshot* out);
+
+std::string SnapshotText(const Snapshot& s, bool words);
+std::string SnapshotJson(const Snapshot& s);
+
+}  // namespace vexactl
