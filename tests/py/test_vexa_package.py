@@ -1,0 +1,150 @@
+"""The Python package against vexa-sim run. libVexa loads once per process, so the whole module
+shares one link: the sample configuration plus ADA, ADAC and SIO units, with this test process as
+the application that started the lines."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+import conftest
+import vexa
+
+
+@pytest.fixture(scope="module")
+def app():
+    lk = conftest.make_link(extra_units=True)
+    old = os.getcwd()
+    os.environ["VEXA_RUNTIME_DIR"] = lk.env["VEXA_RUNTIME_DIR"]
+    os.chdir(lk.folder)
+    try:
+        vexa.load()
+        yield lk
+    finally:
+        os.chdir(old)
+        lk.close()
+        shutil.rmtree(lk.folder, ignore_errors=True)
+
+
+def sim_words(lk, unit, id_):
+    out = lk.sim_cmd("get", unit)
+    m = re.search(r"^\s+%d\s+([0-9A-F]{4})h\s+([0-9A-F]{4})h\s+([0-9A-F]{4})h" % id_, out, re.M)
+    assert m, out
+    return [int(m.group(i), 16) for i in (1, 2, 3)]  # status, output, input
+
+
+def test_dio_opened_driven_and_closed(app):
+    with vexa.Dio(1) as d:
+        assert d.is_open
+        d.out(0x101)
+        assert d.in_out() == 0x101 and d.in_out_bit(8) == 1
+        assert sim_words(app, "DIO_1", 1)[1] == 0x0101
+        d.out_bit(15, 1)
+        assert sim_words(app, "DIO_1", 1)[1] == 0x8101
+        assert d.in_() == 0x00A5 and d.in_bit(0) == 1 and d.in_bit(1) == 0
+        assert d.condition() == 0
+    assert not d.is_open
+    # Closed: the library says the unit is not open.
+    with pytest.raises(vexa.NotOpenError):
+        d.in_()
+
+
+def test_result_codes_are_raised_as_their_exception(app):
+    cases = [
+        (lambda: vexa.Dio(9).open(), vexa.NoUnitError, 9, "VX_ERR_NO_UNIT", "VX_DIO_Open"),
+        (lambda: vexa.Dio(1025).open(), vexa.NoUnitError, 9, "VX_ERR_NO_UNIT", "VX_DIO_Open"),
+        (lambda: vexa.Dio(2).in_(), vexa.NotOpenError, 2, "VX_ERR_NOT_OPEN", "VX_DIO_InData"),
+        (lambda: vexa.check_board(5), vexa.ArgumentRangeError, 3, "VX_ERR_RANGE", "VX_CheckBoard"),
+        (lambda: vexa.in_data(1, 3, 128, 1), vexa.ArgumentRangeError, 3, "VX_ERR_RANGE", "VX_InData"),
+        (lambda: vexa.get_error_count(1, 1, 2, ), vexa.ArgumentRangeError, 3, "VX_ERR_RANGE", "VX_GetErrorCount"),
+    ]
+    for call, cls, code, name, export in cases:
+        with pytest.raises(cls) as e:
+            call()
+        assert isinstance(e.value, vexa.VexaError)
+        assert (e.value.code, e.value.name, e.value.call) == (code, name, export)
+        assert str(e.value) == "%s: %s (%d)" % (export, name, code)
+    # A unit opened twice in one process: the second open is refused, the first stays usable.
+    with vexa.Dio(2) as d:
+        with pytest.raises(vexa.AlreadyOpenError) as e:
+            vexa.Dio(2).open()
+        assert e.value.code == 1
+        assert d.in_() == 0x5A00
+    with vexa.Enc(1) as enc:
+        with pytest.raises(vexa.ArgumentRangeError):
+            enc.put_cmd(3, 1, 0)
+
+
+def test_double_close(app):
+    d = vexa.Dio(3).open()
+    d.close()
+    d.close()  # the object knows it closed the unit: nothing is called
+    assert not d.is_open
+    # The library itself answers a second Close with 2.
+    with pytest.raises(vexa.NotOpenError):
+        vexa.errors.check("VX_DIO_Close", vexa.load().VX_DIO_Close(3))
+
+
+def test_open_ex_takes_a_unit_config(app):
+    config = vexa.UnitConfig.make(unit=0, board=1, line=1, ids=[2])
+    with vexa.Dio(700, config) as d:  # DIO unit 700 has no section: the record places it on ID 2
+        assert d.in_() == 0x5A00
+    assert config.kind == 0 and config.unit == 700
+    bad = vexa.UnitConfig.make(unit=0, board=1, line=1, ids=[64])
+    with pytest.raises(vexa.NoUnitError):
+        vexa.Dio(701, bad).open()
+
+
+def test_board_calls(app):
+    vexa.check_board(1)
+    assert vexa.in_data(1, 1, vexa.AREA_INPUT, 1) == 0x00A5
+    vexa.out_data(1, 2, vexa.AREA_OUTPUT, 5, 0x4242)
+    assert sim_words(app, "DIO_3", 5)[1] == 0x4242
+    assert vexa.in_data(1, 2, vexa.AREA_OUTPUT, 5) == 0x4242
+    assert vexa.check_status_led(1, 1) >= 0
+    vexa.clear_status_led(1, 1)
+    assert vexa.get_error_count(1, 1, 0) == 0
+    assert len(vexa.board_info(1)) == vexa.board.BOARD_INFO_SIZE
+    vexa.begin_period()
+    vexa.end_period()
+
+
+def test_encoder_driven(app):
+    with vexa.Enc(1) as e:
+        assert e.put_cmd(1, 1, 0) == (0x0081, 123456789)
+        assert e.condition() == 0
+
+
+def test_axis_commands_in_one_process_continue_the_pair_codes(app):
+    with vexa.Axsa(1) as a:
+        for target in (2000, -3000, 2000):
+            assert a.put_cmd_ex(1, ord("A"), 0, target)[1] == target
+            assert a.put_cmd_ex(1, ord("!"), 1, 0)[1] == target
+        with pytest.raises(vexa.ArgumentRangeError):
+            a.put_cmd_ex(3, ord("A"), 0, 0)
+        assert a.condition() & 0x8000 == 0
+
+
+def test_installed_package_imports_and_finds_the_installed_library(app, tmp_path):
+    build = os.environ.get("VEXA_BUILD_DIR")
+    assert build, "VEXA_BUILD_DIR not set (ctest sets it)"
+    prefix = tmp_path / "prefix"
+    r = subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)], capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+    inits = list(prefix.rglob("vexa/__init__.py"))
+    assert len(inits) == 1, inits
+    site = inits[0].parent.parent
+    # A fresh interpreter with nothing but the install: no VEXA_LIBRARY, no source tree, no
+    # LD_LIBRARY_PATH. It runs in the link's folder while this process holds the lines.
+    env = {k: v for k, v in os.environ.items() if k not in ("VEXA_LIBRARY", "PYTHONPATH", "LD_LIBRARY_PATH")}
+    env["PYTHONPATH"] = str(site)
+    code = ("import vexa\nwith vexa.Dio(1) as d:\n    print(hex(d.in_()))\nprint(vexa.library_path())\n")
+    r = subprocess.run([sys.executable, "-I", "-c", "import sys; sys.path.insert(0, %r); exec(%r)" % (str(site), code)],
+                       cwd=app.folder, env=env, capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+    value, path = r.stdout.split()
+    assert value == "0xa5"
+    assert os.path.realpath(path).startswith(os.path.realpath(str(prefix)))
