@@ -12,6 +12,7 @@
 
 #include "support/inifile.h"
 #include "support/logfile.h"
+#include "support/platform/environment.h"
 #include "support/platform/runtime_dir.h"
 #include "support/procgate.h"
 #include "vexa/brdmng.h"
@@ -32,13 +33,21 @@ class LibraryLifetime {
   LibraryLifetime() {
     g_config.SetFile("Vexa.ini");
     ProcGate gate("VexaLog.Map");
-    if (!g_log.Open("VexaLog", "VexaLog.ini", "VexaLog.Map", 0xFFFFFF07u)) {
+    // The log files go to the current directory, or to the folder VEXA_LOG_DIR names; the log
+    // INI stays beside Vexa.ini.
+    const char* logDir = platform::EnvironmentValue("VEXA_LOG_DIR");
+    char logBase[260];
+    const int n = std::snprintf(logBase, sizeof logBase, "%s%sVexaLog", logDir != nullptr ? logDir : "",
+                                logDir != nullptr ? "/" : "");
+    if (n < 0 || static_cast<size_t>(n) >= sizeof logBase ||
+        !g_log.Open(logBase, "VexaLog.ini", "VexaLog.Map", 0xFFFFFF07u)) {
       // dlopen cannot be refused: stay loaded but inert, as a library that never came up. A
       // refused runtime directory, when that is the cause, is named with the reason.
       const char* problem = platform::RuntimeDirProblem();
       std::fprintf(stderr,
-                   "libVexa: the log (VexaLog) could not be opened in the current directory or "
-                   "runtime directory%s%s%s; the library is inactive: every Open returns 4\n",
+                   "libVexa: the log (VexaLog) could not be opened in %s%s or the runtime "
+                   "directory%s%s%s; the library is inactive: every Open returns 4\n",
+                   logDir != nullptr ? "VEXA_LOG_DIR=" : "the current directory", logDir != nullptr ? logDir : "",
                    problem[0] != '\0' ? " (" : "", problem, problem[0] != '\0' ? ")" : "");
       g_log.Close();
       return;
