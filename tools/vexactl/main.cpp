@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/platform/clock.h"
 #include "support/platform/dynlib.h"
 #include "support/platform/stop_signals.h"
 #include "tools/vexactl/commands.h"
@@ -109,6 +110,10 @@ class Session {
 int Watch(const Config& config, const Options& o, Session* session) {
   Snapshot s;
   s.folder = config.path;
+  // Refreshes keep a fixed rate: each one is due an interval after the previous one was due
+  // (a late refresh moves the schedule instead of bunching up).
+  const uint64_t intervalNs = static_cast<uint64_t>(o.intervalMs) * 1000000u;
+  uint64_t due = platform::MonotonicNs();
   for (uint64_t n = 1;; ++n) {
     std::string error;
     // Until an application holds libVexa, look again each refresh.
@@ -121,7 +126,10 @@ int Watch(const Config& config, const Options& o, Session* session) {
     const std::string out = o.json ? SnapshotJson(s) + "\n" : "\x1b[H\x1b[2J" + SnapshotText(s, true);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    if (platform::WaitStopSignal(o.intervalMs) != 0) return kExitOk;
+    due += intervalNs;
+    const uint64_t now = platform::MonotonicNs();
+    if (due < now) due = now;
+    if (platform::WaitStopSignal(static_cast<int>((due - now) / 1000000u)) != 0) return kExitOk;
   }
 }
 
