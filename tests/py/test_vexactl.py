@@ -2,6 +2,9 @@
 import json
 import os
 import re
+import subprocess
+
+import conftest
 
 SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1"]
 
@@ -160,3 +163,17 @@ def test_configuration_that_cannot_be_read_exits_2(link):
         f.write("[VEXA]\nBoard=0\n")
     assert link.ctl("status", "--json").returncode == 2
     assert link.ctl("frobnicate").returncode == 2
+
+
+def test_a_board_library_that_cannot_be_found_is_named(tmp_path):
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700)
+    (tmp_path / "Vexa.ini").write_text("[VEXA]\r\nBoard=1\r\n[BOARD_1]\r\nKind=NoSuchBoard\r\nLineMax=1\r\n"
+                                       "StlMax_1=4\r\n[DIO_1]\r\nKind=DIO\r\nBoard=1\r\nLine=1\r\nId=1\r\n")
+    env = dict(os.environ, VEXA_RUNTIME_DIR=str(runtime))
+    r = subprocess.run([conftest.VEXACTL, "--start", "status"], cwd=tmp_path, env=env, capture_output=True,
+                       text=True, timeout=60)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert ("board 1 NoSuchBoard: library not loaded: no libNoSuchBoard.so beside libVexa or in the loader's "
+            "folders") in r.stdout
+    assert re.search(r"^  DIO_1 .* \*\* library not loaded: no libNoSuchBoard.so", r.stdout, re.M), r.stdout

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "include/vexa.h"
+#include "support/platform/dynlib.h"
 #include "support/wire/unit_kinds.h"
 #include "tools/vexactl/result_names.h"
 
@@ -28,9 +29,11 @@ std::string BoardText(const BoardState& b) {
     case VX_OK:
       return "library loaded, board open";
     case VX_ERR_NOT_LOADED:
-      return "library not loaded (see VexaLog_*.log)";
+      return b.libraryFile.empty()
+                 ? "library not loaded: no lib" + b.config.kind + ".so beside libVexa or in the loader's folders"
+                 : "library not loaded: " + b.libraryFile + " refused (see VexaLog_*.log)";
     case VX_ERR_NOT_READY:
-      return "library loaded, board not opened";
+      return "library loaded, board not opened (no device answers its number?)";
     default:
       return "board check: " + CodeText(b.check);
   }
@@ -175,6 +178,12 @@ void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary* vexa, 
     b.config = config.boards[i];
     if (vexa != nullptr) {
       b.check = vexa->VX_CheckBoard(b.config.number);
+      if (b.check == VX_ERR_NOT_LOADED) {
+        // Where libVexa looks first (its own folder), then the loader's folders.
+        std::vector<std::string> folders = platform::LoaderFolders();
+        folders.insert(folders.begin(), vexa->folder);
+        b.libraryFile = platform::FindLibraryFile(b.config.kind.c_str(), folders);
+      }
       b.bound = i < libraries->size() && (*libraries)[i].handle != nullptr;
     }
     for (int k = 1; k <= b.config.lineMax; ++k) {

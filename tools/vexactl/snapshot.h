@@ -38,8 +38,9 @@ struct LineState {
 
 struct BoardState {
   BoardConfig config;
-  uint32_t check = 0;  // VX_CheckBoard
-  bool bound = false;  // its board library's read-only exports are reachable
+  uint32_t check = 0;       // VX_CheckBoard
+  bool bound = false;       // its board library's read-only exports are reachable
+  std::string libraryFile;  // when the library is not loaded: the file libVexa would load, "" when none
   std::vector<LineState> lines;
 };
 
