@@ -31,8 +31,12 @@ constexpr int kControlWord = 0;
 constexpr int kStatusWord = 1024;
 constexpr int kConfigWord = 1025;
 
-void CopyText(char* out, const char* text) {
-  if (out) std::memcpy(out, text, std::strlen(text) + 1);
+// Copies the text with its NUL; the bytes copied (0 for a null pointer).
+int CopyText(char* out, const char* text) {
+  if (!out) return 0;
+  const size_t bytes = std::strlen(text) + 1;
+  std::memcpy(out, text, bytes);
+  return static_cast<int>(bytes);
 }
 
 // Closes the device of an open board with the close detail line.
@@ -332,9 +336,9 @@ const int kAnyPointer = 0;
 
 }  // namespace
 
-BOARD_EXPORT void VX_boardname(char* text) { CopyText(text, kBoardTable.boardName); }
-BOARD_EXPORT void VX_dllname(char* text) { CopyText(text, kBoardTable.dllName); }
-BOARD_EXPORT void VX_version(char* text) { CopyText(text, kBoardTable.version); }
+BOARD_EXPORT int VX_boardname(char* text) { return CopyText(text, kBoardTable.boardName); }
+BOARD_EXPORT int VX_dllname(char* text) { return CopyText(text, kBoardTable.dllName); }
+BOARD_EXPORT int VX_version(char* text) { return CopyText(text, kBoardTable.version); }
 BOARD_EXPORT int VX_maxline() { return LineCount(); }
 
 BOARD_EXPORT uint32_t VX_open(int board) {

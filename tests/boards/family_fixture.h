@@ -92,7 +92,7 @@ using ResetFn = uint32_t (*)(int, int, uint16_t);
 using InpFn = uint32_t (*)(int, int, int, int, uint16_t*);
 using ReadFn = uint32_t (*)(int, int, int, int, uint16_t*);
 using GetFn = uint32_t (*)(int, int, uint16_t*);
-using TextFn = void (*)(char*);
+using TextFn = int (*)(char*);
 using InfoFn = uint32_t (*)(int, void*);
 using StatFn = uint32_t (*)(int, int, uint16_t*);
 

@@ -14,12 +14,13 @@ TEST_P(FamilyTest, IdentityAndExportSet) {
   Load();
   char text[64];
   std::memset(text, 'x', sizeof text);
-  Fn<TextFn>("VX_boardname")(text);
+  // Each returns the bytes copied, the text with its NUL.
+  EXPECT_EQ(Fn<TextFn>("VX_boardname")(text), static_cast<int>(std::strlen(R().boardName) + 1));
   EXPECT_STREQ(text, R().boardName);
   EXPECT_EQ(text[std::strlen(R().boardName) + 1], 'x');
-  Fn<TextFn>("VX_dllname")(text);
+  EXPECT_EQ(Fn<TextFn>("VX_dllname")(text), static_cast<int>(std::strlen(R().dllName) + 1));
   EXPECT_STREQ(text, R().dllName);
-  Fn<TextFn>("VX_version")(text);
+  EXPECT_EQ(Fn<TextFn>("VX_version")(text), static_cast<int>(std::strlen(R().version) + 1));
   EXPECT_STREQ(text, R().version);
   EXPECT_EQ(Fn<int (*)()>("VX_maxline")(), R().lines);
   for (const char* name : kOnly40) EXPECT_EQ(dlsym(m_lib, name) != nullptr, R().exports == 40) << name;
