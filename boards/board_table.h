@@ -51,7 +51,6 @@ struct BoardTable {
   DuplexOutput duplex;
   uint32_t registerRecordBytes;  // 40, 28 or 24 (wire::kRegRecord*); 0: the driver takes none
   uint32_t infoRecordBytes;      // 40 or 28 passed through; 12: short answer converted to 28
-  bool readsIni;                 // reads its library INI at open
   bool configWord;               // first generation: VX_start applies the configuration word 1025
   bool orStatusBits;             // first generation: VX_check_stat maps the status bits
 };

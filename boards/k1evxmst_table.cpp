@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kWord1026WhenFull,
     .registerRecordBytes = 0,
     .infoRecordBytes = wire::kInfoRecord32Bytes,
-    .readsIni = true,
     .configWord = false,
     .orStatusBits = false,
 };

@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kGncWrite6,
     .registerRecordBytes = wire::kRegRecord24,
     .infoRecordBytes = wire::kInfoShortBytes,
-    .readsIni = true,
     .configWord = false,
     .orStatusBits = false,
 };

@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kGncWrite6,
     .registerRecordBytes = wire::kRegRecord32,
     .infoRecordBytes = wire::kInfoRecord32Bytes,
-    .readsIni = true,
     .configWord = false,
     .orStatusBits = false,
 };

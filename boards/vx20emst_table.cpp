@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kGncBit6,
     .registerRecordBytes = wire::kRegRecord24,
     .infoRecordBytes = wire::kInfoShortBytes,
-    .readsIni = true,
     .configWord = false,
     .orStatusBits = false,
 };

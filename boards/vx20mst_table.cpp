@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kControlWordBits2And5,
     .registerRecordBytes = wire::kRegRecord64,
     .infoRecordBytes = wire::kInfoRecordBytes,
-    .readsIni = true,
     .configWord = false,
     .orStatusBits = false,
 };

@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kWord1024WhenHalf,
     .registerRecordBytes = 0,
     .infoRecordBytes = wire::kInfoRecordBytes,
-    .readsIni = true,
     .configWord = false,
     .orStatusBits = false,
 };

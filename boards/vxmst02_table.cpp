@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kNone,
     .registerRecordBytes = 0,
     .infoRecordBytes = wire::kInfoRecord32Bytes,
-    .readsIni = false,
     .configWord = false,
     .orStatusBits = false,
 };

@@ -19,7 +19,6 @@ const BoardTable kBoardTable = {
     .duplex = DuplexOutput::kNone,
     .registerRecordBytes = 0,
     .infoRecordBytes = wire::kInfoRecord32Bytes,
-    .readsIni = true,
     .configWord = true,
     .orStatusBits = true,
 };

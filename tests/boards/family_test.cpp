@@ -267,6 +267,7 @@ TEST_P(OneTypeTest, EdgeCases) {
     EXPECT_EQ(Fn<BoardFn>("VX_open")(2), 3u);
   } else if (type == wire::BoardType::K3VXMst) {
     MakeDevice(0, 0);
+    testutil::WriteFile(Work("K3VXMstLog.ini"), "[LOG]\r\nLOGLEVEL=10007H\r\n");
     Load();
     EXPECT_EQ(Fn<BoardFn>("VX_open")(1), 3u);
     char text[32];
@@ -276,6 +277,14 @@ TEST_P(OneTypeTest, EdgeCases) {
     testutil::WriteFile(Work("K3VXMst.ini"), "[BOARD_0]\r\nFullHalf_0=1\r\n");
     ASSERT_EQ(Fn<BoardFn>("VX_open")(0), 0u);
     EXPECT_EQ(Dev(0).PeekGnc(6), 1);
+    // Log files and banners say K3VXMst, the lines of the exports and objects K3K3VXMst.
+    Unload();
+    const std::string log = testutil::ReadFile(Work("K3VXMstLog_0000.log"));
+    for (const char* line : {"------------------- K3VXMst.dll Service Start -------------------",
+                             "K3K3VXMst(1) VX_open NG: Ret(3h)", "K3K3VXMstBrd0 open: OK: <Device=\\\\.\\K3VXDrv0",
+                             "K3K3VXMst(0) VX_open: OK",
+                             "------------------- K3VXMst.dll Service Stop -------------------"})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   } else if (type == wire::BoardType::VX20eMst) {
     auto& dev = OpenBoard0();
     dev.PokeWord(1157, 0x4321);

@@ -66,6 +66,11 @@ TEST_F(BoardTypesTest, LinkGivesEachBoardOfAKindItsDeviceAndSwitch) {
       }
       ++n;
     }
+    // The status shows each line by its own control word.
+    const std::string status = link->Describe();
+    const char* shape = row->generation == 1 ? "stopped              control 0000h  status 0000h"
+                                             : "stopped              SCR 0000h  BCR 0000h";
+    EXPECT_NE(status.find(shape), std::string::npos) << status;
   }
 }
 
