@@ -13,9 +13,9 @@ namespace boards {
 
 // How a memory access reaches the driver.
 enum class MemoryAccess {
-  kOneCall,          // one positioned transfer of 2 × count bytes
-  kPerWord,          // one transfer of 2 bytes per word, in order
-  kPerWordLength1,   // one transfer per word whose length field is 1 (the driver counts words)
+  kOneCall,         // one positioned transfer of 2 × count bytes
+  kPerWord,         // one transfer of 2 bytes per word, in order
+  kPerWordLength1,  // one transfer per word whose length field is 1 (the driver counts words)
 };
 
 // How the line configuration reaches the board beyond the BCR.

@@ -222,8 +222,8 @@ void Load() {
   if (!g_log->Open(base, ini, map, 0)) {
     const int error = platform::LastError();
     const char* problem = platform::RuntimeDirProblem();
-    std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n",
-                 LibName(), base, error, problem[0] != '\0' ? ": " : "", problem);
+    std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n", LibName(),
+                 base, error, problem[0] != '\0' ? ": " : "", problem);
     delete g_log;
     delete g_ini;
     g_log = nullptr;
@@ -415,8 +415,8 @@ BOARD_EXPORT uint32_t VX_start(int board, int line, int maxId) {
 
 BOARD_EXPORT uint32_t VX_single_start(int board, int line, int id) {
   return LineControl(
-      board, line, id, [](int i) { return static_cast<uint16_t>(i * 256); }, false, "%s(%d) VX_single_start: Line(%d): OK",
-      "%s(%d) VX_start_one: Line(%d): NG: Ret(%xh)");
+      board, line, id, [](int i) { return static_cast<uint16_t>(i * 256); }, false,
+      "%s(%d) VX_single_start: Line(%d): OK", "%s(%d) VX_start_one: Line(%d): NG: Ret(%xh)");
 }
 
 BOARD_EXPORT uint32_t VX_stop(int board, int line) {
@@ -468,8 +468,8 @@ BOARD_EXPORT uint32_t VX_check_stat(int board, int line, uint16_t* status) {
       *status = static_cast<uint16_t>(((v | (v >> 2)) & 1) | ((v & 1) << 2));
     }
   }
-  LogLine(kLogCall, "%s(%d) VX_check_stat: Line(%d)-Stat(%xh): Ret(%xh)", g_module, board, line,
-          status ? *status : 0u, ret);
+  LogLine(kLogCall, "%s(%d) VX_check_stat: Line(%d)-Stat(%xh): Ret(%xh)", g_module, board, line, status ? *status : 0u,
+          ret);
   return ret;
 }
 

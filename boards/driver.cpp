@@ -161,7 +161,8 @@ void SetDuplex(platform::DeviceHandle h, int line, int fullHalf) {
 bool BoardInfo(platform::DeviceHandle h, void* record) {
   uint32_t returned = 0;
   const uint32_t size = kBoardTable.infoRecordBytes;
-  if (size != wire::kInfoShortBytes) return platform::DeviceIoControl(h, wire::kIoctlBoardInfo, record, size, record, size, &returned);
+  if (size != wire::kInfoShortBytes)
+    return platform::DeviceIoControl(h, wire::kIoctlBoardInfo, record, size, record, size, &returned);
   // The short answer: three 32-bit words a, b, c into the caller's 28-byte record as a at 0,
   // b at 4, zero in 8..23 and c at 24.
   uint32_t answer[3] = {};

@@ -1,4 +1,5 @@
-// Controller option board, one board of one line. It names itself K3K3VXMst (VX_dllname, log lines, board objects) while its file, INI, log and banners use K3VXMst.
+// Controller option board, one board of one line. It names itself K3K3VXMst (VX_dllname, log lines, board objects)
+// while its file, INI, log and banners use K3VXMst.
 #include "boards/board_table.h"
 
 namespace boards {

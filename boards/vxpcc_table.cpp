@@ -1,4 +1,5 @@
-// First-generation PC Card, two boards of one line; the line's duplex and speed go to configuration word 1025 at every start.
+// First-generation PC Card, two boards of one line; the line's duplex and speed go to configuration word 1025 at every
+// start.
 #include "boards/board_table.h"
 
 namespace boards {

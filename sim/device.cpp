@@ -136,7 +136,8 @@ std::string Device::Describe() const {
   const wire::BoardTypeRow* type = wire::FindBoardType(m_image.Type());
   const wire::SwitchRule rule = type ? type->switchRule : wire::SwitchRule::kBoardControlWord;
   if (rule == wire::SwitchRule::kGncWord6)
-    add("switch        %d (GNC word 6 %04xh)\n", m_image.Switch(), static_cast<unsigned>(m_image.PeekGnc(wire::kGncWord6)));
+    add("switch        %d (GNC word 6 %04xh)\n", m_image.Switch(),
+        static_cast<unsigned>(m_image.PeekGnc(wire::kGncWord6)));
   else if (rule == wire::SwitchRule::kSwitchWord1026)
     add("switch        %d (switch word %04xh; -1: none)\n", m_image.Switch(),
         static_cast<unsigned>(m_image.PeekWord(wire::kSwitchWord)));

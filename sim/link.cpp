@@ -146,8 +146,15 @@ bool Link::TakeDevices(std::string* error) {
     for (int line = 1; line <= b.type->lines; ++line) {
       const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
       const uint32_t control = wire::LineControlWord(*b.type);
-      m_lines.push_back(LineState{b.board, line, LineWords(image, window), image, window, {}, control,
-                                  b.type->generation == 2, image.PeekWord(window + control)});
+      m_lines.push_back(LineState{b.board,
+                                  line,
+                                  LineWords(image, window),
+                                  image,
+                                  window,
+                                  {},
+                                  control,
+                                  b.type->generation == 2,
+                                  image.PeekWord(window + control)});
     }
   }
   return true;

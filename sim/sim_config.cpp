@@ -169,9 +169,7 @@ bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) 
 
 }  // namespace
 
-const wire::BoardTypeRow* FindBoardKind(const std::string& kind) {
-  return wire::BoardTypeOfKind(kind.c_str());
-}
+const wire::BoardTypeRow* FindBoardKind(const std::string& kind) { return wire::BoardTypeOfKind(kind.c_str()); }
 
 bool ParseUnitName(const std::string& text, int* kind, int* unit) {
   std::string_view name;

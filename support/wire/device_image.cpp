@@ -109,8 +109,10 @@ void DeviceImage::Journal(int64_t byteOffset, int64_t length, const void* buffer
   const uint64_t n = __atomic_fetch_add(&h.journalCount, 1, __ATOMIC_ACQ_REL);
   JournalEntry& e = h.journal[n % kJournalEntries];
   uint16_t first = 0;
-  if (bytes >= 2) std::memcpy(&first, buffer, 2);
-  else if (bytes == 1) first = *static_cast<const unsigned char*>(buffer);
+  if (bytes >= 2)
+    std::memcpy(&first, buffer, 2);
+  else if (bytes == 1)
+    first = *static_cast<const unsigned char*>(buffer);
   StoreRelaxed(&e.byteOffset, byteOffset);
   StoreRelaxed(&e.length, length);
   StoreRelaxed(&e.firstWord, first);

@@ -63,8 +63,8 @@ inline const Row kRows[] = {
      4, 2, 2048, Access::kOneCall, 640, -1, 1, false, Duplex::kNone, 28, false},
     {"BxVMst", wire::BoardType::BxVMst, "PCI-KBM-31", "BxVMst.dll", "1.00.0", "BxVMst", 18, 4, 1, 2048,
      Access::kOneCall, 640, -1, 1, false, Duplex::kNone, 28, false},
-    {"VXPcc", wire::BoardType::VXPcc, "PCC-VXNK-MST", "VXPcc.dll", "1.04.2", "VXPcc", 18, 2, 1, 2048,
-     Access::kPerWord, 640, -1, 1, false, Duplex::kNone, 28, false},
+    {"VXPcc", wire::BoardType::VXPcc, "PCC-VXNK-MST", "VXPcc.dll", "1.04.2", "VXPcc", 18, 2, 1, 2048, Access::kPerWord,
+     640, -1, 1, false, Duplex::kNone, 28, false},
 };
 
 // Functions of the 40-function set that the 35-function set lacks.

@@ -280,10 +280,10 @@ TEST_P(OneTypeTest, EdgeCases) {
     // Log files and banners say K3VXMst, the lines of the exports and objects K3K3VXMst.
     Unload();
     const std::string log = testutil::ReadFile(Work("K3VXMstLog_0000.log"));
-    for (const char* line : {"------------------- K3VXMst.dll Service Start -------------------",
-                             "K3K3VXMst(1) VX_open NG: Ret(3h)", "K3K3VXMstBrd0 open: OK: <Device=\\\\.\\K3VXDrv0",
-                             "K3K3VXMst(0) VX_open: OK",
-                             "------------------- K3VXMst.dll Service Stop -------------------"})
+    for (const char* line :
+         {"------------------- K3VXMst.dll Service Start -------------------", "K3K3VXMst(1) VX_open NG: Ret(3h)",
+          "K3K3VXMstBrd0 open: OK: <Device=\\\\.\\K3VXDrv0", "K3K3VXMst(0) VX_open: OK",
+          "------------------- K3VXMst.dll Service Stop -------------------"})
       EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   } else if (type == wire::BoardType::VX20eMst) {
     auto& dev = OpenBoard0();

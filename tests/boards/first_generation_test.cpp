@@ -67,8 +67,11 @@ TEST_P(FirstGenerationTest, StatusWord) {
   const bool mapped = R().type == wire::BoardType::VXPcc;
   const struct {
     uint16_t word, raw, mappedStatus;
-  } cases[] = {{0x0004, 0x0004, 0x0001}, {0x0001, 0x0001, 0x0005}, {0x0005, 0x0005, 0x0005},
-               {0x00F2, 0x00F2, 0x0000}, {0x8000, 0x8000, 0x0000}};
+  } cases[] = {{0x0004, 0x0004, 0x0001},
+               {0x0001, 0x0001, 0x0005},
+               {0x0005, 0x0005, 0x0005},
+               {0x00F2, 0x00F2, 0x0000},
+               {0x8000, 0x8000, 0x0000}};
   const auto checkStat = Fn<StatFn>("VX_check_stat");
   for (const auto& c : cases) {
     dev.PokeWord(1024, c.word);
@@ -94,7 +97,7 @@ class PcCardTest : public FamilyTest {};
 
 TEST_P(PcCardTest, ConfigurationWordStepByStep) {
   const struct {
-    const char* ini;  // FullHalf_0 and Baudrate_0
+    const char* ini;                     // FullHalf_0 and Baudrate_0
     int configFullHalf, configBaudrate;  // then VX_config with these (-1: not called)
     const char* writes;                  // to word 1025 at VX_start, in order
   } cases[] = {
@@ -135,11 +138,11 @@ TEST_P(PcCardTest, LogLinesOfTheStatusAndConfigurationCalls) {
   EXPECT_EQ(Fn<uint32_t (*)(int, int, int, int)>("VX_config")(0, 0, 0, 12), 0u);
   Unload();
   const std::string log = testutil::ReadFile(Work("VXPccLog_0000.log"));
-  for (const char* line : {"------------------- VXPcc.dll Service Start -------------------",
-                           "VXPcc(0) VX_check_stat: Line(0)-Stat(1h): Ret(0h)",
-                           "VXPcc(0) VX_clear_stat: Line(1): Ret(3h)",
-                           "VXPcc(0) VX_config: Line(0)-FullHalf(0)-Baudrate(12):Ret(0h)",
-                           "VXPccBrd0 open: OK: <Device=\\\\.\\VXPcc0, Handle="})
+  for (const char* line :
+       {"------------------- VXPcc.dll Service Start -------------------",
+        "VXPcc(0) VX_check_stat: Line(0)-Stat(1h): Ret(0h)", "VXPcc(0) VX_clear_stat: Line(1): Ret(3h)",
+        "VXPcc(0) VX_config: Line(0)-FullHalf(0)-Baudrate(12):Ret(0h)",
+        "VXPccBrd0 open: OK: <Device=\\\\.\\VXPcc0, Handle="})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
@@ -188,7 +191,6 @@ TEST_P(SwitchWordProbeTest, BoardsWithAndWithoutASwitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, SwitchWordProbeTest,
-                         ::testing::Values(RowOf(wire::BoardType::VXMst02), RowOf(wire::BoardType::BxVMst)),
-                         RowName);
+                         ::testing::Values(RowOf(wire::BoardType::VXMst02), RowOf(wire::BoardType::BxVMst)), RowName);
 
 }  // namespace

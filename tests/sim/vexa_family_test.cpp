@@ -31,11 +31,10 @@ const BoardLine kLines[] = {
 
 TEST(VexaFamily, FourBoardsOfFourKindsEachOpenedStartedAndStoppedTheirOwnWay) {
   vexatest::TempFolder folder;
-  folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst", "VX20eMst", "MVXMst", "VXMst02"},
-                                            {{"DIO_1", 1, 1, "3"},
-                                             {"DIO_2", 2, 2, "5"},
-                                             {"DIO_3", 3, 1, "7"},
-                                             {"DIO_4", 4, 2, "2"}}));
+  folder.Write(
+      "Vexa.ini",
+      simtest::VexaIni({"VX20Mst", "VX20eMst", "MVXMst", "VXMst02"},
+                       {{"DIO_1", 1, 1, "3"}, {"DIO_2", 2, 2, "5"}, {"DIO_3", 3, 1, "7"}, {"DIO_4", 4, 2, "2"}}));
   folder.Write("VexaSim.ini",
                "[DIO_1]\nInput=0x1111\n[DIO_2]\nInput=0x2222\n[DIO_3]\nInput=0x3333\n[DIO_4]\nInput=0x4444\n");
   setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);

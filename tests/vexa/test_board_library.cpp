@@ -49,8 +49,12 @@ bool Torn(int area, int id) {
 }  // namespace
 
 // The identity functions return the bytes copied, as the board libraries do.
-EXPORT int32_t VX_boardname(char* text) { return static_cast<int32_t>(std::strlen(std::strcpy(text, "LCX20 TEST")) + 1); }
-EXPORT int32_t VX_dllname(char* text) { return static_cast<int32_t>(std::strlen(std::strcpy(text, "VXTestBrd.dll")) + 1); }
+EXPORT int32_t VX_boardname(char* text) {
+  return static_cast<int32_t>(std::strlen(std::strcpy(text, "LCX20 TEST")) + 1);
+}
+EXPORT int32_t VX_dllname(char* text) {
+  return static_cast<int32_t>(std::strlen(std::strcpy(text, "VXTestBrd.dll")) + 1);
+}
 EXPORT int32_t VX_version(char* text) { return static_cast<int32_t>(std::strlen(std::strcpy(text, "0.0.1")) + 1); }
 EXPORT int32_t VX_maxline() { return kLines; }
 EXPORT int32_t VX_open(int32_t board) {
