@@ -19,6 +19,9 @@ constexpr uint32_t kFail = logtype::kAdac | logtype::kFail;          // 0x40001
 constexpr uint16_t kSelectBits = 0x7000;
 constexpr uint16_t kFilterOn = 0x4000;
 constexpr uint16_t kWrittenBit = 0x0002;
+constexpr uint16_t kOutputBit = 0x0008;
+// Bits that are 0 in every select word: a word with one of them set is an output write.
+constexpr uint16_t kSelectFree = 0x8FFF;
 }  // namespace
 
 VXAdaC::~VXAdaC() { Destroy(); }
@@ -82,51 +85,52 @@ uint32_t VXAdaC::GetCondition(uint32_t* condition) {
 }
 
 // Writes the select word and waits for its bits echoed in bits 12..14 of the input word.
-//
-// The echo proves nothing when the input word already showed those bits before the select
-// changed the output word: after an output write the unit's acknowledgement (bit 1 only) reads
-// as the echo of input 1 without filter (select word 0), and its low bits would be taken for
-// the input's value. Such a word counts as the answer only once the input word has changed, or
-// when it is still the same at the time-out (the unit's answer may be that very word); a select
-// that leaves the output word as it was is answered by the word already there.
 uint32_t VXAdaC::SelectInput(int ch, uint16_t* word) {
   const uint16_t sel = static_cast<uint16_t>((filterSel[ch] == 1 ? kFilterOn : 0) | ((ch & 3) << 12));
-  uint16_t before = 0, stale = 0;
-  const bool knownBefore =
-      ReadWord(AreaOutput, ids[0], &before) == VX_OK && ReadWord(AreaInput, ids[0], &stale) == VX_OK;
-  bool staleLooksAnswered = knownBefore && before != sel && (stale & kSelectBits) == sel;
-  WriteWord(AreaOutput, ids[0], sel);
-  const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
-  const uint32_t start = platform::TimeGetTime();
-  for (;;) {
-    uint16_t in = 0;
-    const bool read = ReadWord(AreaInput, ids[0], &in) == VX_OK;
-    if (read && staleLooksAnswered && in != stale) staleLooksAnswered = false;
-    if (read && !staleLooksAnswered && (in & kSelectBits) == sel) {
-      *word = in;
-      return VX_OK;
-    }
-    platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > timeoutMs) {
-      if (!staleLooksAnswered) return VX_ERR_TIMEOUT;
-      *word = stale;
-      return VX_OK;
-    }
-  }
+  return Exchange(sel, kSelectBits, sel, false, word);
 }
 
 // Writes the value and the output's number and waits for the number echoed in bit 1.
 uint32_t VXAdaC::WriteOutput(int ch, uint16_t value) {
   const uint16_t out = static_cast<uint16_t>((value << 4) | ((ch & 1) << 3));
+  uint16_t in = 0;
+  return Exchange(out, kWrittenBit, (ch & 1) ? kWrittenBit : 0, true, &in);
+}
+
+// Writes `out` to the output word and polls the input word every millisecond until
+// (word & mask) == answer; 17 once the time-out has passed.
+//
+// Neither answer says which word it answers. An input word that already fitted before `out`
+// replaced a different output word is the answer to that earlier word (after an output write,
+// the acknowledgement, bit 1 only, reads as the echo of a select of input 1 without filter; the
+// answer to a select reads as a write's acknowledgement when the input's bit 1 fits), and taking
+// it would give another word's bits as an input value, or return before the unit took the write,
+// whose word the next select could then replace unseen. Such a word counts only once the input
+// word has changed, or when it is still the same at the time-out (the unit's answer may be that
+// very word). Two exceptions answer at once, as the unit's answer would be the word already
+// there: the output word did not change, or a write follows a write to the same output.
+uint32_t VXAdaC::Exchange(uint16_t out, uint16_t mask, uint16_t answer, bool isWrite, uint16_t* word) {
+  uint16_t before = 0, stale = 0;
+  const bool known = ReadWord(AreaOutput, ids[0], &before) == VX_OK && ReadWord(AreaInput, ids[0], &stale) == VX_OK;
+  const bool sameOutputWritten = isWrite && (before & kSelectFree) != 0 && ((before ^ out) & kOutputBit) == 0;
+  bool staleFits = known && before != out && !sameOutputWritten && (stale & mask) == answer;
   WriteWord(AreaOutput, ids[0], out);
-  const uint16_t echo = (ch & 1) ? kWrittenBit : 0;
   const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
   const uint32_t start = platform::TimeGetTime();
   for (;;) {
     uint16_t in = 0;
-    if (ReadWord(AreaInput, ids[0], &in) == VX_OK && (in & kWrittenBit) == echo) return VX_OK;
+    const bool read = ReadWord(AreaInput, ids[0], &in) == VX_OK;
+    if (read && staleFits && in != stale) staleFits = false;
+    if (read && !staleFits && (in & mask) == answer) {
+      *word = in;
+      return VX_OK;
+    }
     platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > timeoutMs) return VX_ERR_TIMEOUT;
+    if (platform::TimeGetTime() - start > timeoutMs) {
+      if (!staleFits) return VX_ERR_TIMEOUT;
+      *word = stale;
+      return VX_OK;
+    }
   }
 }
 

@@ -35,6 +35,7 @@ class VXAdaC : public VXSatellite {
   // Caller holds the unit's semaphore.
   uint32_t SelectInput(int ch, uint16_t* word);
   uint32_t WriteOutput(int ch, uint16_t value);
+  uint32_t Exchange(uint16_t out, uint16_t mask, uint16_t answer, bool isWrite, uint16_t* word);
 
   SmphCtrl* m_smph = nullptr;
 };

@@ -516,6 +516,25 @@ TEST_F(VexaAda, AdacInputOneIsNotTakenFromTheAcknowledgementOfAWrite) {
   EXPECT_EQ(OutWord(8), 0x0000);
 }
 
+// The answer to a select of input 4 whose value has bit 1 set reads as the acknowledgement of a
+// write to output 2. It was there before the write, so the write waits for the unit's own
+// acknowledgement: the unit has taken the value before the next select replaces the word.
+TEST_F(VexaAda, AdacWriteIsNotTakenFromTheAnswerOfASelect) {
+  Start("3", "[ADAC_1]\nLoopback=on\n");  // inputs 2 and 4 follow output 2
+  App app(m_folder);
+  ASSERT_EQ(app.Ask("aopen 1", m_link.get()), "0");
+  ASSERT_EQ(app.Ask("aout 1 2 0x222", m_link.get()), "0");
+  ASSERT_EQ(app.Ask("ain 1 4", m_link.get()), "0 546");
+  int cycles = 0;
+  EXPECT_EQ(app.Ask("aout 1 2 0x333", m_link.get(), &cycles), "0");
+  EXPECT_GE(cycles, 1) << "acknowledged by the unit, not by the word already there";
+  EXPECT_EQ(app.Ask("ain 1 2", m_link.get()), "0 819") << "the unit took the write";
+  // Writes to the same output in a row: the acknowledgement is the same word, taken at once.
+  EXPECT_EQ(app.Ask("aout 1 2 0x444", m_link.get()), "0");
+  EXPECT_EQ(app.Ask("aout 1 2 0x555", nullptr), "0");
+  EXPECT_EQ(OutWord(8), 0x5558);
+}
+
 // A unit that never answers: a select gives 17 after a little more than 200 ms, measured with the
 // real clock, and the value is left as it was; so does a write.
 TEST_F(VexaAda, AdacSilentUnitTimesOut) {
