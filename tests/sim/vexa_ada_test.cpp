@@ -46,6 +46,7 @@ int64_t NowMs() {
 //   ain U CH | aout U CH V | afilter U CH F         -> r [value]
 //   atimed U CH                                     -> r value milliseconds (VX_ADAC_InValue)
 //   filterloop U CH N | queryloop U CH N            -> wrong answers among N pairs of commands
+//   setloop U CH N BASE                             -> wrong replies among N set-filter commands
 //   adacloop U N                                    -> wrong answers among N selects of inputs 2 and 4
 class App {
  public:
@@ -142,6 +143,15 @@ class App {
             v1 = v2 = kMark;
             if (VX(lib, VX_ADA_GetOutRange)(unit, ch, &v1) != VX_OK || v1 != 0x500) ++wrong;
             if (VX(lib, VX_ADA_GetVersion)(unit, &v2) != VX_OK || v2 != 0xE123) ++wrong;
+          }
+          report(vexatest::Nums({wrong}));
+        } else if (name == "setloop") {
+          // Set-filter commands through PutCmd: each reply carries the command's own parameter.
+          int wrong = 0;
+          for (int i = 0; i < c; ++i) {
+            const int para = static_cast<int>(d) + i % 16;
+            w = kMark;
+            if (VX(lib, VX_ADA_PutCmd)(unit, ch, 0x8000, para, &w) != VX_OK || w != (0x8000 | para)) ++wrong;
           }
           report(vexatest::Nums({wrong}));
         } else if (name == "adacloop") {
@@ -426,6 +436,12 @@ TEST_F(VexaAda, TwoProcessesOnOneChannelEachGetTheirOwnReplies) {
   ASSERT_EQ(filters.Ask("out 1 1 0x5A5", nullptr), "0");
   filters.Send("filterloop 1 1 100");
   queries.Send("queryloop 1 1 100");
+  EXPECT_EQ(filters.Within(60000), "0");
+  EXPECT_EQ(queries.Within(60000), "0");
+  // The same code from both, each reply holding its own parameter: a command that took the reply
+  // still in the input word from the other's command would show here.
+  filters.Send("setloop 1 1 100 0x10");
+  queries.Send("setloop 1 1 100 0x80");
   EXPECT_EQ(filters.Within(60000), "0");
   EXPECT_EQ(queries.Within(60000), "0");
   m_link->Stop();
