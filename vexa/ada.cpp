@@ -18,6 +18,7 @@ constexpr uint32_t kProtocol = logtype::kAda | logtype::kProtocol;  // 0x4010
 constexpr uint32_t kFail = logtype::kAda | logtype::kFail;          // 0x4001
 constexpr uint16_t kCodeBits = 0xE000;
 constexpr uint16_t kParaBits = 0x0FFF;
+constexpr uint16_t kValueBits = 0x0FFF;
 }  // namespace
 
 VXAda::~VXAda() { Destroy(); }
@@ -55,15 +56,13 @@ void VXAda::Destroy() {
   m_smph = nullptr;
 }
 
-uint32_t VXAda::ReadInput(int ch, uint16_t* word) {
+uint32_t VXAda::Read(int area, int ch, uint16_t* word, int* value) {
   if (!Valid(ch)) return VX_ERR_RANGE;
-  ReadWord(AreaInput, ids[ch], word);
-  return VX_OK;
-}
-
-uint32_t VXAda::ReadOutput(int ch, uint16_t* word) {
-  if (!Valid(ch)) return VX_ERR_RANGE;
-  ReadWord(AreaOutput, ids[ch], word);
+  uint16_t read = 0;
+  if (ReadWord(area, ids[ch], &read) == VX_OK) {
+    if (word != nullptr) *word = read;
+    if (value != nullptr) *value = read & kValueBits;
+  }
   return VX_OK;
 }
 
@@ -91,7 +90,12 @@ uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply)
   m_smph[ch].Lock(kInfinite);
   Log().Writef(kStep, "%s: PutCommand: Start: Ch(%d)-Cmd(%xh)-Para(%xh)", name, ch + 1, cmd, para);
   uint16_t kept = 0;
-  ReadWord(AreaOutput, ids[ch], &kept);
+  if (ReadWord(AreaOutput, ids[ch], &kept) != VX_OK) {
+    // Without the data word there is nothing to restore: the command is not sent.
+    Log().Writef(kStep, "%s: PutCommand: End: Ch(%d)-Cmd(%xh)-Para(%xh)-pRet(%xh)", name, ch + 1, cmd, para, *reply);
+    m_smph[ch].Unlock();
+    return VX_ERR_TIMEOUT;
+  }
   Log().Writef(kProtocol, "%s: PutCommand: Keep Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
   const uint16_t word = static_cast<uint16_t>(cmd | (para & kParaBits));
   WriteWord(AreaOutput, ids[ch], word);

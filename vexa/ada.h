@@ -24,9 +24,12 @@ class VXAda : public VXSatellite {
   bool CheckInfo() override;
 
   // Plain word access on channel ch (0-based): 3 for a channel out of range, else 0 whatever the
-  // word access gave. Reads take no lock; a write holds the channel's semaphore.
-  uint32_t ReadInput(int ch, uint16_t* word);
-  uint32_t ReadOutput(int ch, uint16_t* word);
+  // word access gave. Reads take no lock and write *word (the 12-bit variants *value, bits 0..11)
+  // only when the word could be read; a write holds the channel's semaphore.
+  uint32_t ReadInput(int ch, uint16_t* word) { return Read(AreaInput, ch, word, nullptr); }
+  uint32_t ReadInputValue(int ch, int* value) { return Read(AreaInput, ch, nullptr, value); }
+  uint32_t ReadOutput(int ch, uint16_t* word) { return Read(AreaOutput, ch, word, nullptr); }
+  uint32_t ReadOutputValue(int ch, int* value) { return Read(AreaOutput, ch, nullptr, value); }
   uint32_t WriteOutput(int ch, uint16_t word);
   // OR of every channel's status word; no lock.
   uint32_t GetCondition(uint32_t* condition);
@@ -42,6 +45,7 @@ class VXAda : public VXSatellite {
 
  private:
   bool Valid(int ch) const { return ch >= 0 && ch < channelCount; }
+  uint32_t Read(int area, int ch, uint16_t* word, int* value);
   uint32_t WaitReply(int ch, uint16_t code, uint16_t* reply);
 
   SmphCtrl* m_smph = nullptr;  // channelCount semaphores once Create made them

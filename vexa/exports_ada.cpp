@@ -24,7 +24,6 @@ uint32_t Adac(int unit, Op&& op) {
 int ChannelIndex(int ch) { return ch >= 1 ? ch - 1 : -1; }
 
 constexpr int kAnalogMax = 0x0FFF;
-constexpr uint16_t kAnalogBits = 0x0FFF;
 
 // Commands of the analog unit (bits 13..15 of the output word) and their reply fields.
 constexpr uint16_t kCmdInputSettings = 0x4000;
@@ -44,13 +43,8 @@ VEXA_API uint32_t VX_ADA_OpenEx(const UnitConfig* c) { return vexa::OpenUnitEx(V
 VEXA_API uint32_t VX_ADA_Close(int unit) { return vexa::CloseUnit(VX_KIND_ADA, unit); }
 
 VEXA_API uint32_t VX_ADA_InValue(int unit, int ch, int* value) {
-  const uint32_t r = Ada(unit, [&](vexa::VXAda& u) {
-    if (value == nullptr) return VX_ERR_RANGE;
-    uint16_t word = 0;
-    const uint32_t result = u.ReadInput(ChannelIndex(ch), &word);
-    if (result == VX_OK) *value = word & kAnalogBits;
-    return result;
-  });
+  const uint32_t r =
+      Ada(unit, [&](vexa::VXAda& u) { return value ? u.ReadInputValue(ChannelIndex(ch), value) : VX_ERR_RANGE; });
   vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_InValue: Ch(%d)-InValue(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(value), r);
   return r;
 }
@@ -75,13 +69,8 @@ VEXA_API uint32_t VX_ADA_OutValueFull(int unit, int ch, int data) {
   return r;
 }
 VEXA_API uint32_t VX_ADA_InOValue(int unit, int ch, int* value) {
-  const uint32_t r = Ada(unit, [&](vexa::VXAda& u) {
-    if (value == nullptr) return VX_ERR_RANGE;
-    uint16_t word = 0;
-    const uint32_t result = u.ReadOutput(ChannelIndex(ch), &word);
-    if (result == VX_OK) *value = word & kAnalogBits;
-    return result;
-  });
+  const uint32_t r =
+      Ada(unit, [&](vexa::VXAda& u) { return value ? u.ReadOutputValue(ChannelIndex(ch), value) : VX_ERR_RANGE; });
   vexa::Log().Writef(kAda, "ADA(%d) VX_ADA_InOValue: Ch(%d)-InValue(%xh): Ret(%xh)", unit, ch, vexa::ValueOf(value), r);
   return r;
 }
