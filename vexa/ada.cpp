@@ -101,7 +101,7 @@ uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply)
   WriteWord(AreaOutput, ids[ch], word);
   Log().Writef(kProtocol, "%s: PutCommand: Set Command: Ch(%d)-Cmd(%xh)", name, ch + 1, word);
   uint32_t r = WaitReply(ch, cmd, reply);
-  // The kept data go back whatever happened, so the channel never stays in command mode.
+  // The kept data go back whatever happened: the channel leaves command mode on the link.
   WriteWord(AreaOutput, ids[ch], kept);
   Log().Writef(kProtocol, "%s: PutCommand: Restore Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
   // The channel is released only in data mode: the next command's reply wait must not take
