@@ -1,9 +1,9 @@
 // VX_ADA_GetVersion against vexa-sim, a real simulator process, at a 1, 2 and 5 ms link cycle:
 // the round trip of one analog command (data word kept, command written, the reply polled every
 // millisecond, data word restored, the return to data mode polled), reported as the median and
-// the 99th percentile in link cycles. The unit needs three cycles for it: one to answer, one to
-// see the restored data word, and the poll that follows each; so about three cycles is the
-// floor. The baseline, in the same run and at the same cycle, is the link cycle as the
+// the 99th percentile in link cycles. The unit needs two cycles for it: the one that sees the
+// command answers it, the one that sees the restored data word returns to data mode; each wait
+// polls every millisecond, which adds up to a millisecond after each. The baseline, in the same run and at the same cycle, is the link cycle as the
 // application sees it: the time between two changes of a counter word that an encoder unit on
 // the same line moves every cycle, read through libVexa (VX_InData).
 #include <benchmark/benchmark.h>
