@@ -3,9 +3,9 @@
 // millisecond, data word restored, the return to data mode polled), reported as the median and
 // the 99th percentile in link cycles. The unit needs two cycles for it: the one that sees the
 // command answers it, the one that sees the restored data word returns to data mode; each wait
-// polls every millisecond, which adds up to a millisecond after each. The baseline, in the same run and at the same cycle, is the link cycle as the
-// application sees it: the time between two changes of a counter word that an encoder unit on
-// the same line moves every cycle, read through libVexa (VX_InData).
+// polls every millisecond, which adds up to a millisecond after each. The baseline, in the same run and at the same
+// cycle, is the link cycle as the application sees it: the time between two changes of a counter word that an encoder
+// unit on the same line moves every cycle, read through libVexa (VX_InData).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
