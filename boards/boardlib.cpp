@@ -12,6 +12,7 @@
 #include "support/platform/error.h"
 #include "support/platform/runtime_dir.h"
 #include "support/procgate.h"
+#include "support/wire/device_layout.h"
 
 namespace boards {
 namespace {
@@ -25,8 +26,17 @@ const char* const g_module = kBoardTable.moduleName;
 
 constexpr uint32_t kLineWaitMs = 100;
 
-void CopyText(char* out, const char* text) {
-  if (out) std::memcpy(out, text, std::strlen(text) + 1);
+// First-generation words of a line window: line control, status and configuration.
+constexpr int kControlWord = 0;
+constexpr int kStatusWord = 1024;
+constexpr int kConfigWord = 1025;
+
+// Copies the text with its NUL; the bytes copied (0 for a null pointer).
+int CopyText(char* out, const char* text) {
+  if (!out) return 0;
+  const size_t bytes = std::strlen(text) + 1;
+  std::memcpy(out, text, bytes);
+  return static_cast<int>(bytes);
 }
 
 // Closes the device of an open board with the close detail line.
@@ -39,50 +49,111 @@ void CloseBoardDevice(BoardObject* b) {
   b->handle = platform::kInvalidDevice;
 }
 
-// Finds the device whose switch shows the board number and configures its lines.
-uint32_t Probe(BoardObject* b) {
+// The library INI's settings of line k of the board: FullHalf_k, Baudrate_k, LongFrame_k.
+struct LineSettings {
+  int fullHalf, baudrate, longFrame;
+};
+LineSettings ReadLineSettings(int board, int line) {
+  char section[32], key[32];
+  std::snprintf(section, sizeof section, "BOARD_%d", board);
+  LineSettings s{};
+  std::snprintf(key, sizeof key, "FullHalf_%d", line);
+  s.fullHalf = g_ini->GetInt(section, key, kBoardTable.fullHalfDefault);
+  std::snprintf(key, sizeof key, "Baudrate_%d", line);
+  s.baudrate = g_ini->GetInt(section, key, 6);
+  std::snprintf(key, sizeof key, "LongFrame_%d", line);
+  s.longFrame = g_ini->GetInt(section, key, 0);
+  return s;
+}
+
+// First-generation switch word (word 1026 of line 0's window): bits 0..1 the board number, or
+// -1 when any of bits 2..7 is set (a board without a switch). A word that cannot be read counts
+// as no switch.
+int FirstGenerationSwitch(platform::DeviceHandle h) {
+  uint16_t s = 0;
+  if (!ReadWords(h, 0, wire::kSwitchWord, 1, &s)) return -1;
+  return (s & 0xFC) != 0 ? -1 : (s & 3);
+}
+
+// The device number of the board's device among devices 0..3, by the board type's switch rule;
+// -1 when none. Every device opened on the way and not taken is closed.
+int FindDevice(int board, platform::DeviceHandle* taken, int* lastError) {
   platform::DeviceHandle opened[kMaxBoards];
   int openedCount = 0;
-  int taken = -1;
+  int found = -1;
+  int position = board;  // first generation: place among the boards without a switch
+  int fallback[kMaxBoards];
+  int fallbackCount = 0;
+  const wire::SwitchRule rule = kBoardTable.type->switchRule;
+  if (rule == wire::SwitchRule::kDeviceNumber) {
+    char path[260];
+    DevicePath(board, path, sizeof path);
+    *taken = platform::CreateDevice(path);
+    *lastError = platform::LastError();
+    return *taken == platform::kInvalidDevice ? -1 : board;
+  }
   for (int d = 0; d < kMaxBoards; ++d) {
     char path[260];
     DevicePath(d, path, sizeof path);
     const platform::DeviceHandle h = platform::CreateDevice(path);
     if (h == platform::kInvalidDevice) break;
     opened[openedCount++] = h;
-    if (ReadSwitch(h) == b->boardNo) {
-      taken = d;
+    if (rule == wire::SwitchRule::kSwitchWord1026) {
+      const int sw = FirstGenerationSwitch(h);
+      if (sw < 0) {
+        fallback[fallbackCount++] = d;
+        continue;
+      }
+      if (sw == board) {
+        found = d;
+        break;
+      }
+      if (sw < board) --position;
+      continue;
+    }
+    if (ReadSwitch(h) == board) {
+      found = d;
       break;
     }
   }
-  const int lastError = platform::LastError();
+  *lastError = platform::LastError();
+  if (found < 0 && position >= 0 && position < fallbackCount) found = fallback[position];
   for (int i = 0; i < openedCount; ++i) {
-    if (i != taken) {
+    if (i == found)
+      *taken = opened[i];
+    else
       platform::CloseDevice(opened[i]);
-      continue;
-    }
-    b->handle = opened[i];
-    b->deviceNo = i;
-    for (int line = 0; line < kBoardTable.lineCount; ++line) {
+  }
+  return found;
+}
+
+// Finds the board's device and sets up its lines.
+uint32_t Probe(BoardObject* b) {
+  if (kBoardTable.configWord) {  // read before the device is opened
+    const LineSettings s = ReadLineSettings(b->boardNo, 0);
+    b->fullHalf = s.fullHalf;
+    b->baudrate = s.baudrate;
+  }
+  int lastError = 0;
+  platform::DeviceHandle h = platform::kInvalidDevice;
+  const int d = FindDevice(b->boardNo, &h, &lastError);
+  if (d >= 0) {
+    b->handle = h;
+    b->deviceNo = d;
+  }
+  if (d >= 0 && !FirstGeneration()) {
+    for (int line = 0; line < LineCount(); ++line) {
       const uint16_t preset = kBoardTable.interruptPreset;
       WriteWords(b->handle, line, wire::kINT0R, 1, &preset);
       WriteWords(b->handle, line, wire::kINT1R, 1, &preset);
     }
-    char section[32];
-    std::snprintf(section, sizeof section, "BOARD_%d", b->boardNo);
-    for (int line = 0; line < kBoardTable.lineCount; ++line) {
-      char key[32];
-      std::snprintf(key, sizeof key, "FullHalf_%d", line);
-      const int fullHalf = g_ini->GetInt(section, key, kBoardTable.fullHalfDefault);
-      std::snprintf(key, sizeof key, "Baudrate_%d", line);
-      const int baudrate = g_ini->GetInt(section, key, 6);
-      std::snprintf(key, sizeof key, "LongFrame_%d", line);
-      const int longFrame = g_ini->GetInt(section, key, 0);
-      ConfigureLine(b, line, fullHalf, baudrate, longFrame);
+    for (int line = 0; line < LineCount(); ++line) {
+      const LineSettings s = ReadLineSettings(b->boardNo, line);
+      ConfigureLine(b, line, s.fullHalf, s.baudrate, s.longFrame);
     }
   }
   DevicePath(b->deviceNo, b->devicePath, sizeof b->devicePath);
-  if (taken < 0) {
+  if (d < 0) {
     g_log->Writef(kLogDetail, "%s open: NG: <CE=%u>", b->name, static_cast<unsigned>(lastError));
     return kNoDevice;
   }
@@ -98,13 +169,35 @@ void FillLine(BoardObject* b, int line, uint16_t data) {
   WriteWords(b->handle, line, kBoardTable.resetFirstWord, count, words);
 }
 
-void WriteScr(BoardObject* b, int line, uint16_t value) {
-  WriteWords(b->handle, line, wire::kSCR, 1, &value);
+// Line control: SCR on the second generation; control word 0 and then the status word on the
+// first. Each write is followed by the fixed wait.
+void WriteLineControl(BoardObject* b, int line, uint16_t value) {
+  if (!FirstGeneration()) {
+    WriteWords(b->handle, line, wire::kSCR, 1, &value);
+    platform::SleepMs(kLineWaitMs);
+    return;
+  }
+  WriteWords(b->handle, line, kControlWord, 1, &value);
   platform::SleepMs(kLineWaitMs);
+  const uint16_t zero = 0;
+  WriteWords(b->handle, line, kStatusWord, 1, &zero);
+}
+
+// The first-generation configuration word of a line: cleared, then duplex (bit 0) and speed
+// (bit 1: 6, bit 2: 12, neither: 3), and 10 ms later the same with bit 3.
+void ApplyConfigWord(BoardObject* b, int line) {
+  const uint16_t zero = 0;
+  WriteWords(b->handle, line, kConfigWord, 1, &zero);
+  uint16_t w = b->fullHalf != 0 ? 1 : 0;
+  w = static_cast<uint16_t>(w + (b->baudrate == 3 ? 0 : b->baudrate == 12 ? 4 : 2));
+  WriteWords(b->handle, line, kConfigWord, 1, &w);
+  platform::SleepMs(10);
+  w = static_cast<uint16_t>(w + 8);
+  WriteWords(b->handle, line, kConfigWord, 1, &w);
 }
 
 // The log's process table, "<library>Log.Map".
-void LogMapName(char* out, size_t size) { std::snprintf(out, size, "%sLog.Map", kBoardTable.libName); }
+void LogMapName(char* out, size_t size) { std::snprintf(out, size, "%sLog.Map", LibName()); }
 
 void Load() {
   g_ini = new (std::nothrow) IniFile;
@@ -114,30 +207,30 @@ void Load() {
     delete g_log;
     g_ini = nullptr;
     g_log = nullptr;
-    std::fprintf(stderr, "%s: out of memory at load; the library stays inert\n", kBoardTable.libName);
+    std::fprintf(stderr, "%s: out of memory at load; the library stays inert\n", LibName());
     return;
   }
   char name[64];
-  std::snprintf(name, sizeof name, "%s.ini", kBoardTable.libName);
+  std::snprintf(name, sizeof name, "%s.ini", LibName());
   g_ini->SetFile(name);
   char base[64], ini[64], map[64];
-  std::snprintf(base, sizeof base, "%sLog", kBoardTable.libName);
-  std::snprintf(ini, sizeof ini, "%sLog.ini", kBoardTable.libName);
+  std::snprintf(base, sizeof base, "%sLog", LibName());
+  std::snprintf(ini, sizeof ini, "%sLog.ini", LibName());
   LogMapName(map, sizeof map);
   // Joining waits while another process stops the lines and leaves (see Unload).
   ProcGate gate(map);
   if (!g_log->Open(base, ini, map, 0)) {
     const int error = platform::LastError();
     const char* problem = platform::RuntimeDirProblem();
-    std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n",
-                 kBoardTable.libName, base, error, problem[0] != '\0' ? ": " : "", problem);
+    std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n", LibName(),
+                 base, error, problem[0] != '\0' ? ": " : "", problem);
     delete g_log;
     delete g_ini;
     g_log = nullptr;
     g_ini = nullptr;
     return;
   }
-  g_log->Writef(kLogCall, "------------------- %s.dll Service Start -------------------", kBoardTable.libName);
+  g_log->Writef(kLogCall, "------------------- %s.dll Service Start -------------------", LibName());
   for (auto& b : g_boards) b = nullptr;
 }
 
@@ -152,17 +245,17 @@ void Unload() {
   for (auto& b : g_boards) {
     if (!b) continue;
     if (processes == 1) {
-      for (int line = 0; line < kBoardTable.lineCount; ++line) {
+      for (int line = 0; line < LineCount(); ++line) {
         FillLine(b, line, 0);
         platform::SleepMs(5);
-        WriteScr(b, line, 0);
+        WriteLineControl(b, line, 0);
       }
     }
     CloseBoardDevice(b);
     delete b;
     b = nullptr;
   }
-  g_log->Writef(kLogCall, "------------------- %s.dll Service Stop -------------------", kBoardTable.libName);
+  g_log->Writef(kLogCall, "------------------- %s.dll Service Stop -------------------", LibName());
   g_log->Close();
   delete g_log;
   delete g_ini;
@@ -180,36 +273,39 @@ IniFile* Ini() { return g_ini; }
 BoardObject* Board(int board) { return g_log ? g_boards[board] : nullptr; }
 
 uint32_t CheckBoard(int board, BoardObject** object) {
-  if (board < 0 || board >= kBoardTable.boardCount) return kOutOfRange;
+  if (board < 0 || board >= BoardCount()) return kOutOfRange;
   *object = Board(board);
   return *object ? kOk : kNotOpen;
 }
 
 uint32_t CheckBoardPointer(int board, const void* pointer, BoardObject** object) {
-  if (board < 0 || board >= kBoardTable.boardCount || !pointer) return kOutOfRange;
+  if (board < 0 || board >= BoardCount() || !pointer) return kOutOfRange;
   *object = Board(board);
   return *object ? kOk : kNotOpen;
 }
 
 uint32_t CheckLine(int board, int line, BoardObject** object) {
-  if (board < 0 || board >= kBoardTable.boardCount) return kOutOfRange;
-  if (line < 0 || line >= kBoardTable.lineCount) return kOutOfRange;
+  if (board < 0 || board >= BoardCount()) return kOutOfRange;
+  if (line < 0 || line >= LineCount()) return kOutOfRange;
   *object = Board(board);
   return *object ? kOk : kNotOpen;
 }
 
 uint32_t CheckLinePointer(int board, int line, const void* pointer, BoardObject** object) {
-  if (board < 0 || board >= kBoardTable.boardCount) return kOutOfRange;
-  if (line < 0 || line >= kBoardTable.lineCount || !pointer) return kOutOfRange;
+  if (board < 0 || board >= BoardCount()) return kOutOfRange;
+  if (line < 0 || line >= LineCount() || !pointer) return kOutOfRange;
   *object = Board(board);
   return *object ? kOk : kNotOpen;
 }
 
 void ConfigureLine(BoardObject* b, int line, int fullHalf, int baudrate, int longFrame) {
-  const int code = baudrate == 3 ? 1 : baudrate == 12 ? 3 : 2;
+  const uint32_t code = baudrate == 3 ? 1 : baudrate == 12 ? 3 : 2;
   // In 16 bits, unsigned so that no value overflows: LongFrame gives its low 8 bits (0..7 in use).
-  const uint16_t bcr = static_cast<uint16_t>(static_cast<uint32_t>(longFrame) * 256u +
-                                             static_cast<uint32_t>(fullHalf) * 16u + static_cast<uint32_t>(code));
+  const uint32_t frame = static_cast<uint32_t>(longFrame) * 256u;
+  const uint32_t duplex = kBoardTable.bcr == BcrRule::kFullHalfTimes16 ? static_cast<uint32_t>(fullHalf) * 16u
+                          : fullHalf != 0                              ? 0x10u
+                                                                       : 0u;
+  const uint16_t bcr = static_cast<uint16_t>(frame + duplex + code);
   WriteWords(b->handle, line, wire::kBCR, 1, &bcr);
   SetDuplex(b->handle, line, fullHalf);
 }
@@ -228,8 +324,8 @@ void LogLine(uint32_t type, const char* format, Args... args) {
 
 // Range checks of ID arguments (0..63) and pointers come after board and line.
 uint32_t CheckLineId(int board, int line, int id, const void* pointer, BoardObject** b) {
-  if (board < 0 || board >= kBoardTable.boardCount) return kOutOfRange;
-  if (line < 0 || line >= kBoardTable.lineCount) return kOutOfRange;
+  if (board < 0 || board >= BoardCount()) return kOutOfRange;
+  if (line < 0 || line >= LineCount()) return kOutOfRange;
   if (id < 0 || id > 63) return kOutOfRange;
   if (!pointer) return kOutOfRange;
   *b = Board(board);
@@ -240,15 +336,15 @@ const int kAnyPointer = 0;
 
 }  // namespace
 
-BOARD_EXPORT void VX_boardname(char* text) { CopyText(text, kBoardTable.boardName); }
-BOARD_EXPORT void VX_dllname(char* text) { CopyText(text, kBoardTable.dllName); }
-BOARD_EXPORT void VX_version(char* text) { CopyText(text, kBoardTable.version); }
-BOARD_EXPORT int VX_maxline() { return kBoardTable.lineCount; }
+BOARD_EXPORT int VX_boardname(char* text) { return CopyText(text, kBoardTable.boardName); }
+BOARD_EXPORT int VX_dllname(char* text) { return CopyText(text, kBoardTable.dllName); }
+BOARD_EXPORT int VX_version(char* text) { return CopyText(text, kBoardTable.version); }
+BOARD_EXPORT int VX_maxline() { return LineCount(); }
 
 BOARD_EXPORT uint32_t VX_open(int board) {
   LogLine(kLogCall, "%s(%d) VX_open", g_module, board);
   uint32_t ret;
-  if (board < 0 || board >= kBoardTable.boardCount) {
+  if (board < 0 || board >= BoardCount()) {
     ret = kOutOfRange;
   } else if (!Log()) {
     ret = kNoDevice;  // a library that never came up opens no board
@@ -294,15 +390,17 @@ BOARD_EXPORT uint32_t VX_close(int board) {
 
 namespace {
 
-// Shared shape of start, single start and stop: checks, SCR write, wait, log line.
-uint32_t LineControl(int board, int line, int id, uint16_t (*scr)(int), const char* okText, const char* ngText) {
+// Shared shape of start, single start and stop: checks, line control write, wait, log line.
+uint32_t LineControl(int board, int line, int id, uint16_t (*scr)(int), bool start, const char* okText,
+                     const char* ngText) {
   BoardObject* b = nullptr;
   const uint32_t ret = CheckLineId(board, line, id, &kAnyPointer, &b);
   if (ret != kOk) {
     LogLine(kLogFail, ngText, g_module, board, line, ret);
     return ret;
   }
-  WriteScr(b, line, scr(id > 63 ? 63 : id));
+  if (start && kBoardTable.configWord) ApplyConfigWord(b, line);
+  WriteLineControl(b, line, scr(id > 63 ? 63 : id));
   LogLine(kLogCall, okText, g_module, board, line);
   return kOk;
 }
@@ -311,19 +409,19 @@ uint32_t LineControl(int board, int line, int id, uint16_t (*scr)(int), const ch
 
 BOARD_EXPORT uint32_t VX_start(int board, int line, int maxId) {
   return LineControl(
-      board, line, maxId, [](int id) { return static_cast<uint16_t>(id); }, "%s(%d) VX_start: Line(%d): OK",
+      board, line, maxId, [](int id) { return static_cast<uint16_t>(id); }, true, "%s(%d) VX_start: Line(%d): OK",
       "%s(%d) VX_start: Line(%d): NG: Ret(%xh)");
 }
 
 BOARD_EXPORT uint32_t VX_single_start(int board, int line, int id) {
   return LineControl(
-      board, line, id, [](int i) { return static_cast<uint16_t>(i * 256); }, "%s(%d) VX_single_start: Line(%d): OK",
-      "%s(%d) VX_start_one: Line(%d): NG: Ret(%xh)");
+      board, line, id, [](int i) { return static_cast<uint16_t>(i * 256); }, false,
+      "%s(%d) VX_single_start: Line(%d): OK", "%s(%d) VX_start_one: Line(%d): NG: Ret(%xh)");
 }
 
 BOARD_EXPORT uint32_t VX_stop(int board, int line) {
   return LineControl(
-      board, line, 0, [](int) { return uint16_t{0}; }, "%s(%d) VX_stop: Line(%d): OK",
+      board, line, 0, [](int) { return uint16_t{0}; }, false, "%s(%d) VX_stop: Line(%d): OK",
       "%s(%d) VX_stop: Line(%d): NG: Ret(%xh)");
 }
 
@@ -357,16 +455,49 @@ BOARD_EXPORT uint32_t VX_check_comm(int board, int line) {
 BOARD_EXPORT uint32_t VX_check_stat(int board, int line, uint16_t* status) {
   BoardObject* b = nullptr;
   const uint32_t ret = CheckLineId(board, line, 0, status, &b);
-  if (ret == kOk) *status = 0;
-  LogLine(kLogCall, "%s(%d) VX_check_stat -> Old Function: Line(%d)-Stat(%xh): Ret(%xh)", g_module, board, line,
-          status ? *status : 0u, ret);
+  if (!FirstGeneration()) {
+    if (ret == kOk) *status = 0;
+    LogLine(kLogCall, "%s(%d) VX_check_stat -> Old Function: Line(%d)-Stat(%xh): Ret(%xh)", g_module, board, line,
+            status ? *status : 0u, ret);
+    return ret;
+  }
+  if (ret == kOk) {
+    ReadWords(b->handle, line, kStatusWord, 1, status);  // not examined: *status keeps what the read left
+    if (kBoardTable.orStatusBits) {
+      const uint16_t v = *status;
+      *status = static_cast<uint16_t>(((v | (v >> 2)) & 1) | ((v & 1) << 2));
+    }
+  }
+  LogLine(kLogCall, "%s(%d) VX_check_stat: Line(%d)-Stat(%xh): Ret(%xh)", g_module, board, line, status ? *status : 0u,
+          ret);
   return ret;
 }
 
 BOARD_EXPORT uint32_t VX_clear_stat(int board, int line) {
   BoardObject* b = nullptr;
   const uint32_t ret = CheckLine(board, line, &b);
-  LogLine(kLogCall, "%s(%d) VX_clear_stat -> Old Function: Line(%d): Ret(%xh)", g_module, board, line, ret);
+  if (!FirstGeneration()) {
+    LogLine(kLogCall, "%s(%d) VX_clear_stat -> Old Function: Line(%d): Ret(%xh)", g_module, board, line, ret);
+    return ret;
+  }
+  if (ret == kOk) {
+    const uint16_t zero = 0;
+    WriteWords(b->handle, line, kStatusWord, 1, &zero);
+  }
+  LogLine(kLogCall, "%s(%d) VX_clear_stat: Line(%d): Ret(%xh)", g_module, board, line, ret);
+  return ret;
+}
+
+// First-generation PC Card: duplex and speed of line 0 for the next VX_start.
+BOARD_EXPORT uint32_t VX_config(int board, int line, int fullHalf, int baudrate) {
+  BoardObject* b = nullptr;
+  const uint32_t ret = CheckLine(board, line, &b);
+  if (ret == kOk) {
+    b->fullHalf = fullHalf;
+    b->baudrate = baudrate;
+  }
+  LogLine(kLogCall, "%s(%d) VX_config: Line(%d)-FullHalf(%d)-Baudrate(%d):Ret(%xh)", g_module, board, line, fullHalf,
+          baudrate, ret);
   return ret;
 }
 

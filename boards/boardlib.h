@@ -15,6 +15,8 @@
 #define BOARD_FUNCTION(name, result, parameters, set) BOARD_EXPORT result name parameters;
 #include "boards/board_functions.def"
 #undef BOARD_FUNCTION
+// Exported by the first-generation PC Card library only (not among the functions libVexa uses).
+BOARD_EXPORT uint32_t VX_config(int board, int line, int fullHalf, int baudrate);
 
 namespace boards {
 
@@ -41,6 +43,9 @@ struct BoardObject {
   platform::DeviceHandle handle = platform::kInvalidDevice;
   int32_t deviceNo = 0;
   char devicePath[260] = {};
+  // First-generation PC Card: duplex and speed of line 0, applied at every VX_start.
+  int32_t fullHalf = 1;
+  int32_t baudrate = 1;
 };
 
 // Null when the library did not come up (its log could not be opened): every export then
@@ -57,7 +62,8 @@ uint32_t CheckLine(int board, int line, BoardObject** object);
 uint32_t CheckLinePointer(int board, int line, const void* pointer, BoardObject** object);
 
 // BCR and duplex output of a line. BCR = (longFrame × 256 + fullHalf × 16 + speed code) modulo
-// 2^16, so any int is accepted: a longFrame outside 0..255 contributes its low 8 bits.
+// 2^16, or with 0x10 for any non-zero fullHalf, by the board type's rule; any int is accepted:
+// a longFrame outside 0..255 contributes its low 8 bits.
 void ConfigureLine(BoardObject* b, int line, int fullHalf, int baudrate, int longFrame);
 
 }  // namespace boards

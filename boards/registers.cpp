@@ -1,5 +1,6 @@
 // Register access: the switch, line configuration, the CFR and GNC spaces and the register
-// block of each line. One request per call; 12 when the driver refuses it.
+// block of each line. One request per call (one per word for a per-word board type); 12 when
+// the driver refuses it.
 #include <cstdio>
 #include <cstring>
 

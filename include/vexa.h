@@ -103,7 +103,23 @@ VEXA_API uint32_t VX_DIO_InOData(int unit, uint16_t* data);
 VEXA_API uint32_t VX_DIO_InODataBit(int unit, int bitNo, int* bit);
 VEXA_API uint32_t VX_DIO_GetCondition(int unit, uint32_t* condition);
 
-/* Analog. */
+/* Analog. One channel per ID: a channel's 12-bit input is its input word, its 12-bit output its
+ * output word. VX_ERR_RANGE for a channel outside 1..IDs or a null pointer (nothing is sent).
+ * Reads take no lock; a write and a whole command hold the channel across threads and processes,
+ * other channels go on.
+ * VX_ADA_InValue / VX_ADA_InOValue: input / output word read back, bits 0..11; the Full variants
+ * the whole word. VX_ADA_OutValue writes value, values above 4095 as 4095 and negative ones as
+ * 0; VX_ADA_OutValueFull writes the low 16 bits of data unchanged.
+ * Commands (SetFilter 0x8000, GetFilter and GetInRange 0x4000, GetOutRange 0x6000, GetVersion
+ * 0xE000 on channel 1, PutCmd any cmd): the channel's output word is kept, cmd | (para & 0x0FFF)
+ * written, the reply waited for (the code in bits 13..15 of the input word), the kept output
+ * word written back whatever happened, and then the unit's return to data mode waited for, so
+ * the next command cannot take this reply for its own. VX_ERR_TIMEOUT when either wait exceeds
+ * TimeOutTimes x 200 ms. When the reply never came, out-values are left as they were; when the
+ * unit answered but stays in command mode, PutCmd's *retData already holds the reply, while the
+ * other commands leave their out-values as they were. A cmd with bits outside 13..15 is never
+ * answered (VX_ERR_TIMEOUT).
+ * VX_ADA_GetCondition: OR of the status words of all channels; no lock. */
 VEXA_API uint32_t VX_ADA_Open(int unit);
 VEXA_API uint32_t VX_ADA_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_ADA_Close(int unit);
@@ -121,7 +137,27 @@ VEXA_API uint32_t VX_ADA_GetVersion(int unit, int* version);
 VEXA_API uint32_t VX_ADA_PutCmd(int unit, int ch, int cmd, int para, uint16_t* retData);
 VEXA_API uint32_t VX_ADA_GetCondition(int unit, uint32_t* condition);
 
-/* Analog, multiplexed. */
+/* Analog, multiplexed: four inputs and two outputs on the first ID's one output and one input
+ * word. Every select and write holds the unit across threads and processes. VX_ERR_RANGE for an
+ * input outside 1..4, an output outside 1..2 or a null pointer (nothing is sent).
+ * VX_ADAC_InValue writes the input's select word (bits 12..13 the input, bit 14 the filter as
+ * VX_ADAC_SetFilter chose it in this process) and waits for the unit to echo those bits over the
+ * input's 12-bit value. VX_ADAC_OutValue writes (value << 4) | (output - 1) << 3 (the value's low
+ * 12 bits) and waits for the output's number in bit 1 of the input word. VX_ADAC_SetFilter keeps
+ * the choice (1 on, any other value off) for this process's later reads of that input, selects
+ * the input once and returns 0 whether or not the unit answered. VX_ERR_TIMEOUT when no answer
+ * comes within TimeOutTimes x 200 ms, *value left as it was. The output word keeps the last
+ * select or write.
+ * Neither answer names the word it answers. An input word that already fitted the answer before
+ * the call changed the output word counts only once it changes (the unit's own answer), or when
+ * it is still the same at the time-out: the unit's answer may be that very word (input 1 reading
+ * 0 right after a write to output 1), and the call then takes TimeOutTimes x 200 ms; for a unit
+ * that has stopped answering, such a call cannot be told from it and returns that word's value.
+ * A select that does not change the output word, and a write after a write to the same output,
+ * are answered by the word already there.
+ * A write to output 1 of a value that is a multiple of 0x100 below 0x800 is, on the link, the
+ * select word of an input (0x1000 selects input 2): the unit takes it as that select.
+ * VX_ADAC_GetCondition: the status word of the unit's ID; no lock. */
 VEXA_API uint32_t VX_ADAC_Open(int unit);
 VEXA_API uint32_t VX_ADAC_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_ADAC_Close(int unit);

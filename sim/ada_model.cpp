@@ -14,7 +14,9 @@
 //
 // Settings (N = 1-based channel; without N: every channel): inputN=0..4095, inrangeN=0..15,
 // outrangeN=0..15, filterN=0..0xFF, version=0..0x1FFF, loopback=on|off (inputs follow the
-// channel's own output), and the common faults (sim/unit_settings.h).
+// channel's own output), stuck=on|off (a fault: an answered channel stays in command mode, its
+// reply in the input word, whatever the master writes) and the common faults
+// (sim/unit_settings.h).
 #include <cstdio>
 
 #include "sim/unit_settings.h"
@@ -35,12 +37,14 @@ class AdaModel : public UnitModel {
     for (Channel& ch : m_channels) {
       const uint16_t out = words.Output(ch.id);
       const uint16_t code = out & 0xE000;
-      if (code == 0) {
+      // A stuck unit keeps an answered command when the master goes back to data mode.
+      const bool data = code == 0 && !(m_stuck && ch.answered);
+      if (data) {
         ch.output = out & 0x0FFF;
         ch.command = 0;
         ch.answered = false;
         ch.delay.Cancel();
-      } else if (out != ch.command) {
+      } else if (code != 0 && out != ch.command) {
         ch.command = out;
         ch.answered = false;
         ch.delay.Start(m_faults.delay);
@@ -50,7 +54,7 @@ class AdaModel : public UnitModel {
         ch.reply = static_cast<uint16_t>(code | (Execute(ch, code, out & 0x0FFF) & 0x1FFF));
         ch.answered = true;
       }
-      if (code == 0) {
+      if (data) {
         words.SetInput(ch.id, m_loopback ? ch.output : ch.input);
       } else if (ch.answered) {
         words.SetInput(ch.id, ch.reply);
@@ -86,12 +90,15 @@ class AdaModel : public UnitModel {
       } else if (key == "loopback" && ParseSettingSwitch(value, &on)) {
         m_loopback = on;
         ok = true;
+      } else if (key == "stuck" && ParseSettingSwitch(value, &on)) {
+        m_stuck = on;
+        ok = true;
       }
     }
     if (!ok) {
       *error = "ADA: bad setting " + key + "=" + value + " (inputN: 0..4095; inrangeN, outrangeN: 0..15; " +
                "filterN: 0..0xFF; N = channel 1.." + std::to_string(m_channels.size()) +
-               " or none for all; version: 0..0x1FFF; loopback: on|off; " + UnitFaults::kKeys + ")";
+               " or none for all; version: 0..0x1FFF; loopback, stuck: on|off; " + UnitFaults::kKeys + ")";
     }
     return ok;
   }
@@ -115,7 +122,7 @@ class AdaModel : public UnitModel {
       }
       if (i == 0) {
         std::snprintf(line, sizeof line, " version %04Xh status %04Xh", 0xE000 | m_version, m_faults.status);
-        text += line + m_faults.Describe() + (m_loopback ? " loopback" : "");
+        text += line + m_faults.Describe() + (m_loopback ? " loopback" : "") + (m_stuck ? " stuck" : "");
       }
       text += "\n";
     }
@@ -156,6 +163,7 @@ class AdaModel : public UnitModel {
   std::vector<Channel> m_channels;
   uint16_t m_version = 0x0102;
   bool m_loopback = false;
+  bool m_stuck = false;
   UnitFaults m_faults;
 };
 

@@ -133,8 +133,17 @@ std::string Device::Describe() const {
   };
   add("board type    %s\n", wire::BoardTypeName(m_image.Type()));
   add("version       %u\n", h.version);
-  add("switch        %d (board control word %04xh)\n", m_image.Switch(),
-      static_cast<unsigned>(m_image.PeekGnc(wire::kBoardControlWord)));
+  const wire::BoardTypeRow* type = wire::FindBoardType(m_image.Type());
+  const wire::SwitchRule rule = type ? type->switchRule : wire::SwitchRule::kBoardControlWord;
+  if (rule == wire::SwitchRule::kGncWord6)
+    add("switch        %d (GNC word 6 %04xh)\n", m_image.Switch(),
+        static_cast<unsigned>(m_image.PeekGnc(wire::kGncWord6)));
+  else if (rule == wire::SwitchRule::kSwitchWord1026)
+    add("switch        %d (switch word %04xh; -1: none)\n", m_image.Switch(),
+        static_cast<unsigned>(m_image.PeekWord(wire::kSwitchWord)));
+  else
+    add("switch        %d (board control word %04xh)\n", m_image.Switch(),
+        static_cast<unsigned>(m_image.PeekGnc(wire::kBoardControlWord)));
   add("fail read     %s\n", __atomic_load_n(&h.failRead, __ATOMIC_RELAXED) ? "on" : "off");
   add("fail write    %s\n", __atomic_load_n(&h.failWrite, __ATOMIC_RELAXED) ? "on" : "off");
   add("fail control  %xh\n", __atomic_load_n(&h.failControl, __ATOMIC_RELAXED));
@@ -167,8 +176,17 @@ std::string Device::Describe() const {
             cycles);
       break;
   }
-  for (uint32_t line0 = 0; line0 < wire::kLinkWords; line0 += 2048) {
-    add("window %u      SCR %04xh SSR %04xh INT0R %04xh INT1R %04xh BCR %04xh\n", line0 / 2048,
+  if (type != nullptr && type->generation == 1) {
+    for (int line = 0; line < type->lines; ++line) {
+      const uint32_t line0 = static_cast<uint32_t>(line) * type->lineWindowWords;
+      add("line %d at %-5u control %04xh status %04xh configuration %04xh\n", line, line0, m_image.PeekWord(line0),
+          m_image.PeekWord(line0 + 1024), m_image.PeekWord(line0 + 1025));
+    }
+    return s;
+  }
+  const uint32_t step = type != nullptr && type->lines > 1 ? type->lineWindowWords : 2048;
+  for (uint32_t line0 = 0; line0 < wire::kLinkWords; line0 += step) {
+    add("window %u      SCR %04xh SSR %04xh INT0R %04xh INT1R %04xh BCR %04xh\n", line0 / step,
         m_image.PeekWord(line0 + wire::kSCR), m_image.PeekWord(line0 + wire::kSSR),
         m_image.PeekWord(line0 + wire::kINT0R), m_image.PeekWord(line0 + wire::kINT1R),
         m_image.PeekWord(line0 + wire::kBCR));

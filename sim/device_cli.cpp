@@ -12,16 +12,18 @@ namespace sim {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vexa-sim device create NAME TYPE [SWITCH] [--replace]\n"
+    "usage: vexa-sim device create NAME TYPE [SWITCH|none] [--replace]\n"
     "       vexa-sim device remove NAME\n"
     "       vexa-sim device show NAME [WORD [COUNT]]\n"
-    "       vexa-sim device switch NAME 0..3\n"
+    "       vexa-sim device switch NAME 0..3|none\n"
     "       vexa-sim device poke NAME WORD VALUE\n"
     "       vexa-sim device fault NAME read|write on|off\n"
     "       vexa-sim device fault NAME control info,reset,cfr,gnc|all|off\n"
     "       vexa-sim device fault NAME stuck WORD|off\n"
     "NAME is the device name of the driver path (VX20Drv0 for \\\\.\\VX20Drv0), kept in\n"
-    "<runtime dir>/dev. TYPE is a board library name (VX20Mst, VX20Pcc, ...).\n"
+    "<runtime dir>/dev. TYPE is a board library name (VX20Mst, VX20Pcc, ..., VXMst02, BxVMst,\n"
+    "VXPcc). The switch goes where the type keeps it (board control word, GNC word 6, or switch\n"
+    "word 1026 of the first generation, where none makes a board without a switch).\n"
     "--replace and remove refuse a device that some process still maps.\n"
     "Numbers take 0x for hexadecimal.\n";
 
@@ -38,6 +40,23 @@ bool ParseNumber(const char* text, long min, long max, long* value) {
   if (errno != 0 || *end != '\0' || v < min || v > max) return false;
   *value = v;
   return true;
+}
+
+// A switch setting: 0..3, or "none" (-1: a first-generation board without a switch).
+bool ParseSwitch(const char* text, long* value) {
+  if (text && std::strcmp(text, "none") == 0) {
+    *value = -1;
+    return true;
+  }
+  return ParseNumber(text, 0, 3, value);
+}
+
+// "none" only on a board type that can lack a switch (the first generation's switch word).
+bool SwitchFits(wire::BoardType type, long sw) {
+  const wire::BoardTypeRow* row = wire::FindBoardType(type);
+  if (sw >= 0 || (row && row->switchRule == wire::SwitchRule::kSwitchWord1026)) return true;
+  std::fprintf(stderr, "vexa-sim: a %s board always has a switch\n", wire::BoardTypeName(type));
+  return false;
 }
 
 bool OpenByName(const char* name, Device* device) {
@@ -72,7 +91,8 @@ int Create(int argc, char** argv) {
     return 2;
   }
   long sw = 0;
-  if (n == 3 && !ParseNumber(args[2], 0, 3, &sw)) return Usage();
+  if (n == 3 && !ParseSwitch(args[2], &sw)) return Usage();
+  if (!SwitchFits(type, sw)) return 2;
   std::string path;
   if (!Device::PathOf(args[0], &path) || !Device::MakeDeviceDir()) {
     std::fprintf(stderr, "vexa-sim: bad device name or unusable runtime directory: %s\n", args[0]);
@@ -123,9 +143,10 @@ int Show(int argc, char** argv) {
 
 int Switch(int argc, char** argv) {
   long sw;
-  if (argc != 2 || !ParseNumber(argv[1], 0, 3, &sw)) return Usage();
+  if (argc != 2 || !ParseSwitch(argv[1], &sw)) return Usage();
   Device device;
   if (!OpenByName(argv[0], &device)) return 1;
+  if (!SwitchFits(device.Image().Type(), sw)) return 2;
   device.Image().SetSwitch(static_cast<int>(sw));
   return 0;
 }

@@ -48,7 +48,9 @@ struct Link::LineState {
   wire::DeviceImage image;
   uint32_t window = 0;
   std::vector<Unit*> units;  // units with a model, by rising topId
-  uint16_t scr = 0;          // as seen by the last cycle (an adopted device: as found)
+  uint32_t controlWord = 0;  // of the line window: SCR, or word 0 on the first generation
+  bool singleStart = false;  // the control word takes a single start (second generation)
+  uint16_t scr = 0;          // control word as seen by the last cycle (an adopted device: as found)
 };
 
 Link::Link() = default;
@@ -137,22 +139,22 @@ bool Link::TakeDevices(std::string* error) {
     wire::DeviceImage& image = device->Image();
     image.AttachLink(pid, m_cycleUs, static_cast<uint32_t>(b.type->lines), b.type->lineWindowWords,
                      platform::MonotonicNs());
-    switch (b.type->switchRule) {
-      case wire::SwitchRule::kBoardControlWord:
-        image.SetSwitch(b.libBoardNo);
-        break;
-      case wire::SwitchRule::kGncWord6:
-        image.PokeGnc(6, static_cast<uint16_t>(b.libBoardNo << 8));
-        break;
-      case wire::SwitchRule::kSwitchWord1026:  // first generation: not emulated (FindBoardKind)
-      case wire::SwitchRule::kDeviceNumber:
-        break;
-    }
+    // Wherever the board type keeps its switch (board control word, GNC word 6, switch word
+    // 1026); a board found by its device number has none.
+    if (b.type->switchRule != wire::SwitchRule::kDeviceNumber) image.SetSwitch(b.libBoardNo);
     m_devices.push_back(std::move(device));
     for (int line = 1; line <= b.type->lines; ++line) {
       const uint32_t window = static_cast<uint32_t>(line - 1) * b.type->lineWindowWords;
-      m_lines.push_back(
-          LineState{b.board, line, LineWords(image, window), image, window, {}, image.PeekWord(window + wire::kSCR)});
+      const uint32_t control = wire::LineControlWord(*b.type);
+      m_lines.push_back(LineState{b.board,
+                                  line,
+                                  LineWords(image, window),
+                                  image,
+                                  window,
+                                  {},
+                                  control,
+                                  b.type->generation == 2,
+                                  image.PeekWord(window + control)});
     }
   }
   return true;
@@ -235,7 +237,7 @@ Link::Unit* Link::FindUnit(const std::string& name) const {
 
 void Link::CycleLocked() {
   for (LineState& l : m_lines) {
-    const uint16_t scr = l.image.PeekWord(l.window + wire::kSCR);
+    const uint16_t scr = l.image.PeekWord(l.window + l.controlWord);
     l.scr = scr;
     const int maxId = scr & 0x3F;
     if (maxId != 0) {
@@ -243,7 +245,7 @@ void Link::CycleLocked() {
         if (u->topId > maxId) break;
         u->model->Cycle(l.words);
       }
-    } else if (const int single = (scr >> 8) & 0x3F; single != 0) {
+    } else if (const int single = (scr >> 8) & 0x3F; l.singleStart && single != 0) {
       for (Unit* u : l.units)
         if (u->idMask & (uint64_t{1} << single)) u->model->Cycle(l.words);
     }
@@ -341,7 +343,7 @@ std::string Link::DescribeUnitLocked(const Unit& u) const {
                             s.model.empty() ? wire::UnitKindName(s.kind) : s.model.c_str(), IdText(s.ids).c_str());
   if (!u.model) return text + "not emulated: " + u.entry.problem + "\n";
   const LineState& l = m_lines[static_cast<size_t>(u.lineIndex)];
-  const int maxId = l.scr & 0x3F, single = (l.scr >> 8) & 0x3F;
+  const int maxId = l.scr & 0x3F, single = l.singleStart ? (l.scr >> 8) & 0x3F : 0;
   const bool runs = maxId ? u.topId <= maxId : single && (u.idMask & (uint64_t{1} << single));
   text += runs ? "runs     " : maxId || single ? "waits    " : "frozen   ";
   // The model's description, one line per channel, indented under the first.
@@ -392,12 +394,16 @@ std::string Link::Describe() const {
     for (const LineState& l : m_lines) {
       if (l.board != board.board) continue;
       const uint16_t scr = l.scr;
-      const int maxId = scr & 0x3F, single = (scr >> 8) & 0x3F;
+      const int maxId = scr & 0x3F, single = l.singleStart ? (scr >> 8) & 0x3F : 0;
       std::string state = maxId    ? Printf("live, IDs up to %d", maxId)
                           : single ? Printf("single start, ID %d", single)
                                    : std::string("stopped");
-      text += Printf("  line %d  %-20s SCR %04Xh  BCR %04Xh\n", l.line, state.c_str(), scr,
-                     image.PeekWord(l.window + wire::kBCR));
+      if (l.singleStart)
+        text += Printf("  line %d  %-20s SCR %04Xh  BCR %04Xh\n", l.line, state.c_str(), scr,
+                       image.PeekWord(l.window + wire::kBCR));
+      else
+        text += Printf("  line %d  %-20s control %04Xh  status %04Xh\n", l.line, state.c_str(), scr,
+                       image.PeekWord(l.window + 1024));
       for (const auto& u : m_units)
         if (u->model && &m_lines[static_cast<size_t>(u->lineIndex)] == &l) text += "    " + DescribeUnitLocked(*u);
     }

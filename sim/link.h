@@ -1,10 +1,12 @@
 // The virtual link: the boards of a configuration folder as device files, and a link cycle that
 // runs the model of every configured unit on the words of its line.
 //
-// A line takes part while its SCR (word 704 of the line window) holds a maximum ID in bits
-// 0..5: each cycle runs every unit whose IDs all lie at or below it. With bits 0..5 clear and an
-// ID in bits 8..13 (single start) only the units that hold that ID run. SCR 0 freezes the line:
-// no unit of it runs, its words keep their values.
+// A line takes part while its control word holds a maximum ID in bits 0..5: SCR (word 704 of
+// the line window) on boards of the second-generation link controller, the line control word 0
+// on the first generation. Each cycle runs every unit whose IDs all lie at or below it. On the
+// second generation, with bits 0..5 clear and an ID in bits 8..13 (single start) only the units
+// that hold that ID run. A control word of 0 freezes the line: no unit of it runs, its words keep
+// their values.
 //
 // One Link per runtime directory: Open takes the directory's simulator lock (vexa-sim.lock), so
 // a second simulator, in this process or another, is refused instead of fighting over the

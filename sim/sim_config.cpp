@@ -169,10 +169,7 @@ bool ReadSimIni(const std::string& path, SimConfig* config, std::string* error) 
 
 }  // namespace
 
-const wire::BoardTypeRow* FindBoardKind(const std::string& kind) {
-  const wire::BoardTypeRow* row = wire::BoardTypeOfKind(kind.c_str());
-  return row != nullptr && row->generation == 2 ? row : nullptr;
-}
+const wire::BoardTypeRow* FindBoardKind(const std::string& kind) { return wire::BoardTypeOfKind(kind.c_str()); }
 
 bool ParseUnitName(const std::string& text, int* kind, int* unit) {
   std::string_view name;

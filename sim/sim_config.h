@@ -12,8 +12,8 @@
 namespace sim {
 
 // The board type a Kind value of Vexa.ini names (library name in any letter case, with or
-// without ".dll"); null when the simulator has no emulation for it (it emulates the boards of
-// the second-generation link controller).
+// without ".dll"); null when it names no board type. The simulator emulates every board type of
+// both generations.
 const wire::BoardTypeRow* FindBoardKind(const std::string& kind);
 
 struct SimBoard {

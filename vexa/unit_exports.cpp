@@ -3,6 +3,8 @@
 #include <new>
 
 #include "support/logfile.h"
+#include "vexa/ada.h"
+#include "vexa/adac.h"
 #include "vexa/axsa.h"
 #include "vexa/dio.h"
 #include "vexa/enc.h"
@@ -35,9 +37,11 @@ namespace {
 VXSatellite* MakeDio(const UnitConfig& config) { return new (std::nothrow) VXDio(config); }
 VXSatellite* MakeAxsa(const UnitConfig& config) { return new (std::nothrow) VXAxsA(config); }
 VXSatellite* MakeEnc(const UnitConfig& config) { return new (std::nothrow) VXEnc(config); }
+VXSatellite* MakeAda(const UnitConfig& config) { return new (std::nothrow) VXAda(config); }
+VXSatellite* MakeAdaC(const UnitConfig& config) { return new (std::nothrow) VXAdaC(config); }
 
 // Indexed by kind; the unit classes of the other kinds are not part of this build yet.
-UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, MakeAxsa, MakeEnc, nullptr, nullptr};
+UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, MakeAda, MakeAxsa, MakeEnc, nullptr, MakeAdaC};
 
 }  // namespace
 

@@ -57,6 +57,10 @@ inline constexpr BoardTypeRow kBoardTypes[] = {
     {BoardType::BxVMst, "BxVMst", 1, "BXVDRV", 4, 1, 2048, SwitchRule::kSwitchWord1026},
 };
 
+// The word of a line window whose bits 0..5 start the line with the IDs up to their value and
+// whose 0 stops it: SCR (704) on the second generation, the line control word 0 on the first.
+constexpr uint32_t LineControlWord(const BoardTypeRow& row) { return row.generation == 1 ? 0 : 704; }
+
 // The row of a board type; null for None and unknown values.
 constexpr const BoardTypeRow* FindBoardType(BoardType type) {
   for (const BoardTypeRow& row : kBoardTypes)

@@ -2,6 +2,7 @@
 // calls here; the platform device API and the device file class run on top of it.
 #include "support/wire/device_image.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "support/wire/driver_requests.h"
@@ -103,11 +104,30 @@ bool DeviceImage::IsStuck(uint32_t word) const {
   return false;
 }
 
-bool DeviceImage::Read(int64_t byteOffset, void* buffer, int64_t bytes, int* error) {
+void DeviceImage::Journal(int64_t byteOffset, int64_t length, const void* buffer, int64_t bytes) {
+  DeviceHeader& h = Header();
+  const uint64_t n = __atomic_fetch_add(&h.journalCount, 1, __ATOMIC_ACQ_REL);
+  JournalEntry& e = h.journal[n % kJournalEntries];
+  uint16_t first = 0;
+  if (bytes >= 2)
+    std::memcpy(&first, buffer, 2);
+  else if (bytes == 1)
+    first = *static_cast<const unsigned char*>(buffer);
+  StoreRelaxed(&e.byteOffset, byteOffset);
+  StoreRelaxed(&e.length, length);
+  StoreRelaxed(&e.firstWord, first);
+}
+
+int64_t DeviceImage::TransferBytes(int64_t length) const {
+  return Type() == BoardType::MVXMst && length > 0 && length <= INT64_MAX / 2 ? 2 * length : length;
+}
+
+bool DeviceImage::Read(int64_t byteOffset, void* buffer, int64_t length, int* error) {
   DeviceHeader& h = Header();
   __atomic_add_fetch(&h.readCount, 1, __ATOMIC_RELAXED);
   StoreRelaxed(&h.lastReadOffset, byteOffset);
-  StoreRelaxed(&h.lastReadBytes, bytes);
+  StoreRelaxed(&h.lastReadBytes, length);
+  const int64_t bytes = TransferBytes(length);
   if (LoadRelaxed(&h.failRead)) return SetError(error, kDeviceFault), false;
   if (!InRange(byteOffset, bytes, kLinkBytes)) return SetError(error, kDeviceBadRequest), false;
   if (bytes > 0 && !buffer) return SetError(error, kDeviceBadAddress), false;
@@ -176,17 +196,19 @@ LinkState DeviceImage::LinkStateAt(uint64_t nowNs) const {
   return LinkIdleNs(nowNs) > limit ? LinkState::kDown : LinkState::kCycling;
 }
 
-bool DeviceImage::Write(int64_t byteOffset, const void* buffer, int64_t bytes, int* error) {
+bool DeviceImage::Write(int64_t byteOffset, const void* buffer, int64_t length, int* error) {
   DeviceHeader& h = Header();
   __atomic_add_fetch(&h.writeCount, 1, __ATOMIC_RELAXED);
   StoreRelaxed(&h.lastWriteOffset, byteOffset);
-  StoreRelaxed(&h.lastWriteBytes, bytes);
+  StoreRelaxed(&h.lastWriteBytes, length);
+  const int64_t bytes = TransferBytes(length);
   if (LoadRelaxed(&h.failWrite)) return SetError(error, kDeviceFault), false;
   if (!InRange(byteOffset, bytes, kLinkBytes)) return SetError(error, kDeviceBadRequest), false;
   if (bytes > 0 && !buffer) return SetError(error, kDeviceBadAddress), false;
   const bool anyStuck = LoadRelaxed(&h.stuckCount) != 0;
   CopyIn(m_base + kLinkOffset, static_cast<uint32_t>(byteOffset), static_cast<const unsigned char*>(buffer),
          static_cast<uint32_t>(bytes), [&](uint32_t word) { return anyStuck && IsStuck(word); });
+  Journal(byteOffset, length, buffer, bytes);
   SetError(error, kDeviceOk);
   return true;
 }
@@ -297,9 +319,29 @@ void DeviceImage::PokeCfr(uint32_t byteOffset, uint16_t value) {
   if (byteOffset + 2 <= kCfrBytes) StoreWord(m_base + kCfrOffset + (byteOffset & ~1u), value);
 }
 
-int DeviceImage::Switch() const { return SwitchOfControlWord(PeekGnc(kBoardControlWord)); }
+int DeviceImage::Switch() const {
+  const BoardTypeRow* row = FindBoardType(Type());
+  const SwitchRule rule = row ? row->switchRule : SwitchRule::kBoardControlWord;
+  if (rule == SwitchRule::kGncWord6) return (PeekGnc(kGncWord6) >> 8) & 3;
+  if (rule == SwitchRule::kSwitchWord1026) {
+    const uint16_t s = PeekWord(kSwitchWord);
+    return (s & 0xFC) != 0 ? -1 : (s & 3);
+  }
+  return SwitchOfControlWord(PeekGnc(kBoardControlWord));
+}
 
 void DeviceImage::SetSwitch(int number) {
+  const BoardTypeRow* row = FindBoardType(Type());
+  const SwitchRule rule = row ? row->switchRule : SwitchRule::kBoardControlWord;
+  if (rule == SwitchRule::kGncWord6) {
+    const uint16_t v = PeekGnc(kGncWord6);
+    PokeGnc(kGncWord6, static_cast<uint16_t>((v & ~0x300u) | ((number & 3) << 8)));
+    return;
+  }
+  if (rule == SwitchRule::kSwitchWord1026) {
+    PokeWord(kSwitchWord, number < 0 ? kNoSwitch : static_cast<uint16_t>(number & 3));
+    return;
+  }
   // Only the two switch bits change; a concurrent writer of the other bits of this word (the
   // duplex outputs) is not expected while a switch is being set by hand.
   uint16_t v = PeekGnc(kBoardControlWord);
@@ -325,6 +367,22 @@ bool DeviceImage::AddStuckWord(uint32_t word) {
 }
 
 void DeviceImage::ClearStuckWords() { __atomic_store_n(&Header().stuckCount, 0u, __ATOMIC_RELEASE); }
+
+uint64_t DeviceImage::JournalCount() const { return __atomic_load_n(&Header().journalCount, __ATOMIC_ACQUIRE); }
+
+uint32_t DeviceImage::JournalSince(uint64_t first, JournalEntry* out, uint32_t max) const {
+  const uint64_t end = JournalCount();
+  if (end > first + kJournalEntries) first = end - kJournalEntries;
+  uint32_t n = 0;
+  for (uint64_t i = first; i < end && n < max; ++i) {
+    const JournalEntry& e = Header().journal[i % kJournalEntries];
+    out[n].byteOffset = LoadRelaxed(&e.byteOffset);
+    out[n].length = LoadRelaxed(&e.length);
+    out[n].firstWord = LoadRelaxed(&e.firstWord);
+    ++n;
+  }
+  return n;
+}
 
 uint32_t DeviceImage::ResetCount() const { return LoadRelaxed(&Header().resetCount); }
 uint64_t DeviceImage::ReadCount() const { return LoadRelaxed(&Header().readCount); }

@@ -31,8 +31,9 @@ class DeviceImage {
   // non-zero count, or any byte of [byteOffset, byteOffset + bytes) lies outside link memory.
   // A write leaves stuck words unchanged and still succeeds. *error receives the reason.
   // With a clock set, a read shows a link that does not cycle (kStatusNoAnswer, kSsrLinkDown).
-  bool Read(int64_t byteOffset, void* buffer, int64_t bytes, int* error);
-  bool Write(int64_t byteOffset, const void* buffer, int64_t bytes, int* error);
+  // The length is in bytes, except on the MVXMst driver, which counts words in it.
+  bool Read(int64_t byteOffset, void* buffer, int64_t length, int* error);
+  bool Write(int64_t byteOffset, const void* buffer, int64_t length, int* error);
 
   // The control requests. Register requests are interpreted by inSize (40, 28, 24 bytes); the
   // record's buffer address is dereferenced in the calling process. Board information answers
@@ -50,8 +51,10 @@ class DeviceImage {
   void PokeCfr(uint32_t byteOffset, uint16_t value);
   unsigned char* InfoRecord() const { return m_base + kInfoOffset; }
 
-  // Board-number switch 0..3 as the probe reads it (bits 8 and 11 of the board control word,
-  // active low); setting it changes only those two bits.
+  // Board-number switch 0..3 as the board type's probe reads it: bits 8 and 11 of the board
+  // control word (active low), bits 8 and 9 of GNC word 6 (VX20eMst), or the first generation's
+  // switch word 1026 of line 0 (-1: a board without a switch, any of bits 2..7 set). Setting it
+  // changes only those bits; on the first generation a negative number means no switch.
   int Switch() const;
   void SetSwitch(int number);
 
@@ -62,6 +65,11 @@ class DeviceImage {
   bool AddStuckWord(uint32_t word);
   void ClearStuckWords();
   bool IsStuck(uint32_t word) const;
+
+  // The positioned writes since `first` (a journalCount taken before), oldest first, at most
+  // the kJournalEntries newest; returns how many were copied into out (room for max).
+  uint32_t JournalSince(uint64_t first, JournalEntry* out, uint32_t max) const;
+  uint64_t JournalCount() const;
 
   uint32_t ResetCount() const;
   uint64_t ReadCount() const;
@@ -82,6 +90,8 @@ class DeviceImage {
   uint64_t LinkIdleNs(uint64_t nowNs) const;
 
  private:
+  int64_t TransferBytes(int64_t length) const;
+  void Journal(int64_t byteOffset, int64_t length, const void* buffer, int64_t bytes);
   bool Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize, int* error);
   // Sets the link-down bits in the words of buffer (link bytes [byteOffset, +bytes)).
   void ShowLinkDown(uint32_t byteOffset, unsigned char* buffer, uint32_t bytes) const;

@@ -42,6 +42,13 @@ inline constexpr uint32_t kFileBytes = kInfoOffset + 4096;
 
 inline constexpr uint32_t kMaxStuckWords = 32;
 
+// GNC word 6: the switch in bits 8 and 9 (VX20eMst) and the duplex outputs of the boards that
+// keep them there. The first generation's switch word 1026 of line 0's window: bits 0..1, or
+// any of bits 2..7 set on a board without a switch.
+inline constexpr uint32_t kGncWord6 = 6;
+inline constexpr uint32_t kSwitchWord = 1026;
+inline constexpr uint16_t kNoSwitch = 0x00FF;
+
 // Fault switches of the control requests: one bit per request.
 enum ControlFault : uint32_t {
   kFailInfo = 1u << 0,
@@ -50,6 +57,16 @@ enum ControlFault : uint32_t {
   kFailGnc = 1u << 3,
   kFailAllControl = 0xF,
 };
+
+// One positioned write as the device received it: byte offset in link memory, length as
+// requested, the first word written.
+struct JournalEntry {
+  int64_t byteOffset;
+  int64_t length;
+  uint16_t firstWord;
+  uint16_t reserved[3];
+};
+inline constexpr uint32_t kJournalEntries = 64;
 
 // The header at offset 0. Fields that change while the device is in use (fault switches,
 // stuck words, counters) are read and written with atomic accesses through DeviceImage.
@@ -83,6 +100,10 @@ struct DeviceHeader {
   uint32_t linkReserved;
   uint64_t linkCycles;       // cycles run on the device, over every simulator that drove it
   uint64_t linkLastCycleNs;  // monotonic clock (system-wide) at the last cycle
+  // The last kJournalEntries positioned writes that moved data, oldest overwritten first: entry
+  // (journalCount - 1) % kJournalEntries is the newest. For inspection of write sequences.
+  uint64_t journalCount;
+  JournalEntry journal[kJournalEntries];
 };
 static_assert(sizeof(DeviceHeader) <= kHeaderBytes);
 

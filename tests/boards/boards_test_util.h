@@ -15,9 +15,9 @@
 namespace boardtest {
 
 struct Api {
-  void (*boardname)(char*);
-  void (*dllname)(char*);
-  void (*version)(char*);
+  int (*boardname)(char*);
+  int (*dllname)(char*);
+  int (*version)(char*);
   int (*maxline)();
   uint32_t (*open)(int);
   uint32_t (*close)(int);

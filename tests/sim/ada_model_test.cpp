@@ -111,6 +111,27 @@ TEST_F(AdaModelTest, SilentUnitNeverAnswersAndStatusFaultShows) {
   EXPECT_EQ(Stat(9), 0);
 }
 
+// A stuck channel answers its command and then keeps the reply whatever the master writes; a
+// channel that had not answered yet still goes back to data mode.
+TEST_F(AdaModelTest, StuckChannelStaysInCommandModeOnceItAnswered) {
+  Make(2, "ADA", {9, 10});
+  Set("input", "0x321");
+  Set("stuck", "on");
+  Out(9, 0x4000);
+  Step();
+  EXPECT_EQ(In(9), 0x4000);
+  Out(9, 0x0123);
+  Step(5);
+  EXPECT_EQ(In(9), 0x4000) << "the reply stays";
+  EXPECT_NE(m_unit->Describe().find("stuck"), std::string::npos) << m_unit->Describe();
+  Out(10, 0x0456);
+  Step();
+  EXPECT_EQ(In(10), 0x321) << "a channel without a command stays in data mode";
+  Set("stuck", "off");
+  Step();
+  EXPECT_EQ(In(9), 0x321) << "released, the channel takes the data word again";
+}
+
 TEST_F(AdaModelTest, BadSettingsAreRefusedWithTheAcceptedKeys) {
   Make(2, "ADA", {9, 10});
   std::string error;
@@ -121,6 +142,7 @@ TEST_F(AdaModelTest, BadSettingsAreRefusedWithTheAcceptedKeys) {
                                                                                       {"version", "0x2000"},
                                                                                       {"delay", "-1"},
                                                                                       {"silent", "maybe"},
+                                                                                      {"stuck", "2"},
                                                                                       {"torn", "on"},
                                                                                       {"input1x", "1"}}) {
     EXPECT_FALSE(m_unit->Set(key, value, &error)) << key << "=" << value;

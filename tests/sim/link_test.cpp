@@ -148,7 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"NoBoards", "[VEXA]\nBoard=0\n", "", {"Vexa.ini", "Board=0"}},
         BadConfig{"TooManyBoards", "[VEXA]\nBoard=5\n", "", {"Vexa.ini", "Board=5"}},
         BadConfig{"UnknownBoardKind", VexaIni({"VX20Mst", "Toaster"}, {}), "", {"Vexa.ini", "[Board_2]", "Toaster"}},
-        BadConfig{"FirstGenerationBoard", VexaIni({"VXMst02"}, {}), "", {"Vexa.ini", "[Board_1]", "VXMst02"}},
         BadConfig{"MoreBoardsThanItsLibraryServes",
                   VexaIni({"VX20Pcc", "VX20Pcc", "VX20Pcc"}, {}),
                   "",

@@ -14,9 +14,13 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 libdir=$(dirname "$(find "$prefix" -name libVexa.so -print -quit)")
-for f in "$libdir/libVexa.so" "$libdir/libVX20Mst.so" "$prefix/include/vexa.h" \
+for f in "$libdir/libVexa.so" "$prefix/include/vexa.h" \
          "$libdir/pkgconfig/vexa.pc" "$libdir/cmake/Vexa/VexaConfig.cmake"; do
   [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
+done
+# The eleven board libraries beside libVexa.
+for board in VX20Mst VX20Pcc K3VXMst64 VX20eMst K3VXMst K1EVXMst K2VXMst MVXMst VXMst02 BxVMst VXPcc; do
+  [ -e "$libdir/lib$board.so" ] || { echo "not installed: $libdir/lib$board.so"; exit 1; }
 done
 
 # The README's build with pkg-config (no ldconfig, no LD_LIBRARY_PATH).

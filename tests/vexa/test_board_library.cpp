@@ -48,9 +48,14 @@ bool Torn(int area, int id) {
 #endif
 }  // namespace
 
-EXPORT void VX_boardname(char* text) { std::strcpy(text, "LCX20 TEST"); }
-EXPORT void VX_dllname(char* text) { std::strcpy(text, "VXTestBrd.dll"); }
-EXPORT void VX_version(char* text) { std::strcpy(text, "0.0.1"); }
+// The identity functions return the bytes copied, as the board libraries do.
+EXPORT int32_t VX_boardname(char* text) {
+  return static_cast<int32_t>(std::strlen(std::strcpy(text, "LCX20 TEST")) + 1);
+}
+EXPORT int32_t VX_dllname(char* text) {
+  return static_cast<int32_t>(std::strlen(std::strcpy(text, "VXTestBrd.dll")) + 1);
+}
+EXPORT int32_t VX_version(char* text) { return static_cast<int32_t>(std::strlen(std::strcpy(text, "0.0.1")) + 1); }
 EXPORT int32_t VX_maxline() { return kLines; }
 EXPORT int32_t VX_open(int32_t board) {
   if (board < 0 || board >= 4) return 3;

@@ -1,0 +1,136 @@
+#include "vexa/ada.h"
+
+#include <cstdio>
+#include <new>
+
+#include "support/line_timing.h"
+#include "support/logfile.h"
+#include "support/platform/clock.h"
+#include "support/smphctrl.h"
+#include "vexa/frame.h"
+
+namespace vexa {
+
+namespace {
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+constexpr uint32_t kStep = logtype::kAda | logtype::kStep;          // 0x4008
+constexpr uint32_t kProtocol = logtype::kAda | logtype::kProtocol;  // 0x4010
+constexpr uint32_t kFail = logtype::kAda | logtype::kFail;          // 0x4001
+constexpr uint16_t kCodeBits = 0xE000;
+constexpr uint16_t kParaBits = 0x0FFF;
+constexpr uint16_t kValueBits = 0x0FFF;
+}  // namespace
+
+VXAda::~VXAda() { Destroy(); }
+
+bool VXAda::CheckInfo() {
+  if (!VXSatellite::CheckInfo()) return false;
+  channelCount = idCount;
+  Log().Writef(kStep, "%s: CheckInfo: MaxChan(%d)", name, channelCount);
+  return channelCount > 0;
+}
+
+int VXAda::Create() {
+  if (!CheckInfo()) return VX_ERR_NO_UNIT;
+  m_smph = new (std::nothrow) SmphCtrl[channelCount];
+  if (m_smph == nullptr) return VX_ERR_CREATE;
+  for (int i = 0; i < channelCount; ++i) {
+    char smphName[300];
+    std::snprintf(smphName, sizeof smphName, "%sSmph%02d", name, i);
+    if (!m_smph[i].Create(smphName)) {
+      Log().Writef(kFail, "%s: CreateSemaphore: NG: Ch(%d)-Name(%s)", name, i + 1, smphName);
+      return VX_ERR_CREATE;
+    }
+    Log().Writef(kStep, "%s: CreateSemaphore: OK: Ch(%d)-Name(%s)", name, i + 1, smphName);
+  }
+  return VX_OK;
+}
+
+void VXAda::Destroy() {
+  if (m_smph == nullptr) return;
+  for (int i = 0; i < channelCount; ++i) {
+    Log().Writef(kProtocol, "%s: DestroySemaphore: Ch(%d)", name, i + 1);
+    m_smph[i].Close();
+  }
+  delete[] m_smph;
+  m_smph = nullptr;
+}
+
+uint32_t VXAda::Read(int area, int ch, uint16_t* word, int* value) {
+  if (!Valid(ch)) return VX_ERR_RANGE;
+  uint16_t read = 0;
+  if (ReadWord(area, ids[ch], &read) == VX_OK) {
+    if (word != nullptr) *word = read;
+    if (value != nullptr) *value = read & kValueBits;
+  }
+  return VX_OK;
+}
+
+uint32_t VXAda::WriteOutput(int ch, uint16_t word) {
+  if (!Valid(ch)) return VX_ERR_RANGE;
+  m_smph[ch].Lock(kInfinite);
+  WriteWord(AreaOutput, ids[ch], word);
+  m_smph[ch].Unlock();
+  return VX_OK;
+}
+
+uint32_t VXAda::GetCondition(uint32_t* condition) {
+  uint32_t bits = 0;
+  for (int i = 0; i < channelCount; ++i) {
+    uint16_t word = 0;
+    ReadWord(AreaStatus, ids[i], &word);
+    bits |= word;
+  }
+  *condition = bits;
+  return VX_OK;
+}
+
+uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply) {
+  if (!Valid(ch)) return VX_ERR_RANGE;
+  m_smph[ch].Lock(kInfinite);
+  Log().Writef(kStep, "%s: PutCommand: Start: Ch(%d)-Cmd(%xh)-Para(%xh)", name, ch + 1, cmd, para);
+  uint16_t kept = 0;
+  if (ReadWord(AreaOutput, ids[ch], &kept) != VX_OK) {
+    // Without the data word there is nothing to restore: the command is not sent.
+    Log().Writef(kStep, "%s: PutCommand: End: Ch(%d)-Cmd(%xh)-Para(%xh)-pRet(%xh)", name, ch + 1, cmd, para, *reply);
+    m_smph[ch].Unlock();
+    return VX_ERR_TIMEOUT;
+  }
+  Log().Writef(kProtocol, "%s: PutCommand: Keep Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
+  const uint16_t word = static_cast<uint16_t>(cmd | (para & kParaBits));
+  WriteWord(AreaOutput, ids[ch], word);
+  Log().Writef(kProtocol, "%s: PutCommand: Set Command: Ch(%d)-Cmd(%xh)", name, ch + 1, word);
+  uint32_t r = WaitReply(ch, cmd, reply);
+  // The kept data go back whatever happened: the channel leaves command mode on the link.
+  WriteWord(AreaOutput, ids[ch], kept);
+  Log().Writef(kProtocol, "%s: PutCommand: Restore Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
+  // The channel is released only in data mode: the next command's reply wait must not take
+  // this command's reply, still in the input word, for its own.
+  uint16_t dataWord = 0;
+  if (r == VX_OK) r = WaitReply(ch, 0, &dataWord);
+  Log().Writef(kStep, "%s: PutCommand: End: Ch(%d)-Cmd(%xh)-Para(%xh)-pRet(%xh)", name, ch + 1, cmd, para, *reply);
+  m_smph[ch].Unlock();
+  return r;
+}
+
+// Polls the input word every millisecond until bits 13..15 hold the code (0: data mode).
+uint32_t VXAda::WaitReply(int ch, uint16_t code, uint16_t* reply) {
+  const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
+  const uint32_t start = platform::TimeGetTime();
+  for (;;) {
+    uint16_t word = 0;
+    // A word that cannot be read matches nothing, not even data mode.
+    if (ReadWord(AreaInput, ids[ch], &word) == VX_OK && (word & kCodeBits) == code) {
+      *reply = word;
+      Log().Writef(kProtocol, "%s: WaitReply: OK: Ch(%d)-Cmd(%d)-pRet(%xh)", name, ch + 1, code, word);
+      return VX_OK;
+    }
+    platform::SleepMs(1);
+    if (platform::TimeGetTime() - start > timeoutMs) {
+      Log().Writef(kProtocol, "%s: WaitReply: NG: Ch(%d)-Cmd(%d)", name, ch + 1, code);
+      return VX_ERR_TIMEOUT;
+    }
+  }
+}
+
+}  // namespace vexa
