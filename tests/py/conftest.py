@@ -14,35 +14,13 @@ VEXA_SIM = os.environ.get("VEXA_SIM", "vexa-sim")
 EXAMPLE_CONFIG = os.environ.get("VEXA_EXAMPLE_CONFIG",
                                 os.path.join(os.path.dirname(__file__), "..", "..", "examples", "config"))
 
-# Units of the kinds the sample configuration lacks, on IDs it leaves free.
+# A unit of the kind the sample configuration lacks, on IDs it leaves free.
 EXTRA_UNITS = """
-[ADA_1]
-Kind=ADA
-Board=1
-Line=1
-Id=3,4
-
-[ADAC_1]
-Kind=ADAC
-Board=1
-Line=1
-Id=5
-
 [SIO_1]
 Kind=SIO
 Board=1
 Line=2
 Id=20,21,22,23
-"""
-
-EXTRA_SIM = """
-[ADA_1]
-Input1=0x123
-Input2=0x456
-Version=0x0105
-
-[ADAC_1]
-Input3=0x321
 """
 
 # How long a wait for the simulator or a value on the link may take before the test fails.
@@ -62,8 +40,6 @@ class Link:
         if extra_units:
             with open(os.path.join(folder, "Vexa.ini"), "a", newline="\r\n") as f:
                 f.write(EXTRA_UNITS)
-            with open(os.path.join(folder, "VexaSim.ini"), "a") as f:
-                f.write(EXTRA_SIM)
         self.log = open(os.path.join(folder, "vexa-sim.out"), "w")
         self.sim = subprocess.Popen([VEXA_SIM, "run", folder], cwd=folder, env=self.env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
@@ -138,7 +114,7 @@ def link():
 
 @pytest.fixture
 def link_all_kinds():
-    """The sample configuration plus an ADA, an ADAC and an SIO unit."""
+    """The sample configuration plus an SIO unit."""
     lk = make_link(extra_units=True)
     yield lk
     lk.close()

@@ -1,6 +1,6 @@
 """The Python package against vexa-sim run. libVexa loads once per process, so the whole module
-shares one link: the sample configuration plus ADA, ADAC and SIO units, with this test process as
-the application that started the lines."""
+shares one link: the sample configuration plus an SIO unit, with this test process as the
+application that started the lines."""
 import os
 import re
 import shutil
@@ -126,6 +126,34 @@ def test_axis_commands_in_one_process_continue_the_pair_codes(app):
         with pytest.raises(vexa.ArgumentRangeError):
             a.put_cmd_ex(3, ord("A"), 0, 0)
         assert a.condition() & 0x8000 == 0
+
+
+def test_analog_units_driven(app):
+    # ADA_1 (IDs 10, 11): inputs 0x400, 0x7FF; input range 1 (every channel), output range 2 (channel 2).
+    with vexa.Ada(1) as a:
+        assert (a.in_value(1), a.in_value(2)) == (0x400, 0x7FF)
+        assert a.in_value_full(2) & 0x0FFF == 0x7FF
+        a.out_value(2, 5000)  # clamped to 4095
+        assert a.in_out_value(2) == 4095
+        a.out_value_full(1, 0x0123)
+        assert a.in_out_value_full(1) == 0x0123
+        assert sim_words(app, "ADA_1", 10)[1] == 0x0123 and sim_words(app, "ADA_1", 11)[1] == 4095
+        assert a.version() == 0xE123
+        assert a.in_range(1) == 0x100 and a.out_range(2) == 0x200  # the range field as the unit replies it
+        a.set_filter(2, 0x40, 0x10, 5)  # fields as the unit holds them: filter 0xE0, max/min 0x10, samples 0x0F
+        assert a.get_filter(2) == (0x40, 0x10, 5)
+        assert a.condition() == 0
+        with pytest.raises(vexa.ArgumentRangeError):
+            a.in_value(3)
+    # ADAC_1 (ID 12) loops output 1 back to inputs 1 and 3, output 2 to inputs 2 and 4.
+    with vexa.Adac(1) as c:
+        c.out_value(1, 300)
+        c.out_value(2, 4000)
+        assert [c.in_value(ch) for ch in (1, 2, 3, 4)] == [300, 4000, 300, 4000]
+        c.set_filter(1, 1)
+        assert c.in_value(1) == 300
+        with pytest.raises(vexa.ArgumentRangeError):
+            c.out_value(3, 1)
 
 
 def test_installed_package_imports_and_finds_the_installed_library(app, tmp_path):

@@ -6,7 +6,7 @@ import subprocess
 
 import conftest
 
-SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1"]
+SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1", "ADA_1", "ADAC_1"]
 
 
 def sim_lines_started(link):
@@ -143,6 +143,27 @@ def test_encoder_and_axis_commands_round_trip(link):
     # GetStatus answers with the status and data or a named result.
     r = link.ctl("axsa", "1", "status", "1")
     assert re.fullmatch(r"status 0x[0-9A-F]{4} jdata -?\d+\n|VX_AXSA_GetStatus: VX_ERR_\w+ \(\d+\)\n", r.stdout)
+
+
+def test_analog_commands_round_trip(link):
+    link.hold()
+    # ADA_1 (IDs 10, 11): inputs 0x400 and 0x7FF, version 0x0123 (VexaSim.ini), answered as 0xE123.
+    cases = [(["in", "1"], "in 1 1024\n"), (["in", "2"], "in 2 2047\n"), (["version"], "version 0xE123\n"),
+             (["out", "2", "1000"], ""), (["in", "3"], "VX_ADA_InValue: VX_ERR_RANGE (3)\n")]
+    for args, text in cases:
+        r = link.ctl("ada", "1", *args)
+        assert r.stdout == text and r.returncode == (0 if "VX_ERR" not in text else 1), (args, r.stdout, r.stderr)
+    assert device_word(link, "ADA_1", 11)["output"] == 1000
+    r = link.ctl("ada", "1", "filter", "1")
+    assert r.returncode == 0 and re.fullmatch(r"filter 1 -?\d+ -?\d+ -?\d+\n", r.stdout), r.stdout + r.stderr
+    # ADAC_1 (ID 12) loops output 1 back to inputs 1 and 3, output 2 to inputs 2 and 4.
+    assert link.ctl("adac", "1", "out", "1", "291").returncode == 0
+    assert link.ctl("adac", "1", "out", "2", "77").returncode == 0
+    for ch, value in [(1, 291), (3, 291), (2, 77), (4, 77)]:
+        r = link.ctl("adac", "1", "in", str(ch))
+        assert (r.returncode, r.stdout) == (0, "in %d %d\n" % (ch, value)), r.stderr
+    r = link.ctl("adac", "1", "out", "3", "1")
+    assert (r.returncode, r.stdout) == (1, "VX_ADAC_OutValue: VX_ERR_RANGE (3)\n")
 
 
 def test_watch_streams_one_json_object_per_refresh_until_stopped(link):
