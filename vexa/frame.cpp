@@ -45,7 +45,7 @@ class LibraryLifetime {
       // refused runtime directory, when that is the cause, is named with the reason.
       const char* problem = platform::RuntimeDirProblem();
       std::fprintf(stderr,
-                   "libVexa: the log (VexaLog) could not be opened in %s%s or the runtime "
+                   "libVexa: the log (VexaLog) could not be opened in %s%s or runtime "
                    "directory%s%s%s; the library is inactive: every Open returns 4\n",
                    logDir != nullptr ? "VEXA_LOG_DIR=" : "the current directory", logDir != nullptr ? logDir : "",
                    problem[0] != '\0' ? " (" : "", problem, problem[0] != '\0' ? ")" : "");
