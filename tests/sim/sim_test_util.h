@@ -19,10 +19,16 @@ struct UnitLine {
 };
 
 // Vexa.ini with the given board Kinds (all lines started with IDs up to 8) and units.
-inline std::string VexaIni(const std::vector<std::string>& boards, const std::vector<UnitLine>& units) {
+// timeOutTimes > 0 sets TimeOutTimes_1/_2 of every board (replies waited for timeOutTimes x 200 ms).
+inline std::string VexaIni(const std::vector<std::string>& boards, const std::vector<UnitLine>& units,
+                           int timeOutTimes = 0) {
   std::string s = "[VEXA]\r\nBoard=" + std::to_string(boards.size()) + "\r\n";
+  const std::string timeOut = timeOutTimes > 0 ? "TimeOutTimes_1=" + std::to_string(timeOutTimes) +
+                                                     "\r\nTimeOutTimes_2=" + std::to_string(timeOutTimes) + "\r\n"
+                                               : "";
   for (size_t b = 0; b < boards.size(); ++b)
-    s += "[BOARD_" + std::to_string(b + 1) + "]\r\nKind=" + boards[b] + "\r\nLineMax=2\r\nStlMax_1=8\r\nStlMax_2=8\r\n";
+    s += "[BOARD_" + std::to_string(b + 1) + "]\r\nKind=" + boards[b] +
+         "\r\nLineMax=2\r\nStlMax_1=8\r\nStlMax_2=8\r\n" + timeOut;
   for (const UnitLine& u : units) {
     const std::string kind = u.kind.empty() ? u.section.substr(0, u.section.find('_')) : u.kind;
     s += "[" + u.section + "]\r\nKind=" + kind + "\r\nBoard=" + std::to_string(u.board) +

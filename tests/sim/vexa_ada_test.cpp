@@ -209,9 +209,10 @@ class VexaAda : public ::testing::Test {
 
   // The configuration (ADA_1 on IDs `ids` and ADAC_1 on ID 8, board 1 line 2), the VexaSim.ini
   // body and the log level, then the link on it (not running: the test steps it).
-  void Start(const std::string& ids, const std::string& sim, const std::string& logLevel = "") {
-    m_folder.Write("Vexa.ini",
-                   simtest::VexaIni({"VX20Mst"}, {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}}));
+  void Start(const std::string& ids, const std::string& sim, const std::string& logLevel = "", int timeOutTimes = 0) {
+    m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"},
+                                                {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}},
+                                                timeOutTimes));
     m_folder.Write("VexaSim.ini", sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
     setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
@@ -427,7 +428,8 @@ TEST_F(VexaAda, TimeOutLogsTheFailedWaitTheRestoreAndTheUntouchedReply) {
 // holds the channel until the unit is back in data mode, so every caller gets the reply to its own
 // command and the data word is back at the end.
 TEST_F(VexaAda, TwoProcessesOnOneChannelEachGetTheirOwnReplies) {
-  Start("3,4", "[ADA_1]\nVersion=0x0123\nOutRange=5\n");
+  // The link runs in real time: replies are waited for up to 5 s on a loaded machine.
+  Start("3,4", "[ADA_1]\nVersion=0x0123\nOutRange=5\n", "", 25);
   std::string error;
   ASSERT_TRUE(m_link->Start(&error)) << error;
   App filters(m_folder), queries(m_folder);
@@ -452,7 +454,8 @@ TEST_F(VexaAda, TwoProcessesOnOneChannelEachGetTheirOwnReplies) {
 // process holds channel 1's, a command and a write on channel 1 wait, reads of channel 1 and a
 // command on channel 2 go through.
 TEST_F(VexaAda, ChannelSemaphoreHoldsItsChannelOnly) {
-  Start("3,4", "[ADA_1]\nOutRange=7\nInput=0x99\n");
+  // The link runs in real time: replies are waited for up to 5 s on a loaded machine.
+  Start("3,4", "[ADA_1]\nOutRange=7\nInput=0x99\n", "", 25);
   std::string error;
   ASSERT_TRUE(m_link->Start(&error)) << error;
   App first(m_folder), second(m_folder);

@@ -216,7 +216,9 @@ TEST_F(VexaAxsa, CommandsCarryPairCodesOneTwoThreeOneWithTheCommandWordLast) {
 }
 
 TEST_F(VexaAxsa, PutCmdExSplitsTheParameterAndGetsTheUnitsReply) {
-  Start(AxsaIni(1));
+  // The axis starts 1000 counts away at one count per cycle, so it is still moving whenever the
+  // application reads the reply, however late it is scheduled.
+  Start(AxsaIni(1), "Delay=3\nPosition1=1000\nSpeed1=1\n");
   App app(m_folder);
   ASSERT_EQ(app.Call("open"), "0");
   // 'A' to -1: command 0x0241, both parameter words 0x3FFF, each with pair code 1. The unit

@@ -143,8 +143,8 @@ class VexaEnc : public ::testing::Test {
   // The configuration (the unit ENC_1 on board 1 line 2), the unit's VexaSim.ini section body and
   // the log level, then the link on it (not running: the test steps it).
   void Start(const std::string& ids, const std::string& model, const std::string& sim,
-             const std::string& logLevel = "") {
-    m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"ENC_1", kBoard, kLine, ids, model}}));
+             const std::string& logLevel = "", int timeOutTimes = 0) {
+    m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"ENC_1", kBoard, kLine, ids, model}}, timeOutTimes));
     m_folder.Write("VexaSim.ini", "[ENC_1]\n" + sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
     setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
@@ -365,7 +365,9 @@ TEST_F(VexaEnc, TimeOutLogsTheFailedWaitAndTheUntouchedValues) {
 // own numbers and reads them back, the other sets and reads the rate. The channel's semaphore
 // keeps every command whole, so each caller gets the reply to its own command.
 TEST_F(VexaEnc, TwoProcessesOnOneChannelEachGetTheirOwnReplies) {
-  Start("1,2,3,4,5,6", "ENCA", "");
+  // The link runs in real time here: replies are waited for up to 5 s, so a loaded machine that
+  // starves the simulator for a moment does not turn into a time-out.
+  Start("1,2,3,4,5,6", "ENCA", "", "", 25);
   std::string error;
   ASSERT_TRUE(m_link->Start(&error)) << error;
   App presets(m_folder), rates(m_folder);
