@@ -82,6 +82,9 @@ def test_a_unit_made_silent_is_named_and_status_exits_1(link):
         assert j["trouble"] is True
         assert sorted(u["name"] for u in j["units"] if not u["answers"]) == sorted(silent)
         assert all(u["condition"] == 0x8000 for u in j["units"] if u["name"] in silent)
+        # Text and JSON tell the same: per unit, answering or the same reason.
+        text = dict(re.findall(r"^  (\S+) .*?(answers|\*\* .*)$", r.stdout, re.M))
+        assert text == {u["name"]: "answers" if u["answers"] else "** " + u["trouble"] for u in j["units"]}
 
 
 def test_dio_commands_reach_the_simulator_and_back(link):
