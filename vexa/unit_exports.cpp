@@ -7,6 +7,7 @@
 #include "vexa/dio.h"
 #include "vexa/enc.h"
 #include "vexa/frame.h"
+#include "vexa/sio.h"
 #include "vexa/stlmng.h"
 
 namespace vexa {
@@ -35,9 +36,10 @@ namespace {
 VXSatellite* MakeDio(const UnitConfig& config) { return new (std::nothrow) VXDio(config); }
 VXSatellite* MakeAxsa(const UnitConfig& config) { return new (std::nothrow) VXAxsA(config); }
 VXSatellite* MakeEnc(const UnitConfig& config) { return new (std::nothrow) VXEnc(config); }
+VXSatellite* MakeSio(const UnitConfig& config) { return new (std::nothrow) VXSio(config); }
 
 // Indexed by kind; the unit classes of the other kinds are not part of this build yet.
-UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, MakeAxsa, MakeEnc, nullptr, nullptr};
+UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, nullptr, MakeAxsa, MakeEnc, MakeSio, nullptr};
 
 }  // namespace
 
