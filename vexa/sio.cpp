@@ -415,18 +415,23 @@ void VXSio::ReceiveFrame(int ch) {
   ChangeControl(ch, static_cast<uint16_t>(~kRcvAck), 0);
 }
 
+// Waits for the unit to take the acknowledge (data ready clears). Past timeOutTimes × 100 ms the
+// wait is logged as NG but goes on: withdrawing the acknowledge before the unit saw it would
+// leave the frame offered, and it would be taken a second time. Only closing ends it early.
 uint32_t VXSio::WaitRcv(int ch) {
   const uint32_t start = platform::TimeGetTime();
+  bool late = false;
   for (;;) {
     if ((Status(ch) & kDataReady) == 0) {
       Log().Writef(kProtocol, "%s: waitRcv: OK: Ch(%d)", name, ch + 1);
       return kFrameOk;
     }
     platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > AckTimeoutMs(timeOutTimes)) {
+    if (!late && platform::TimeGetTime() - start > AckTimeoutMs(timeOutTimes)) {
       Log().Writef(kProtocol, "%s: waitRcv: NG: Ch(%d)", name, ch + 1);
-      return kFrameNoAck;
+      late = true;
     }
+    if (late && (Closing() || m_rcvThreads[ch].StopRequested())) return kFrameNoAck;
   }
 }
 
