@@ -19,9 +19,9 @@ using namespace siotest;
 TEST_F(VexaSio, RandomStreamArrivesWholeWithTwoReceiveThreads) {
   constexpr long kBytes = 1 << 20;
   Start("1,2,3,4", "", "", 10);
+  App a(m_folder), b(m_folder);  // forked before the link's thread starts
   std::string error;
   ASSERT_TRUE(m_link->Start(&error)) << error;
-  App a(m_folder), b(m_folder);
   ASSERT_EQ(a.Ask("open 1", nullptr), "0");
   ASSERT_EQ(b.Ask("open 1", nullptr), "0");
   ASSERT_EQ(a.Ask("config 1 1 0 0 0 0 40960 40960", nullptr), "0");

@@ -287,13 +287,14 @@ TEST_F(VexaSio, TerminalProgramOnThePtyExchangesALine) {
   const size_t at = describe.find("pty /dev/");
   ASSERT_NE(at, std::string::npos) << describe;
   const std::string pty = describe.substr(at + 4, describe.find(' ', at + 4) - at - 4);
-  std::string error;
-  ASSERT_TRUE(m_link->Start(&error)) << error;
+  // The application is forked and the terminal program started before the link's thread starts.
   App app(m_folder);
-  ASSERT_EQ(app.Ask("open 1", nullptr), "0");
-  ASSERT_EQ(app.Ask("config 1 1 0 0 0 0 4096 4096", nullptr), "0");
   testutil::ChildProcess terminal("/usr/bin/socat", {"-", pty + ",rawer"}, true);
   ASSERT_TRUE(terminal.Started());
+  std::string error;
+  ASSERT_TRUE(m_link->Start(&error)) << error;
+  ASSERT_EQ(app.Ask("open 1", nullptr), "0");
+  ASSERT_EQ(app.Ask("config 1 1 0 0 0 0 4096 4096", nullptr), "0");
   const std::string hello = "hello from the terminal\n";
   terminal.Send(hello);
   const std::string got = app.Ask("get 1 1 " + std::to_string(hello.size()) + " 5000", nullptr);
@@ -317,11 +318,10 @@ TEST_F(VexaSio, TerminalProgramOnThePtyExchangesALine) {
 // Applications that open the unit, configure it (so its receive threads run) and end without
 // Close, many times: by unloading libVexa, or by exit() with the library loaded. Each time the
 // receive threads have ended before the library is gone (the sanitize build runs this under
-// ASan).
+// ASan). The receive threads poll the unit whether or not the link cycles, so it need not run
+// (and the test process stays single-threaded for its forks).
 TEST_F(VexaSio, ExitWithoutCloseEndsTheReceiveThreadsFirst) {
   Start("1,2,3,4,5,6,7,8", "", "0002003FH");
-  std::string error;
-  ASSERT_TRUE(m_link->Start(&error)) << error;
   constexpr int kRounds = 8;
   for (int round = 0; round < kRounds; ++round) {
     for (int way = 0; way < 2; ++way) {
@@ -336,7 +336,6 @@ TEST_F(VexaSio, ExitWithoutCloseEndsTheReceiveThreadsFirst) {
       EXPECT_EQ(child.Wait(), 0) << "round " << round << " way " << way;
     }
   }
-  m_link->Stop();
   int started = 0, ended = 0;
   for (const std::string& line : SioLog()) {
     started += line.find("VXSioRcvProc: Start Thread") != std::string::npos;
