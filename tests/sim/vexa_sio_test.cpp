@@ -155,14 +155,16 @@ TEST_F(VexaSio, RetLengthIsWhatWentOverTheLink) {
 
   // A send error after some frames: 0x10 with the bytes acknowledged before it.
   app.Send("put 1 1 " + Hex(block.data(), 600) + " 0");
-  for (int i = 0; i < 40; ++i) m_link->RunCycles(1), app.AnswerWithin(false, 1);
+  const auto sent = [&] {
+    const std::string d = Describe();
+    return std::stol(d.substr(d.find("sent ") + 5));
+  };
+  ASSERT_TRUE(CyclesUntil(app, [&] { return sent() >= 5000 + 60; })) << "ten frames of the block went";
   Set("senderror1", "on");
   const std::string answer = app.Answer(m_link.get());
-  const std::string describe = Describe();
-  const size_t at = describe.find("sent ") + 5;
-  const long sentTotal = std::stol(describe.substr(at));
-  EXPECT_EQ(answer, "16 " + std::to_string(sentTotal - 5000)) << describe;
-  EXPECT_GT(sentTotal - 5000, 0);
+  const long sentTotal = sent();
+  EXPECT_EQ(answer, "16 " + std::to_string(sentTotal - 5000)) << Describe();
+  EXPECT_LT(sentTotal - 5000, 600);
 
   // A unit that does not answer: 0x20 after TimeOutTimes × 100 ms, nothing counted; a TimeOut
   // of the caller ends the wait for the previous acknowledge to clear with 0x11.
