@@ -236,9 +236,7 @@ void BM_SIO_BothDirections(benchmark::State& state) {
   Rate(state, "get", getBytes, getSeconds);
 }
 
-void Timing(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-}
+void Timing(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20); }
 
 BENCHMARK(BM_SIO_PutData)->Apply(Timing);
 BENCHMARK(BM_SIO_GetData)->Apply(Timing);

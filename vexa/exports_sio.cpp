@@ -29,9 +29,8 @@ VEXA_API uint32_t VX_SIO_Close(int unit) { return vexa::CloseUnit(kKind, unit); 
 
 VEXA_API uint32_t VX_SIO_Config(int unit, int ch, int32_t baud, int32_t bit, int32_t parity, int32_t stop,
                                 int32_t rcvBuf, int32_t sndBuf) {
-  const uint32_t r = Call(unit, [&](vexa::VXSio& u) {
-    return u.Config(ChannelIndex(ch), baud, bit, parity, stop, rcvBuf, sndBuf);
-  });
+  const uint32_t r =
+      Call(unit, [&](vexa::VXSio& u) { return u.Config(ChannelIndex(ch), baud, bit, parity, stop, rcvBuf, sndBuf); });
   vexa::Log().Writef(
       kBefore, "SIO(%d) VX_SIO_Config: Ch(%d)-Boud(%xh)-Bit(%xh)-Parity(%xh)-Stop(%xh)-RcvBuf(%d)-SndBuf(%d): Ret(%xh)",
       unit, ch, baud, bit, parity, stop, rcvBuf, sndBuf, r);
@@ -67,8 +66,8 @@ VEXA_API uint32_t VX_SIO_ClearError(int unit, int ch) {
 
 VEXA_API uint32_t VX_SIO_CheckBuffer(int unit, int ch, int32_t* size) {
   if (size != nullptr) *size = 0;
-  const uint32_t r =
-      Call(unit, [&](vexa::VXSio& u) { return size != nullptr ? u.CheckBuffer(ChannelIndex(ch), size) : VX_ERR_RANGE; });
+  const uint32_t r = Call(
+      unit, [&](vexa::VXSio& u) { return size != nullptr ? u.CheckBuffer(ChannelIndex(ch), size) : VX_ERR_RANGE; });
   vexa::Log().Writef(kAfter, "SIO(%d) VX_SIO_CheckBuffer: Ch(%d)-Size(%d): Ret(%xh)", unit, ch, ValueOf(size), r);
   return r;
 }

@@ -24,7 +24,6 @@
 
 namespace siotest {
 
-
 constexpr int kBoard = 1;
 constexpr uint32_t kWindow = 2048;  // line 2
 constexpr int32_t kRetMark = -7;    // what RetLength and Size hold before a call
@@ -47,7 +46,8 @@ inline std::string Hex(const uint8_t* bytes, int n) {
 
 inline std::vector<uint8_t> Unhex(const std::string& text) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -134,9 +134,9 @@ class App {
     if (name == "clearerr") return vexatest::Nums({VX(lib, VX_SIO_ClearError)(unit, ch)});
     if (name == "clearbuf") return vexatest::Nums({VX(lib, VX_SIO_ClearBuffer)(unit, ch)});
     if (name == "config") {
-      return vexatest::Nums({VX(lib, VX_SIO_Config)(unit, ch, static_cast<int32_t>(c), static_cast<int32_t>(d),
-                                                    static_cast<int32_t>(e), static_cast<int32_t>(f),
-                                                    static_cast<int32_t>(g), static_cast<int32_t>(h))});
+      return vexatest::Nums(
+          {VX(lib, VX_SIO_Config)(unit, ch, static_cast<int32_t>(c), static_cast<int32_t>(d), static_cast<int32_t>(e),
+                                  static_cast<int32_t>(f), static_cast<int32_t>(g), static_cast<int32_t>(h))});
     }
     if (name == "put") {
       char hex[1 << 16] = {};
@@ -150,8 +150,8 @@ class App {
     if (name == "get") {
       std::vector<uint8_t> bytes(static_cast<size_t>(c) + 1);
       const int64_t start = NowMs();
-      const uint32_t r = VX(lib, VX_SIO_GetData)(unit, ch, bytes.data(), static_cast<int32_t>(c), &ret,
-                                                 static_cast<int32_t>(d));
+      const uint32_t r =
+          VX(lib, VX_SIO_GetData)(unit, ch, bytes.data(), static_cast<int32_t>(c), &ret, static_cast<int32_t>(d));
       const int64_t ms = NowMs() - start;
       return vexatest::Nums({r, ret}) + " " + Hex(bytes.data(), ret > 0 ? ret : 0) + " " + std::to_string(ms);
     }
@@ -192,12 +192,11 @@ class App {
     }
     if (name == "nulls") {
       uint8_t bytes[4] = {1, 2, 3, 4};
-      return vexatest::Nums({VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, nullptr, 0),
-                             VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, nullptr, 0),
-                             VX(lib, VX_SIO_CheckBuffer)(unit, ch, nullptr),
-                             VX(lib, VX_SIO_GetCondition)(unit, nullptr),
-                             VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, &ret, -1), ret,
-                             VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, &ret, -1), ret});
+      return vexatest::Nums(
+          {VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, nullptr, 0),
+           VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, nullptr, 0), VX(lib, VX_SIO_CheckBuffer)(unit, ch, nullptr),
+           VX(lib, VX_SIO_GetCondition)(unit, nullptr), VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, &ret, -1), ret,
+           VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, &ret, -1), ret});
     }
     return "unknown request " + name;
   }
@@ -251,10 +250,11 @@ class VexaSio : public ::testing::Test {
   // section body, TimeOutTimes of line 2 and the log level; then the link (not running).
   void Start(const std::string& ids, const std::string& sim = "", const std::string& logLevel = "",
              int timeOutTimes = 1) {
-    m_folder.Write("Vexa.ini", "[VEXA]\r\nBoard=1\r\n[BOARD_1]\r\nKind=VX20Mst\r\nLineMax=2\r\nStlMax_1=8\r\n"
-                               "StlMax_2=16\r\nTimeOutTimes_2=" +
-                                   std::to_string(timeOutTimes) + "\r\n[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=2\r\nId=" +
-                                   ids + "\r\n");
+    m_folder.Write("Vexa.ini",
+                   "[VEXA]\r\nBoard=1\r\n[BOARD_1]\r\nKind=VX20Mst\r\nLineMax=2\r\nStlMax_1=8\r\n"
+                   "StlMax_2=16\r\nTimeOutTimes_2=" +
+                       std::to_string(timeOutTimes) + "\r\n[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=2\r\nId=" + ids +
+                       "\r\n");
     m_folder.Write("VexaSim.ini", "[SIO_1]\n" + sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
     setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);

@@ -76,7 +76,8 @@ TEST_F(VexaSio, ConfigOrsTheFourValuesAndPulsesBothStrobesThenStartsReception) {
            "++     SIO(1): Config: Start: Ch(1)-Boud(5h)-Bit(8h)-Pariyt(10h)-Stop(20h)-RcvBuf(100)-SndBuf(100000)",
            "++     SIO(1): Config: Thread Start: Ch(1)",
            "++     SIO(1): Config: End: Ch(1)",
-           "**   SIO(1) VX_SIO_Config: Ch(1)-Boud(5h)-Bit(8h)-Parity(10h)-Stop(20h)-RcvBuf(100)-SndBuf(100000): Ret(0h)",
+           "**   SIO(1) VX_SIO_Config: Ch(1)-Boud(5h)-Bit(8h)-Parity(10h)-Stop(20h)-RcvBuf(100)-SndBuf(100000): "
+           "Ret(0h)",
            "==       SIO(1): VXSioRcvProc: Start Thread: Ch(1)",
            "==       SIO(1): loopRcv: Start: Ch(1)",
            "==       SIO(1): loopRcv: Loop: Ch(1)",
