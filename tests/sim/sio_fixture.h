@@ -27,6 +27,9 @@ namespace siotest {
 constexpr int kBoard = 1;
 constexpr uint32_t kWindow = 2048;  // line 2
 constexpr int32_t kRetMark = -7;    // what RetLength and Size hold before a call
+// A stream reader gives up (0x11) when no piece arrives for this long, so a stalled stream
+// fails the test instead of leaving the reader waiting.
+constexpr int32_t kStreamWaitMs = 30000;
 
 inline int64_t NowMs() {
   timespec t{};
@@ -70,6 +73,7 @@ inline std::vector<uint8_t> Stream(uint32_t seed, size_t n) {
 //   cond U                                                  -> r condition
 //   putstream U CH SEED N PIECE       -> r sent: N stream bytes by PutData calls of PIECE bytes
 //   getstream U CH SEED N PIECE       -> r received wrong: N bytes by GetData calls of PIECE
+//                                        (each with a TimeOut of kStreamWaitMs)
 //   nulls U CH                        -> results of PutData, GetData and CheckBuffer with null
 //                                        out-pointers, and of PutData/GetData with TimeOut -1
 class App {
@@ -184,7 +188,7 @@ class App {
       size_t got = 0, wrong = 0;
       while (got < expected.size() && r == VX_OK) {
         const int32_t n = static_cast<int32_t>(std::min<size_t>(piece.size(), expected.size() - got));
-        r = get(unit, ch, piece.data(), n, &ret, 0);
+        r = get(unit, ch, piece.data(), n, &ret, kStreamWaitMs);
         for (int32_t i = 0; i < ret; ++i) wrong += piece[i] != expected[got + i];
         got += static_cast<size_t>(ret);
       }

@@ -13,12 +13,12 @@ using namespace siotest;
 // A random stream through the loopback of one channel while the link runs at 1 ms: one
 // process sends it with PutData, another reads it with GetData, and both run a receive thread
 // on the channel, so the frames are shared out between the two threads. The loopback holds a
-// frame's send acknowledge while its buffer is full, so a receive thread kept off the processor
-// delays the sender: TimeOutTimes 10 (1 s acknowledge wait) keeps a busy machine from failing
-// the stream with 0x20.
+// frame's send acknowledge while its buffer is full, so the sender waits on the receivers: a
+// receive thread kept off the processor for a second on a busy machine would fail the stream
+// with 0x20, hence TimeOutTimes 100 (10 s acknowledge wait).
 TEST_F(VexaSio, RandomStreamArrivesWholeWithTwoReceiveThreads) {
   constexpr long kBytes = 1 << 20;
-  Start("1,2,3,4", "", "", 10);
+  Start("1,2,3,4", "", "", 100);
   App a(m_folder), b(m_folder);  // forked before the link's thread starts
   std::string error;
   ASSERT_TRUE(m_link->Start(&error)) << error;
