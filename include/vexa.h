@@ -218,7 +218,26 @@ VEXA_API uint32_t VX_AXSA_PutForm(int unit, int jno, int32_t cmd, uint16_t func,
 VEXA_API uint32_t VX_AXSA_PutFormEx(int unit, int jno, int32_t cmd, uint16_t func, int32_t para, uint16_t* status,
                                     int32_t* jdata);
 
-/* Serial. TimeOut in milliseconds, 0 = no limit. */
+/* Serial. A unit of 4 x n IDs has channels 1..n (IDs beyond a multiple of 4 are not used), each
+ * a byte stream in both directions, 6 bytes per frame on the link. TimeOut in milliseconds,
+ * 0 = no limit; a negative TimeOut, a channel outside 1..n, a negative Length or a null pointer
+ * gives VX_ERR_RANGE. PutData, GetData and CheckBuffer set their out length to 0 first.
+ * VX_SIO_Config: the OR of Baud, Bit, Parity and Stop (the unit's bit patterns, cut to 6 bits)
+ * is latched by the unit; RcvBuf and SndBuf are taken in 4096..40960. The channel's first
+ * Config in a process starts that process's receive thread: before it nothing is received
+ * (sending works at once).
+ * VX_SIO_PutData: sends all Length bytes (a block longer than SndBuf goes in SndBuf-sized
+ * pieces) and returns when the unit has taken the last frame. RetLength is always the number of
+ * bytes the unit acknowledged: VX_ERR_UNIT_ERROR (send error), VX_ERR_PAIR_CODE (a frame not
+ * acknowledged within TimeOutTimes x 100 ms) and VX_ERR_TIMEOUT (TimeOut, or Close from another
+ * thread) stop the block, and the rest is not sent.
+ * VX_SIO_GetData: waits until Length bytes have been received, then takes them; on a receive
+ * error (VX_ERR_UNIT_ERROR), the TimeOut or a Close (VX_ERR_TIMEOUT) it takes what is there. The
+ * receive buffer is shared by every process that opens the unit: one process's GetData takes
+ * bytes for all, CheckBuffer shows the same count to all and ClearBuffer empties it for all.
+ * Bytes received while the buffer is full overwrite the oldest ones, so read them in time.
+ * Close (and unloading libVexa without Close) ends the waits of the unit's calls with
+ * VX_ERR_TIMEOUT and waits until the receive threads have ended. */
 VEXA_API uint32_t VX_SIO_Open(int unit);
 VEXA_API uint32_t VX_SIO_OpenEx(const UnitConfig* config);
 VEXA_API uint32_t VX_SIO_Close(int unit);

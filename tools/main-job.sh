@@ -37,6 +37,8 @@ echo "== axis example application in $work"
 (cd "$work" && "$build/bin/axsa_example")
 echo "== analog example application in $work"
 (cd "$work" && "$build/bin/ada_example")
+echo "== serial example application in $work"
+(cd "$work" && "$build/bin/sio_example")
 echo "== VexaLog_0000.log"
 tr -d '\r' < "$work/VexaLog_0000.log"
 echo "== vexa-sim status after the run (the application stopped the lines at its end)"

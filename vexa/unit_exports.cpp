@@ -9,6 +9,7 @@
 #include "vexa/dio.h"
 #include "vexa/enc.h"
 #include "vexa/frame.h"
+#include "vexa/sio.h"
 #include "vexa/stlmng.h"
 
 namespace vexa {
@@ -39,9 +40,10 @@ VXSatellite* MakeAxsa(const UnitConfig& config) { return new (std::nothrow) VXAx
 VXSatellite* MakeEnc(const UnitConfig& config) { return new (std::nothrow) VXEnc(config); }
 VXSatellite* MakeAda(const UnitConfig& config) { return new (std::nothrow) VXAda(config); }
 VXSatellite* MakeAdaC(const UnitConfig& config) { return new (std::nothrow) VXAdaC(config); }
+VXSatellite* MakeSio(const UnitConfig& config) { return new (std::nothrow) VXSio(config); }
 
-// Indexed by kind; the unit classes of the other kinds are not part of this build yet.
-UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, MakeAda, MakeAxsa, MakeEnc, nullptr, MakeAdaC};
+// Indexed by kind.
+UnitFactory g_factories[kKindRows] = {nullptr, MakeDio, MakeAda, MakeAxsa, MakeEnc, MakeSio, MakeAdaC};
 
 }  // namespace
 

@@ -42,16 +42,6 @@ logtype::Category KindCategory(int kind);
 }  // namespace vexa
 
 namespace vexa {
-// The slot check of a unit kind whose class is not part of this build: its units can never be
-// opened (Open answers 6), so every other call answers 9 or 2.
-inline uint32_t CallUnbuiltKind(int kind, int unit) {
-  uint32_t result = VX_ERR_NOT_OPEN;
-  FindUnit(kind, unit, &result);
-  return result;
-}
-}  // namespace vexa
-
-namespace vexa {
 // The value behind an out-pointer for a trace line (0 for a null pointer).
 template <class T>
 T ValueOf(const T* p) {
