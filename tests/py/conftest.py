@@ -2,9 +2,11 @@
 environment) and a configuration folder with `vexa-sim run` on it as a real process, in a
 runtime directory of its own."""
 import os
+import queue
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 import pytest
@@ -14,15 +16,6 @@ VEXA_SIM = os.environ.get("VEXA_SIM", "vexa-sim")
 EXAMPLE_CONFIG = os.environ.get("VEXA_EXAMPLE_CONFIG",
                                 os.path.join(os.path.dirname(__file__), "..", "..", "examples", "config"))
 
-# A unit of the kind the sample configuration lacks, on IDs it leaves free.
-EXTRA_UNITS = """
-[SIO_1]
-Kind=SIO
-Board=1
-Line=2
-Id=20,21,22,23
-"""
-
 # How long a wait for the simulator or a value on the link may take before the test fails.
 WAIT_S = 10.0
 
@@ -31,15 +24,12 @@ class Link:
     """A configuration folder with vexa-sim run on it; every program runs with the folder as
     its current directory and the link's runtime directory."""
 
-    def __init__(self, folder: str, extra_units: bool):
+    def __init__(self, folder: str):
         self.folder = folder
         self.env = dict(os.environ, VEXA_RUNTIME_DIR=os.path.join(folder, "runtime"))
         os.mkdir(self.env["VEXA_RUNTIME_DIR"], 0o700)
         for name in os.listdir(EXAMPLE_CONFIG):
             shutil.copy(os.path.join(EXAMPLE_CONFIG, name), folder)
-        if extra_units:
-            with open(os.path.join(folder, "Vexa.ini"), "a", newline="\r\n") as f:
-                f.write(EXTRA_UNITS)
         self.log = open(os.path.join(folder, "vexa-sim.out"), "w")
         self.sim = subprocess.Popen([VEXA_SIM, "run", folder], cwd=folder, env=self.env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
@@ -64,11 +54,14 @@ class Link:
 
     def hold(self):
         """Starts an application that holds libVexa (vexactl --start watch --json): it starts the
-        lines as the first process; returns once its first refresh shows them started."""
+        lines as the first process; returns once its first refresh shows them started. Its
+        objects are read as they come (holder.lines), so it never blocks on a full pipe."""
         p = subprocess.Popen([VEXACTL, "--start", "watch", "--json", "--interval", "100"], cwd=self.folder,
                              env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        p.lines = queue.Queue()
+        threading.Thread(target=lambda: [p.lines.put(line) for line in p.stdout], daemon=True).start()
         self.holders.append(p)
-        first = p.stdout.readline()
+        first = p.lines.get(timeout=WAIT_S)
         assert '"lines_started_by":"vexactl"' in first, first
         return p
 
@@ -94,10 +87,10 @@ class Link:
         self.log.close()
 
 
-def make_link(extra_units=False):
+def make_link():
     folder = tempfile.mkdtemp(prefix="vexa-py-")
     try:
-        return Link(folder, extra_units)
+        return Link(folder)
     except Exception:
         shutil.rmtree(folder, ignore_errors=True)
         raise
@@ -107,15 +100,6 @@ def make_link(extra_units=False):
 def link():
     """The sample configuration under a running simulator."""
     lk = make_link()
-    yield lk
-    lk.close()
-    shutil.rmtree(lk.folder, ignore_errors=True)
-
-
-@pytest.fixture
-def link_all_kinds():
-    """The sample configuration plus an SIO unit."""
-    lk = make_link(extra_units=True)
     yield lk
     lk.close()
     shutil.rmtree(lk.folder, ignore_errors=True)

@@ -1,6 +1,6 @@
 """The Python package against vexa-sim run. libVexa loads once per process, so the whole module
-shares one link: the sample configuration plus an SIO unit, with this test process as the
-application that started the lines."""
+shares one link: the sample configuration, with this test process as the application that
+started the lines."""
 import os
 import re
 import shutil
@@ -16,7 +16,7 @@ import vexa
 
 @pytest.fixture(scope="module")
 def app():
-    lk = conftest.make_link(extra_units=True)
+    lk = conftest.make_link()
     old = os.getcwd()
     os.environ["VEXA_RUNTIME_DIR"] = lk.env["VEXA_RUNTIME_DIR"]
     os.chdir(lk.folder)
@@ -176,3 +176,25 @@ def test_installed_package_imports_and_finds_the_installed_library(app, tmp_path
     value, path = r.stdout.split()
     assert value == "0xa5"
     assert os.path.realpath(path).startswith(os.path.realpath(str(prefix)))
+
+
+def test_serial_unit_driven(app):
+    # SIO_1 (line 2, IDs 20..27, two channels): the simulator loops the bytes sent back as received bytes.
+    with vexa.Sio(1) as s:
+        s.configure(1, 9600, 8, 0, 1, 1024, 1024)
+        assert s.put_data(1, b"round trip", 2000) == 10
+        got = b""
+        for _ in range(10):  # each read waits up to 2 s for what is there
+            got += s.get_data(1, 10 - len(got), 2000)
+            if len(got) == 10:
+                break
+        assert got == b"round trip"
+        assert s.check_buffer(1) == 0
+        assert s.put_data(1, b"xy", 2000) == 2
+        app.wait_for(lambda: s.check_buffer(1) == 2, "two bytes received")
+        s.clear_buffer(1)
+        assert s.check_buffer(1) == 0
+        s.clear_error(1)
+        assert s.condition() == 0
+        with pytest.raises(vexa.ArgumentRangeError):
+            s.put_data(3, b"x")

@@ -2,11 +2,13 @@
 import json
 import os
 import re
+import select
 import subprocess
+import tty
 
 import conftest
 
-SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1", "ADA_1", "ADAC_1"]
+SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1", "ADA_1", "ADAC_1", "SIO_1"]
 
 
 def sim_lines_started(link):
@@ -169,9 +171,54 @@ def test_analog_commands_round_trip(link):
     assert (r.returncode, r.stdout) == (1, "VX_ADAC_OutValue: VX_ERR_RANGE (3)\n")
 
 
+def pty_of(lk, unit):
+    """The terminal path of a serial channel the simulator connected to a pseudo-terminal."""
+    out = lk.sim_cmd("get", unit)
+    m = re.search(r"pty (/\S+)", out)
+    assert m, out
+    return m.group(1)
+
+
+def read_bytes(fd, n):
+    """n bytes from fd, each wait bounded by conftest.WAIT_S."""
+    data = b""
+    while len(data) < n:
+        ready, _, _ = select.select([fd], [], [], conftest.WAIT_S)
+        assert ready, "timed out after %r" % data
+        data += os.read(fd, n - len(data))
+    return data
+
+
+def test_serial_commands_round_trip_through_a_terminal(link):
+    lk = link
+    lk.hold()
+    lk.sim_cmd("set", "SIO_1", "mode1", "pty")
+    fd = os.open(pty_of(lk, "SIO_1"), os.O_RDWR | os.O_NOCTTY)
+    try:
+        tty.setraw(fd)
+        assert lk.ctl("sio", "1", "config", "1", "9600", "8", "0", "1", "1024", "1024").returncode == 0
+        r = lk.ctl("sio", "1", "send", "1", "hello serial")
+        assert (r.returncode, r.stdout) == (0, "sent 12\n"), r.stderr
+        assert read_bytes(fd, 12) == b"hello serial"
+        # Exactly COUNT bytes; without a count, what arrives within the time-out.
+        os.write(fd, b"pong\x01")
+        # A process receives once it configured the channel (its receive thread starts then).
+        r = lk.ctl("sio", "1", "recv", "1", "5", "--timeout", "5000", "--config", "0,0,0,0,4096,4096")
+        assert (r.returncode, r.stdout) == (0, "received 5 pong\\x01\n"), r.stdout + r.stderr
+        os.write(fd, b"abc")
+        r = lk.ctl("sio", "1", "recv", "1", "--timeout", "1000", "--config", "0,0,0,0,4096,4096")
+        assert (r.returncode, r.stdout) == (0, "received 3 abc\n"), r.stdout + r.stderr
+        r = lk.ctl("sio", "1", "recv", "1", "--timeout", "100", "--config", "0,0,0,0,4096,4096")
+        assert (r.returncode, r.stdout) == (1, "VX_SIO_GetData: VX_ERR_TIMEOUT (17)\n"), r.stdout + r.stderr
+    finally:
+        os.close(fd)
+    r = lk.ctl("sio", "1", "send", "3", "x")
+    assert (r.returncode, r.stdout) == (1, "VX_SIO_PutData: VX_ERR_RANGE (3)\n")
+
+
 def test_watch_streams_one_json_object_per_refresh_until_stopped(link):
     holder = link.hold()
-    seqs = [json.loads(holder.stdout.readline())["sequence"] for _ in range(3)]
+    seqs = [json.loads(holder.lines.get(timeout=conftest.WAIT_S))["sequence"] for _ in range(3)]
     assert seqs == [2, 3, 4]
     holder.terminate()
     assert holder.wait(timeout=30) == 0

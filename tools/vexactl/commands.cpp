@@ -216,12 +216,16 @@ std::string Escaped(const uint8_t* data, int32_t length) {
 }
 
 int Sio(const std::vector<std::string>& a, const CommandOptions& o, const VexaLibrary& v) {
-  const char* usage = "sio UNIT send CH TEXT | recv CH [--timeout MS] | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF";
+  const char* usage =
+      "sio UNIT send CH TEXT | recv CH [COUNT] [--timeout MS] [--config BAUD,BIT,PARITY,STOP,RCVBUF,SNDBUF] | "
+      "config CH BAUD BIT PARITY STOP RCVBUF SNDBUF";
   long long unit = 0;
   if (a.size() < 4 || !ParseNumber(a[1], &unit) || unit < 1 || unit > 1024) return Usage(usage);
   std::vector<long long> n;
   const bool send = a[2] == "send" && a.size() == 5 && Numbers({a[3]}, 0, 1, kIntMin, kIntMax, &n);
-  const bool recv = a[2] == "recv" && Numbers(a, 3, 1, kIntMin, kIntMax, &n);
+  const bool recv =
+      a[2] == "recv" && (Numbers(a, 3, 1, kIntMin, kIntMax, &n) ||
+                         (n.clear(), Numbers(a, 3, 2, kIntMin, kIntMax, &n) && n[1] >= 1 && n[1] <= 4096));
   const bool config = a[2] == "config" && Numbers(a, 3, 7, kIntMin, kIntMax, &n);
   if (!send && !recv && !config) return Usage(usage);
   OpenUnit u("SIO", v.VX_SIO_Open, v.VX_SIO_Close, static_cast<int>(unit));
@@ -236,10 +240,29 @@ int Sio(const std::vector<std::string>& a, const CommandOptions& o, const VexaLi
     std::printf("sent %" PRId32 "\n", done);
     return 0;
   }
+  if (recv && !o.sioConfig.empty()) {
+    // A process receives only after its first Config of the channel (it starts its receive
+    // thread), so recv takes the configuration to latch when asked to.
+    std::vector<std::string> fields{""};
+    for (char c : o.sioConfig) c == ',' ? fields.push_back("") : (void)(fields.back() += c);
+    std::vector<long long> cfg;
+    if (!Numbers(fields, 0, 6, kIntMin, kIntMax, &cfg)) return Usage(usage);
+    if (!Check("VX_SIO_Config", v.VX_SIO_Config(no, ch, static_cast<int32_t>(cfg[0]), static_cast<int32_t>(cfg[1]),
+                                                static_cast<int32_t>(cfg[2]), static_cast<int32_t>(cfg[3]),
+                                                static_cast<int32_t>(cfg[4]), static_cast<int32_t>(cfg[5]))))
+      return 1;
+  }
   if (recv) {
+    // With a count: exactly that many bytes. Without: whatever arrives within the time-out, so
+    // the time-out that ends such a read is its normal end once some bytes came.
     uint8_t buffer[4096];
-    if (!Check("VX_SIO_GetData", v.VX_SIO_GetData(no, ch, buffer, sizeof buffer, &done, o.timeoutMs))) return 1;
-    std::printf("received %" PRId32 " %s\n", done, Escaped(buffer, done).c_str());
+    const int32_t want = n.size() == 2 ? static_cast<int32_t>(n[1]) : static_cast<int32_t>(sizeof buffer);
+    const uint32_t r = v.VX_SIO_GetData(no, ch, buffer, want, &done, o.timeoutMs);
+    if (done < 0 || done > want) done = 0;
+    if (done > 0) std::printf("received %" PRId32 " %s\n", done, Escaped(buffer, done).c_str());
+    if (r == VX_ERR_TIMEOUT && n.size() == 1 && done > 0) return 0;
+    if (!Check("VX_SIO_GetData", r)) return 1;
+    if (done == 0) std::printf("received 0\n");
     return 0;
   }
   return Done(Check("VX_SIO_Config", v.VX_SIO_Config(no, ch, static_cast<int32_t>(n[1]), static_cast<int32_t>(n[2]),

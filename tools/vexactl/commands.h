@@ -11,8 +11,9 @@
 namespace vexactl {
 
 struct CommandOptions {
-  bool yes = false;      // poke on a started line
-  int timeoutMs = 1000;  // sio recv
+  bool yes = false;       // poke on a started line
+  int timeoutMs = 1000;   // sio recv
+  std::string sioConfig;  // sio recv --config BAUD,BIT,PARITY,STOP,RCVBUF,SNDBUF ("" none)
 };
 
 // Runs a unit or word command (args[0] is its name). 0 when every call returned 0, 1 when one did

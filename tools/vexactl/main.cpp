@@ -32,7 +32,8 @@ const char kUsage[] =
     "  adac UNIT in CH | out CH VALUE | filter CH FILTER\n"
     "  enc UNIT cmd CH CMD PARA\n"
     "  axsa UNIT cmd JNO CMD FUNC PARA | status JNO\n"
-    "  sio UNIT send CH TEXT | recv CH [--timeout MS] | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF\n"
+    "  sio UNIT send CH TEXT | recv CH [COUNT] [--timeout MS] [--config BAUD,BIT,PARITY,STOP,RCVBUF,SNDBUF]\n"
+    "      | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF\n"
     "--start: load libVexa even when no application holds it; the first process to load it starts\n"
     "the lines (and the last to unload it stops them). Without it vexactl never starts them.\n";
 
@@ -40,6 +41,7 @@ struct Options {
   bool start = false, json = false, yes = false;
   int intervalMs = 1000;
   int timeoutMs = 1000;
+  std::string sioConfig;
   std::vector<std::string> args;
 };
 
@@ -58,6 +60,9 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         return false;
       (a == "--interval" ? o->intervalMs : o->timeoutMs) = static_cast<int>(n);
       ++i;
+    } else if (a == "--config") {
+      if (i + 1 >= argc) return false;
+      o->sioConfig = argv[++i];
     } else if (a == "-h" || a == "--help") {
       return false;
     } else {
@@ -177,5 +182,5 @@ int main(int argc, char** argv) {
     return kExitTrouble;
   }
   session.Take(config, &s);
-  return RunCommand(o.args, CommandOptions{o.yes, o.timeoutMs}, session.Vexa(), s);
+  return RunCommand(o.args, CommandOptions{o.yes, o.timeoutMs, o.sioConfig}, session.Vexa(), s);
 }
