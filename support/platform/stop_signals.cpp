@@ -1,7 +1,9 @@
 #include "support/platform/stop_signals.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -28,6 +30,38 @@ bool BlockStopSignals() {
   if (rc != 0) SetLastError(rc);
   return rc == 0;
 }
+
+int WriteUnlessStopped(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  // Chunks of one page: a pipe or terminal that polls writable takes that much without blocking.
+  constexpr size_t kChunk = 4096;
+  while (size > 0) {
+    const int sig = WaitStopSignal(0);
+    if (sig != 0) return sig;
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = poll(&out, 1, 100);
+    if (ready < 0 && errno != EINTR) {
+      SetLastError(errno);
+      return -1;
+    }
+    if (ready <= 0) continue;
+    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (out.revents & POLLOUT) == 0) {
+      SetLastError(EPIPE);
+      return -1;
+    }
+    const ssize_t n = write(fd, p, size < kChunk ? size : kChunk);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      SetLastError(errno);
+      return -1;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 void UnblockStopSignals() {
   const sigset_t set = StopSet();

@@ -248,3 +248,36 @@ def test_a_board_library_that_cannot_be_found_is_named(tmp_path):
     assert ("board 1 NoSuchBoard: library not loaded: no libNoSuchBoard.so beside libVexa or in the loader's "
             "folders") in r.stdout
     assert re.search(r"^  DIO_1 .* \*\* library not loaded: no libNoSuchBoard.so", r.stdout, re.M), r.stdout
+
+
+def test_watch_whose_output_nobody_reads_still_stops_on_sigterm(link):
+    import fcntl
+    import termios
+    r, w = os.pipe()
+    fcntl.fcntl(w, 1031, 4096)  # F_SETPIPE_SZ: one page, less than one object
+    p = subprocess.Popen([conftest.VEXACTL, "--start", "watch", "--json", "--interval", "10"], cwd=link.folder,
+                         env=link.env, stdout=w, stderr=subprocess.DEVNULL)
+    os.close(w)
+    try:
+        # Read the first object, then no more: once the pipe holds bytes again (it has room for
+        # one page only) and vexactl sleeps elsewhere than between refreshes, it is in a write
+        # that cannot end.
+        first = b""
+        while not first.endswith(b"\n"):
+            first += os.read(r, 1)
+        def stuck():
+            full = int.from_bytes(fcntl.ioctl(r, termios.FIONREAD, bytes(4)), "little") > 0
+            wchan = open("/proc/%d/wchan" % p.pid).read()  # where it sleeps: not between refreshes
+            return full and wchan not in ("0", "") and "sigtimedwait" not in wchan and "nanosleep" not in wchan
+
+        link.wait_for(stuck, "vexactl waiting to write an object nobody reads")
+        assert p.poll() is None
+        p.terminate()
+        assert p.wait(timeout=conftest.WAIT_S) == 0
+        # It unloaded libVexa in order: as the last process it stopped the lines.
+        assert "stopped" in link.sim_cmd("status")
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        os.close(r)

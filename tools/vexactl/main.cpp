@@ -129,8 +129,10 @@ int Watch(const Config& config, const Options& o, Session* session) {
     s.sequence = n;
     session->Take(config, &s);
     const std::string out = o.json ? SnapshotJson(s) + "\n" : "\x1b[H\x1b[2J" + SnapshotText(s, true);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    // A reader that stops reading must not make vexactl unstoppable: the write gives way to
+    // SIGINT/SIGTERM, and a reader that went away ends the watch.
+    const int written = platform::WriteUnlessStopped(1, out.data(), out.size());
+    if (written != 0) return written > 0 ? kExitOk : kExitTrouble;
     due += intervalNs;
     const uint64_t now = platform::MonotonicNs();
     if (due < now) due = now;
@@ -152,9 +154,12 @@ int main(int argc, char** argv) {
     return kExitConfig;
   }
   // Ctrl+C ends watch between two refreshes, so libVexa is unloaded in order.
-  if (command == "watch" && !platform::BlockStopSignals()) {
-    std::perror("vexactl: signals");
-    return kExitTrouble;
+  if (command == "watch") {
+    if (!platform::BlockStopSignals()) {
+      std::perror("vexactl: signals");
+      return kExitTrouble;
+    }
+    platform::IgnoreBrokenPipe();
   }
   Config config;
   std::string error;
