@@ -16,6 +16,7 @@
 #include "config-tool/ui/messages.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/satelliteform.h"
+#include "config-tool/ui/savemessage.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/uimodel.h"
 
@@ -461,21 +462,26 @@ void TSeqVexaForm::SlotButtonClick(const TSlotRef& at) {
   AfterChange(at.Board, at.Line);
 }
 
-void TSeqVexaForm::Save() {
+bool TSeqVexaForm::Save() {
   std::string error;
   TProgressFunction progress([this](int max, int pos) {
     PrgBar->setMaximum(std::max(1, max));
     PrgBar->setValue(pos);
   });
-  const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error);
+  vexacfg::TSaveReport report;
+  const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error, &report);
   PrgBar->setValue(0);
   if (!written) {
-    // The save stops at the file that could not be written; say which.
-    ErrorYes(this, QString::fromStdString(error));
-    return;
+    // The save stopped at a file; every file after it, VexaConfig.dat too, was not written.
+    report.push_back({vexacfg::kConfigDatName, vexacfg::TFileSaveResult::Status::NotWritten, {}, 0});
+    ErrorYes(this, SaveFailureText(report));
+    return false;
   }
-  if (!vexacfg::SaveConfigDat(m_model, &error))
-    ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + QString::fromStdString(error));
+  if (!vexacfg::SaveConfigDat(m_model, &error, &report)) {
+    ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + SaveFailureText(report));
+    return false;
+  }
+  return true;
 }
 
 bool TSeqVexaForm::AskSave(QWidget* parent) {
@@ -483,8 +489,8 @@ bool TSeqVexaForm::AskSave(QWidget* parent) {
   const auto answer = ShowMessage(parent, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) Save();
-  return true;
+  // A save that failed keeps the document open: closing would lose what was not written.
+  return answer != QMessageBox::Yes || Save();
 }
 
 void TSeqVexaForm::closeEvent(QCloseEvent* e) {

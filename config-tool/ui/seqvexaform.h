@@ -90,10 +90,11 @@ class TSeqVexaForm : public QWidget {
   // The next close is the main window's doing: no save question.
   void SetClosingByMessage() { m_closingByMessage = true; }
 
-  // Writes Vexa.ini, the board-library INI files and VexaConfig.dat.
-  void Save();
-  // The save question, a box over `parent`: Yes saves and No does not, both true; Cancel
-  // false (the close is called off).
+  // Writes Vexa.ini, the board-library INI files and VexaConfig.dat; false (the message,
+  // naming every file not written, has been shown) when a file could not be written.
+  bool Save();
+  // The save question, a box over `parent`: No true; Yes saves, true when every file was
+  // written; Cancel or a failed save false (the close is called off).
   bool AskSave(QWidget* parent);
 
   void BuildPage(int board, int line, int pageIndex);

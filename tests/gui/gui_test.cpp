@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -528,6 +529,70 @@ class TestVexaConfig : public QObject {
     QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
     const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
     QCOMPARE(fileNew->isEnabled(), !stillOpen);
+    QDir::setCurrent(m_dir.path());
+  }
+
+  void failedSaveKeepsTheWork_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QStringList>("unwritten");
+    const QStringList all{"VX20Mst.ini", "Vexa.ini", "VexaConfig.dat"};
+    for (const char* action : {"FileClose1", "FileExit1"}) {
+      // A folder where Vexa.ini belongs stops the save at Vexa.ini (the library INI before
+      // it is written); a folder where the library INI belongs stops it before anything.
+      QTest::addRow("%s Vexa.ini", action) << QString::fromLatin1(action) << "Vexa.ini" << all.mid(1);
+      QTest::addRow("%s VX20Mst.ini", action) << QString::fromLatin1(action) << "VX20Mst.ini" << all;
+    }
+  }
+
+  // A save that fails when the document closes or the program ends keeps both open with the
+  // change, and one Japanese message names every file not written and why. Once the cause
+  // is gone, the same answer saves and closes.
+  void failedSaveKeepsTheWork() {
+    QFETCH(QString, action);
+    QFETCH(QString, blocked);
+    QFETCH(QStringList, unwritten);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    tool.model.SetOutputFolder(dir.path().toStdString());
+    TSeqVexaForm* doc = tool.Doc();
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), doc->Frame(0, 0)->groups[3].picture);
+    QCOMPARE(tool.model.Layout[0][0][3].TypeIdx, int(vexacfg::kDio));
+    QVERIFY(QDir().mkpath(dir.path() + QLatin1Char('/') + blocked + QStringLiteral("/inside")));
+
+    QStringList texts;
+    AnswerBox(QMessageBox::Yes, &texts);
+    AnswerBox(QMessageBox::Yes, &texts);
+    tool.main->findChild<QAction*>(action)->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QApplication::processEvents();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("設定の保存を行ないますか？"));
+    const QString& message = texts[1];
+    QVERIFY2(message.startsWith(QStringLiteral("次のファイルは保存されていません。")), qPrintable(message));
+    for (const QString& name : unwritten)
+      QVERIFY2(message.contains(QStringLiteral("・") + name + QStringLiteral("：")), qPrintable(message));
+    QVERIFY2(message.contains(blocked + QStringLiteral("：")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("Success")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("cannot")), qPrintable(message));
+    QCOMPARE(message.count(QLatin1Char('\n')), unwritten.size());
+    for (const QString& name : unwritten)
+      if (name != blocked) QVERIFY(!QFileInfo::exists(dir.path() + QLatin1Char('/') + name));
+    QCOMPARE(tool.Doc(), doc);
+    QVERIFY(tool.main->isVisible());
+    QCOMPARE(tool.model.Layout[0][0][3].TypeIdx, int(vexacfg::kDio));
+    QVERIFY(tool.main->findChild<QAction*>(QStringLiteral("FileSave1"))->isEnabled());
+
+    QVERIFY(QDir(dir.path() + QLatin1Char('/') + blocked).removeRecursively());
+    AnswerBox(QMessageBox::Yes, &texts);
+    tool.main->findChild<QAction*>(action)->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_VERIFY(tool.Doc() == nullptr);
+    QCOMPARE(texts.size(), 3);
+    QVERIFY(ReadAll(dir.path() + QStringLiteral("/Vexa.ini")).contains("[DIO_1]"));
+    QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/VexaConfig.dat")));
     QDir::setCurrent(m_dir.path());
   }
 
