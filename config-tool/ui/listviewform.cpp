@@ -1,5 +1,9 @@
 #include "config-tool/ui/listviewform.h"
 
+#include <QStyle>
+
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,6 +85,15 @@ void TListViewForm::Reload() {
     sgrView->item(s, 4)->setText(QString::fromStdString(rec.UnitType.Name));
   }
   sgrView->scrollToTop();
+}
+
+QSize TListViewForm::sizeHint() const {
+  const QSize base = QWidget::sizeHint();
+  int columns = 0;
+  for (int c = 0; c < sgrView->columnCount(); ++c) columns += sgrView->columnWidth(c);
+  const QMargins m = layout()->contentsMargins();
+  const int grid = columns + 2 * sgrView->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  return {std::max(base.width(), grid + m.left() + m.right()), std::max(base.height(), 520)};
 }
 
 void TListViewForm::closeEvent(QCloseEvent* e) {

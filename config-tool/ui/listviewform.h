@@ -24,6 +24,8 @@ class TListViewForm : public QWidget {
 
   // Reloads the grid from the chosen board and line and scrolls it to the top.
   void Reload();
+  // Room for every column of the grid and the controls above and below it.
+  QSize sizeHint() const override;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

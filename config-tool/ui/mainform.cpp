@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -62,13 +63,21 @@ QIcon ToolIcon(int which) {
   return icon;
 }
 
+// The MDI area with a strip kept free on its right, where the palette stands beside the
+// documents instead of over them.
+class TMdiArea : public QMdiArea {
+ public:
+  using QMdiArea::QMdiArea;
+  void SetRightStrip(int width) { setViewportMargins(0, 0, width, 0); }
+};
+
 }  // namespace
 
 TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow(parent), m_model(model) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Vexaシステム構成情報作成ツール"));
   setWindowIcon(QIcon(ProgramIconPixmap(64)));
-  m_mdi = new QMdiArea(this);
+  m_mdi = new TMdiArea(this);
   m_mdi->setObjectName(QStringLiteral("MdiArea"));
   setCentralWidget(m_mdi);
   CreateActions();
@@ -220,9 +229,42 @@ void TMainForm::OpenDocument() {
     return;
   }
   sub->setWindowTitle(QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder));
-  sub->showMaximized();
-  m_stlTool->show();
+  PlacePalette();
+  ShowSubWindow(sub, form->sizeHint(), true);
   SetDocumentState(true);
+}
+
+void TMainForm::PlacePalette() {
+  auto* area = static_cast<TMdiArea*>(m_mdi);
+  if (layout()) layout()->activate();  // the area's geometry as the window has it now
+  // Beside the document area: a strip on the right of the MDI area, below the toolbar, when
+  // the area is wide enough for the strip and the whole drawing; else at the area's lower
+  // right, away from the page tabs and the board picture.
+  const QSize palette = m_stlTool->frameGeometry().size();
+  const int strip = palette.width() + 8;
+  const TSeqVexaForm* doc = Document();
+  const int need = doc ? doc->sizeHint().width() + 2 * area->frameWidth() : 0;
+  const bool beside = area->width() - strip >= need;
+  area->SetRightStrip(beside ? strip : 0);
+  const QPoint at = beside ? QPoint(area->width() - strip + 4, 4)
+                           : QPoint(area->width() - palette.width() - 4, area->height() - palette.height() - 4);
+  m_paletteAtDefault = !m_stlTool->ShowPlaced(area->mapToGlobal(at));
+  if (!m_paletteAtDefault) area->SetRightStrip(0);  // the user's place: no strip
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // The palette at the tool's place follows the window; one the user placed stays.
+  if (m_paletteAtDefault && m_stlTool->isVisible() && m_stlTool->AtPlacedPos() && Document()) PlacePalette();
+}
+
+void TMainForm::ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool maximized) {
+  // A window restored from maximized gets back the size it had before, so that size is the
+  // one that shows the whole content (within the area).
+  sub->show();
+  const QSize frame = sub->size() - sub->widget()->size();
+  sub->resize((content + frame).boundedTo(m_mdi->viewport()->size()));
+  if (maximized) sub->showMaximized();
 }
 
 void TMainForm::DocumentClosed() {
@@ -233,6 +275,8 @@ void TMainForm::DocumentClosed() {
     w->close();
   }
   m_stlTool->hide();
+  m_paletteAtDefault = false;
+  static_cast<TMdiArea*>(m_mdi)->SetRightStrip(0);
   SetDocumentState(false);
 }
 
@@ -258,7 +302,7 @@ void TMainForm::ShowUnitList() {
   sub->setWindowTitle(list->windowTitle());
   m_unitList = list;
   UnitView->setEnabled(false);
-  sub->show();
+  ShowSubWindow(sub, list->sizeHint(), false);
 }
 
 void TMainForm::HardSetExecute() {

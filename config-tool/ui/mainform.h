@@ -69,12 +69,17 @@ class TMainForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void CreateActions();
   void HandleMsg(int msg);
   void SetDocumentState(bool open);
+  // Shows the palette where the user put it, else beside the document area.
+  void PlacePalette();
+  // Shows `sub` at the size that holds `content` (within the MDI area), maximized if asked.
+  void ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool maximized);
 
   vexacfg::ConfigModel& m_model;
   QMdiArea* m_mdi = nullptr;
@@ -98,6 +103,7 @@ class TMainForm : public QMainWindow {
   QPointer<QMdiSubWindow> m_docWindow;  // the document handle
   QPointer<TListViewForm> m_unitList;
   bool m_reopen = false;
+  bool m_paletteAtDefault = false;  // the palette stands where the tool put it
   std::string m_modelTableError;
 };
 

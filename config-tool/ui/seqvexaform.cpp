@@ -1,5 +1,7 @@
 #include "config-tool/ui/seqvexaform.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -30,7 +33,9 @@ using vexacfg::TStlRec;
 namespace {
 
 // Geometry of the line drawing, in pixels.
-constexpr int kColW = 52;        // column pitch of the slot groups
+constexpr int kColW = 52;        // column pitch of the slot groups at the natural size
+constexpr int kMinColW = 42;     // the narrowest pitch: pictures and their numbers still apart
+constexpr int kMaxColW = 72;     // the widest pitch a wide window spreads the columns to
 constexpr int kPicW = 38;        // picture width
 constexpr int kPicH = 40;        // picture height
 constexpr int kLinkX = 186;      // where the vertical run joins the two trunks
@@ -39,7 +44,8 @@ constexpr int kUpperTrunkY = 46;
 constexpr int kLowerTrunkY = 282;
 constexpr int kRowY[4] = {64, 166, 300, 402};
 constexpr int kTrunkW = 4;
-constexpr int kRightX = kFirstColX + 16 * kColW + kColW / 2 + 4;
+// Right end of the trunks for a column pitch.
+constexpr int RightX(int colW) { return kFirstColX + 16 * colW + colW / 2 + 4; }
 
 const QColor kTeal(0, 128, 128);
 const QColor kFullDuplex(226, 254, 226);
@@ -102,33 +108,56 @@ TVexaFrame::TVexaFrame(int board, int line, QWidget* parent) : QWidget(parent) {
   pnLineNo = MakePanel(this, "pnLineNo", QRect(76, 204, 80, 22));
   pnProc = MakePanel(this, "pnProc", QRect(76, 232, 80, 22));
 
-  // The link: trunks, the run that joins them, one drop per slot, and the connector.
-  new TShape(QStringLiteral("shpUpperTrunk"), QRectF(kLinkX, kUpperTrunkY, kRightX - kLinkX, kTrunkW), this);
-  new TShape(QStringLiteral("shpLowerTrunk"), QRectF(kLinkX, kLowerTrunkY, kRightX - kLinkX, kTrunkW), this);
+  // The link: trunks, the run that joins them, one drop per slot, and the connector; placed
+  // by Relayout for the window's width.
+  m_upper = new TShape(QStringLiteral("shpUpperTrunk"), QRectF(), this);
+  m_lower = new TShape(QStringLiteral("shpLowerTrunk"), QRectF(), this);
   new TShape(QStringLiteral("shpRun"), QRectF(kLinkX, kUpperTrunkY, kTrunkW, kLowerTrunkY - kUpperTrunkY + kTrunkW),
              this);
   for (int s = 0; s < kSlotsPerLine; ++s) {
-    const int row = s / 16;
-    QPoint pos = SlotPos(s);
-    const int trunkY = row < 2 ? kUpperTrunkY : kLowerTrunkY;
-    const QString name = row < 2 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
-    auto* drop =
-        new TShape(name, QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4), this);
-    drop->slot = s;
+    const QString name = s < 32 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
+    m_drops[s] = new TShape(name, QRectF(), this);
+    m_drops[s]->slot = s;
   }
   m_conn1 = new TShape(QStringLiteral("shpConnector1"), QRectF(), this);
   m_conn2 = new TShape(QStringLiteral("shpConnector2"), QRectF(), this);
 
-  setMinimumSize(sizeHint());
+  setMinimumSize(RightX(kMinColW) + 12, kRowY[3] + kPicH + 44);
+  Relayout();
 }
 
-QPoint TVexaFrame::SlotPos(int slot) {
+QPoint TVexaFrame::SlotPos(int slot) const {
   const int row = slot / 16;
   const int col = slot % 16;
-  return {kFirstColX + col * kColW + (row % 2 ? kColW / 2 : 0), kRowY[row]};
+  return {kFirstColX + col * m_colW + (row % 2 ? m_colW / 2 : 0), kRowY[row]};
 }
 
-QSize TVexaFrame::sizeHint() const { return {kRightX + 12, kRowY[3] + kPicH + 44}; }
+QSize TVexaFrame::sizeHint() const { return {RightX(kColW) + 12, kRowY[3] + kPicH + 44}; }
+
+void TVexaFrame::resizeEvent(QResizeEvent*) {
+  // The columns spread over the width the window gives, within the narrowest and widest pitch.
+  const int colW = std::clamp((width() - kFirstColX - 16) * 2 / 33, kMinColW, kMaxColW);
+  if (colW == m_colW) return;
+  m_colW = colW;
+  Relayout();
+}
+
+void TVexaFrame::Relayout() {
+  const int right = RightX(m_colW);
+  m_upper->rect = QRectF(kLinkX, kUpperTrunkY, right - kLinkX, kTrunkW);
+  m_lower->rect = QRectF(kLinkX, kLowerTrunkY, right - kLinkX, kTrunkW);
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const QPoint pos = SlotPos(s);
+    const int trunkY = s < 32 ? kUpperTrunkY : kLowerTrunkY;
+    m_drops[s]->rect = QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4);
+    const SlotGroup& g = groups[s];
+    if (!g.picture) continue;
+    g.picture->setGeometry(pos.x(), pos.y(), kPicW, kPicH);
+    g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
+    g.number->setGeometry(pos.x(), pos.y() + kPicH + 18, kPicW, 16);
+  }
+  update();
+}
 
 void TVexaFrame::PlaceConnector(int lineNo) {
   // From the board's link connector to the start of the upper trunk; line 2 leaves the
@@ -187,6 +216,18 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QO
 
 TSeqVexaForm::~TSeqVexaForm() = default;
 
+QSize TSeqVexaForm::sizeHint() const {
+  QSize page(0, 0);
+  for (const auto& board : m_frames)
+    for (const TVexaFrame* f : board)
+      if (f) page = page.expandedTo(f->minimumSize());
+  if (page.isEmpty()) return QWidget::sizeHint();
+  // The scroll area's frame, the tab bar, the progress bar and the status bar.
+  const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+  const int below = PrgBar->sizeHint().height() + StatusBar1->sizeHint().height();
+  return {page.width() + frame, page.height() + frame + pgcVexa->tabBar()->sizeHint().height() + below};
+}
+
 bool TSeqVexaForm::Build(bool empty) {
   if (empty) {
     m_model.ClearLayout();
@@ -223,7 +264,7 @@ void TSeqVexaForm::BuildPage(int board, int line, int pageIndex) {
   scroll->setObjectName(QStringLiteral("tbsLine%1_%2").arg(board + 1).arg(line + 1));
   auto* frame = new TVexaFrame(board, line, scroll);
   scroll->setWidget(frame);
-  scroll->setWidgetResizable(false);
+  scroll->setWidgetResizable(true);  // the drawing follows the window down to its minimum
   pgcVexa->insertTab(pageIndex, scroll, QString::asprintf("BOARD # %d/LINE # %d", bc.BoardNo, line + 1));
   m_pages[board][line] = scroll;
   m_frames[board][line] = frame;
@@ -245,7 +286,7 @@ void TSeqVexaForm::BuildSlots(int board, int line) {
   small.setPixelSize(10);
   for (int s = 0; s < kSlotsPerLine; ++s) {
     const TSlotRef at{board, line, s};
-    const QPoint pos = TVexaFrame::SlotPos(s);
+    const QPoint pos = frame->SlotPos(s);
     auto& g = frame->groups[s];
     g.picture = new TDragPicture(frame);
     g.picture->setObjectName(QStringLiteral("imgSlot%1").arg(s + 1));
@@ -272,6 +313,7 @@ void TSeqVexaForm::BuildSlots(int board, int line) {
     g.number->setObjectName(QStringLiteral("pnNo%1").arg(s + 1));
     g.number->setFont(small);
   }
+  frame->Relayout();
   frame->ShowSlots(stlMax);
   RefreshLine(board, line);
 }

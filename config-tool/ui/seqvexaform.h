@@ -56,14 +56,22 @@ class TVexaFrame : public QWidget {
   // Shows the groups of slots below `stlMax`, hides the others.
   void ShowSlots(int stlMax);
 
-  static QPoint SlotPos(int slot);
+  // Top left of slot `slot`'s group at the current column pitch.
+  QPoint SlotPos(int slot) const;
+  // Places the link and the slot groups for the current column pitch.
+  void Relayout();
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   int m_stlMax = 63;
+  int m_colW = 52;
+  TShape* m_upper = nullptr;
+  TShape* m_lower = nullptr;
+  std::array<TShape*, vexacfg::kSlotsPerLine> m_drops{};
   TShape* m_conn1 = nullptr;
   TShape* m_conn2 = nullptr;
 };
@@ -104,6 +112,9 @@ class TSeqVexaForm : public QWidget {
   void RefreshSlotColours();
 
   QTabWidget* Pages() const { return pgcVexa; }
+  // Room for a page's whole drawing at its narrowest (all 16 slot columns) with the tabs,
+  // the progress bar and the status bar.
+  QSize sizeHint() const override;
   TVexaFrame* Frame(int board, int line) const;
   QProgressBar* ProgressBar() const { return PrgBar; }
 

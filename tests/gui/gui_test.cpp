@@ -12,14 +12,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -41,6 +46,7 @@
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
+#include "config-tool/ui/toolsettings.h"
 #include "glyphs.h"
 #include "guidriver.h"
 
@@ -212,6 +218,9 @@ class TestVexaConfig : public QObject {
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(Folder()));
     QDir::setCurrent(m_dir.path());
+    // What the tool remembers goes to this test's own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
   }
 
   // A step still waiting for its dialog means the scenario did not run as written. Every
@@ -594,6 +603,103 @@ class TestVexaConfig : public QObject {
     QVERIFY(ReadAll(dir.path() + QStringLiteral("/Vexa.ini")).contains("[DIO_1]"));
     QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/VexaConfig.dat")));
     QDir::setCurrent(m_dir.path());
+  }
+
+  // The palette stands beside the document area: it covers neither the menu bar, the
+  // toolbar, the first page tab, the board picture nor the document window. Where the user
+  // moves it, it comes back the next time, kept on the screen.
+  void paletteBesideTheDocument() {
+    ToolSettings().remove(QStringLiteral("StlTool"));
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TStlToolForm* palette = tool.main->StlToolForm();
+    QVERIFY(palette->isVisible());
+    const auto global = [](const QWidget* w, QRect r) { return r.translated(w->mapToGlobal(QPoint(0, 0))); };
+    const QRect pal = palette->frameGeometry();
+    const QTabBar* tabs = tool.Doc()->Pages()->tabBar();
+    const QWidget* board = tool.Doc()->Frame(0, 0)->imgBoard;
+    const QWidget* docWindow = tool.Doc()->parentWidget();
+    const struct {
+      const char* what;
+      QRect rect;
+    } covered[] = {{"menu bar", global(tool.main->menuBar(), tool.main->menuBar()->rect())},
+                   {"toolbar", global(Find<QToolBar>(tool.main.get(), QStringLiteral("ToolBar1")),
+                                      Find<QToolBar>(tool.main.get(), QStringLiteral("ToolBar1"))->rect())},
+                   {"first page tab", global(tabs, tabs->tabRect(0))},
+                   {"board picture", global(board, board->rect())},
+                   {"document window", global(docWindow, docWindow->rect())}};
+    const auto text = [](const QRect& r) {
+      return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (const auto& c : covered)
+      QVERIFY2(!pal.intersects(c.rect), qPrintable(QStringLiteral("the palette (%1) covers the %2 (%3)")
+                                                       .arg(text(pal), QString::fromLatin1(c.what), text(c.rect))));
+    const QRect screen = palette->screen()->availableGeometry();
+    QVERIFY(screen.contains(pal));
+
+    // Moved by the user, closed with the document, back where the user put it.
+    const QPoint moved = pal.topLeft() - QPoint(200, -100);
+    palette->move(moved);
+    const auto reopen = [&] {
+      AnswerBox(QMessageBox::No);
+      tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
+      QVERIFY(guitest::WaitNoModal());
+      QTRY_VERIFY(tool.Doc() == nullptr);
+      QTRY_VERIFY(!palette->isVisible());
+      DriveNewDialog(Folder(), 6, 20, false);
+      tool.Key(Qt::Key_N, Qt::ControlModifier);
+      QVERIFY(guitest::WaitNoModal());
+      QTRY_VERIFY(tool.Doc() != nullptr);
+    };
+    reopen();
+    QCOMPARE(palette->pos(), moved);
+    // A remembered place off the screen (another monitor, gone) is brought back onto it.
+    palette->move(screen.bottomRight() + QPoint(500, 500));
+    reopen();
+    QVERIFY2(screen.contains(palette->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(palette->x()).arg(palette->y())));
+  }
+
+  // A document window restored from maximized, and the drawing of a maximized one in a
+  // 1024 px wide main window, show all 16 slot columns; the unit list shows all its columns.
+  void windowsShowAllColumns() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TSeqVexaForm* doc = tool.Doc();
+    auto* sub = qobject_cast<QMdiSubWindow*>(doc->parentWidget());
+    QVERIFY(sub && sub->isMaximized());
+    const auto lastColumnShown = [&] {
+      QApplication::processEvents();
+      const TVexaFrame* frame = doc->Frame(0, 0);
+      const QWidget* viewport = frame->parentWidget();
+      for (int s : {15, 47}) {
+        const QWidget* pic = frame->groups[s].picture;
+        const QRect r(pic->mapTo(viewport, QPoint(0, 0)), pic->size());
+        if (!viewport->rect().contains(r)) return false;
+      }
+      return true;
+    };
+    QVERIFY2(lastColumnShown(), qPrintable(QStringLiteral("frame %1 px wide, viewport %2")
+                                               .arg(doc->Frame(0, 0)->width())
+                                               .arg(doc->Frame(0, 0)->parentWidget()->width())));
+    sub->showNormal();
+    QVERIFY2(lastColumnShown(), qPrintable(QStringLiteral("restored to %1x%2").arg(sub->width()).arg(sub->height())));
+    QVERIFY(sub->height() >= doc->Frame(0, 0)->minimumHeight());
+    sub->showMaximized();
+    tool.main->resize(1024, 768);
+    QVERIFY(lastColumnShown());
+    tool.main->resize(1600, 1000);
+    QVERIFY(lastColumnShown());
+
+    tool.Key(Qt::Key_F5);
+    TListViewForm* list = tool.main->UnitList();
+    QVERIFY(list);
+    QApplication::processEvents();
+    int columns = 0;
+    for (int c = 0; c < list->sgrView->columnCount(); ++c) columns += list->sgrView->columnWidth(c);
+    QVERIFY2(
+        columns <= list->sgrView->viewport()->width(),
+        qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(columns).arg(list->sgrView->viewport()->width())));
   }
 
   void shortcutsReachTheirActions_data() {
