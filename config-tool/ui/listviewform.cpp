@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/toolsettings.h"
 
 namespace vexaui {
 
@@ -47,8 +48,7 @@ TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* message
   sgrView->setHorizontalHeaderLabels({QStringLiteral("ｽﾚｰﾌﾞｱﾄﾞﾚｽ"), QStringLiteral("多機"), QStringLiteral("タイプ"),
                                       QStringLiteral("型式"), QStringLiteral("品名")});
   sgrView->verticalHeader()->hide();
-  const int widths[5] = {72, 36, 45, 126, 162};
-  for (int c = 0; c < 5; ++c) sgrView->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < 5; ++c) sgrView->setColumnWidth(c, kColumnWidths[c]);
   sgrView->verticalHeader()->setDefaultSectionSize(20);
   for (int r = 0; r < 63; ++r)
     for (int c = 0; c < 5; ++c) sgrView->setItem(r, c, new QTableWidgetItem);
@@ -67,6 +67,28 @@ TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* message
   connect(cmbLine, &QComboBox::currentIndexChanged, this, &TListViewForm::Reload);
   resize(500, 520);
   Reload();
+  SizeColumns();
+  // Widths the user sets are kept for the next time.
+  connect(sgrView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+    if (m_sizing) return;
+    QVariantList widths;
+    for (int c = 0; c < sgrView->columnCount(); ++c) widths << sgrView->columnWidth(c);
+    ToolSettings().setValue(QStringLiteral("ListView/widths"), widths);
+  });
+}
+
+void TListViewForm::SizeColumns() {
+  m_sizing = true;
+  const QVariantList saved = ToolSettings().value(QStringLiteral("ListView/widths")).toList();
+  if (saved.size() == sgrView->columnCount()) {
+    for (int c = 0; c < sgrView->columnCount(); ++c) sgrView->setColumnWidth(c, std::max(16, saved[c].toInt()));
+  } else {
+    // The widths of the texts, never narrower than the grid's own widths.
+    sgrView->resizeColumnsToContents();
+    for (int c = 0; c < sgrView->columnCount(); ++c)
+      sgrView->setColumnWidth(c, std::max(sgrView->columnWidth(c), kColumnWidths[c]));
+  }
+  m_sizing = false;
 }
 
 void TListViewForm::Reload() {

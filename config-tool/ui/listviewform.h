@@ -31,8 +31,14 @@ class TListViewForm : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The grid's own column widths, the least each column gets.
+  static constexpr int kColumnWidths[5] = {72, 36, 45, 126, 162};
+  // The widths the user set last, else the widths of the texts.
+  void SizeColumns();
+
   const vexacfg::ConfigModel& m_model;
   QObject* m_messages;
+  bool m_sizing = false;  // the tool, not the user, is setting the widths
 };
 
 }  // namespace vexaui

@@ -8,9 +8,11 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -81,6 +83,12 @@ TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow
   m_mdi->setObjectName(QStringLiteral("MdiArea"));
   setCentralWidget(m_mdi);
   CreateActions();
+  // 閉じる closes the active window: there is nothing to close without one.
+  // (Checked once the event loop is back: a closing window is still listed when the next
+  // one is activated.)
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    QTimer::singleShot(0, this, [this] { FileClose1->setEnabled(!m_mdi->subWindowList().isEmpty()); });
+  });
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
 
   // Forms in start order; the document window and the unit list come on demand.
@@ -124,6 +132,7 @@ void TMainForm::CreateActions() {
   connect(FileClose1, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* w = m_mdi->activeSubWindow()) w->close();
   });
+  FileClose1->setEnabled(false);
   make(FileSave1, "FileSave1", QStringLiteral("上書き保存(&S)"),
        QStringLiteral("上書き保存|システム構成情報ファイルを保存します"), QKeySequence(Qt::CTRL | Qt::Key_S),
        &TMainForm::FileSave1Execute);
@@ -157,6 +166,11 @@ void TMainForm::CreateActions() {
   QMenu* config = menuBar()->addMenu(QStringLiteral("設定(&C)"));
   config->setObjectName(QStringLiteral("Config1"));
   config->addAction(HardSet);
+  // The usual window menu: tile, cascade and the open windows, the active one checked.
+  QMenu* window = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
+  window->setObjectName(QStringLiteral("Window1"));
+  connect(window, &QMenu::aboutToShow, this, [this, window] { FillWindowMenu(window); });
+  FillWindowMenu(window);
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   help->setObjectName(QStringLiteral("Help1"));
   help->addAction(HelpAbout1);
@@ -179,6 +193,28 @@ void TMainForm::CreateActions() {
   FileNew1->setIcon(ToolIcon(0));
   FileOpen1->setIcon(ToolIcon(1));
   FileSave1->setIcon(ToolIcon(2));
+}
+
+void TMainForm::FillWindowMenu(QMenu* menu) {
+  menu->clear();
+  QAction* tile = menu->addAction(QStringLiteral("並べて表示(&T)"), m_mdi, &QMdiArea::tileSubWindows);
+  tile->setObjectName(QStringLiteral("WindowTile1"));
+  QAction* cascade = menu->addAction(QStringLiteral("重ねて表示(&C)"), m_mdi, &QMdiArea::cascadeSubWindows);
+  cascade->setObjectName(QStringLiteral("WindowCascade1"));
+  const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+  tile->setEnabled(!windows.isEmpty());
+  cascade->setEnabled(!windows.isEmpty());
+  if (!windows.isEmpty()) menu->addSeparator();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* w = windows[i];
+    QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+    a->setObjectName(QStringLiteral("WindowItem%1").arg(i + 1));
+    a->setCheckable(true);
+    a->setChecked(w == m_mdi->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
+      if (w) m_mdi->setActiveSubWindow(w);
+    });
+  }
 }
 
 TSeqVexaForm* TMainForm::Document() const {
@@ -274,6 +310,9 @@ void TMainForm::DocumentClosed() {
     m_docWindow = nullptr;
     w->close();
   }
+  // The unit list shows the document's units: it goes with the document.
+  if (m_unitList)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(m_unitList->parentWidget())) sub->close();
   m_stlTool->hide();
   m_paletteAtDefault = false;
   static_cast<TMdiArea*>(m_mdi)->SetRightStrip(0);

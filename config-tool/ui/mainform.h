@@ -9,6 +9,7 @@
 #include "config-tool/ui/listviewform.h"
 
 class QAction;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
@@ -76,6 +77,8 @@ class TMainForm : public QMainWindow {
   void CreateActions();
   void HandleMsg(int msg);
   void SetDocumentState(bool open);
+  // The window menu: tile, cascade and one item per open window.
+  void FillWindowMenu(QMenu* menu);
   // Shows the palette where the user put it, else beside the document area.
   void PlacePalette();
   // Shows `sub` at the size that holds `content` (within the MDI area), maximized if asked.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -700,6 +701,58 @@ class TestVexaConfig : public QObject {
     QVERIFY2(
         columns <= list->sgrView->viewport()->width(),
         qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(columns).arg(list->sgrView->viewport()->width())));
+  }
+
+  // The window menu lists the open windows and tiles them; the unit list sizes its columns
+  // to their texts, keeps the widths the user sets, and closes with the document.
+  void windowMenuAndUnitList() {
+    ToolSettings().remove(QStringLiteral("ListView"));
+    Tool tool;
+    auto* close = tool.main->findChild<QAction*>(QStringLiteral("FileClose1"));
+    QVERIFY(!close->isEnabled());
+    QVERIFY(HalfDuplexDocument(tool));
+    QTRY_VERIFY(close->isEnabled());
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), tool.Doc()->Frame(0, 0)->groups[0].picture);
+    tool.Key(Qt::Key_F5);
+    TListViewForm* list = tool.main->UnitList();
+    QVERIFY(list);
+    const QString name = list->sgrView->item(0, 4)->text();
+    QVERIFY(!name.isEmpty());
+    QVERIFY2(list->sgrView->columnWidth(4) > list->sgrView->fontMetrics().horizontalAdvance(name), qPrintable(name));
+    const int least[5] = {72, 36, 45, 126, 162};
+    for (int c = 0; c < 5; ++c) QVERIFY(list->sgrView->columnWidth(c) >= least[c]);
+
+    auto* menu = Find<QMenu>(tool.main.get(), QStringLiteral("Window1"));
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* a : menu->actions())
+      if (a->objectName().startsWith(QStringLiteral("WindowItem"))) items << a->text();
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items.join(QLatin1Char(' ')).contains(QStringLiteral("ユニット一覧表示")));
+    QVERIFY(items.join(QLatin1Char(' ')).contains(QStringLiteral("Vexa - ")));
+    Find<QAction>(menu, QStringLiteral("WindowTile1"))->trigger();
+    const QList<QMdiSubWindow*> subs = tool.main->MdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 2);
+    QVERIFY(!subs[0]->isMaximized() && !subs[1]->isMaximized());
+    QVERIFY(!subs[0]->geometry().intersects(subs[1]->geometry()));
+    // The item of the document makes it the active window.
+    for (QAction* a : menu->actions())
+      if (a->text().contains(QStringLiteral("Vexa - "))) a->trigger();
+    QCOMPARE(tool.main->MdiArea()->activeSubWindow(), tool.Doc()->parentWidget());
+
+    list->sgrView->horizontalHeader()->resizeSection(3, 300);
+    AnswerBox(QMessageBox::No);
+    close->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_VERIFY(tool.main->UnitList() == nullptr);
+    QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("UnitView"))->isEnabled());
+    QTRY_VERIFY(!close->isEnabled());
+    QVERIFY(tool.main->MdiArea()->subWindowList().isEmpty());
+
+    tool.Key(Qt::Key_F5);
+    QVERIFY(tool.main->UnitList());
+    QCOMPARE(tool.main->UnitList()->sgrView->columnWidth(3), 300);
   }
 
   void shortcutsReachTheirActions_data() {
