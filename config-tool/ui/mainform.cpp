@@ -268,6 +268,7 @@ void TMainForm::OpenDocument() {
   PlacePalette();
   ShowSubWindow(sub, form->sizeHint(), true);
   SetDocumentState(true);
+  FileClose1->setEnabled(true);
 }
 
 void TMainForm::PlacePalette() {
@@ -342,6 +343,7 @@ void TMainForm::ShowUnitList() {
   m_unitList = list;
   UnitView->setEnabled(false);
   ShowSubWindow(sub, list->sizeHint(), false);
+  FileClose1->setEnabled(true);
 }
 
 void TMainForm::HardSetExecute() {
