@@ -347,7 +347,11 @@ void TMainForm::ShowUnitList() {
 }
 
 void TMainForm::HardSetExecute() {
-  if (!HardSet->isEnabled() || !m_hardSet->Run()) return;
+  if (!HardSet->isEnabled()) return;
+  // Without a document the boards make a new one: its folder comes first, or a save would
+  // go wherever the program happened to start.
+  if (!Document() && !m_boardSetUp->RunFolderOnly()) return;
+  if (!m_hardSet->Run()) return;
   // The new board settings go to the open document, or open one.
   if (TSeqVexaForm* doc = Document())
     PostMsg(doc, MsgApplyHardware);

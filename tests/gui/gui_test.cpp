@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
@@ -148,9 +149,17 @@ void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot
   });
 }
 
-// A document made through the hardware dialog with no document open: one "1L Vexa PCI
-// Ver2通信IC" board whose line is half duplex with 63 slaves.
-bool HalfDuplexDocument(Tool& tool) {
+// A document made through the hardware dialog with no document open, in `folder` (else the
+// current folder): one "1L Vexa PCI Ver2通信IC" board whose line is half duplex with 63 slaves.
+bool HalfDuplexDocument(Tool& tool, const QString& folder = QString()) {
+  // Without a document, F6 asks for the folder first: the given one, else the current one.
+  OnModal([folder](QWidget* w) {
+    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+    if (!dlg) return false;
+    dlg->SetCurrentFolder(folder.isEmpty() ? QDir::currentPath() : folder);
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    return true;
+  });
   OnModal([](QWidget* w) {
     auto* dlg = qobject_cast<THardSetForm*>(w);
     if (!dlg) return false;
@@ -753,6 +762,69 @@ class TestVexaConfig : public QObject {
     tool.Key(Qt::Key_F5);
     QVERIFY(tool.main->UnitList());
     QCOMPARE(tool.main->UnitList()->sgrView->columnWidth(3), 300);
+  }
+
+  // The folder page scrolls its tree to the chosen folder and takes a typed path, with a
+  // message for one that does not exist or is not a folder.
+  void folderPageTakesATypedPath() {
+    const QString deep = m_dir.path() + QStringLiteral("/a/b/c/d/e/f/g/h/i/j");
+    QVERIFY(QDir().mkpath(deep));
+    const QString file = m_dir.path() + QStringLiteral("/plain.txt");
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    Tool tool;
+    QStringList texts;
+    bool shown = false;
+    QString chosen;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(deep);
+      QTreeView* tree = dlg->DirectoryListBox1;
+      shown = QTest::qWaitFor(
+          [&] {
+            const QRect r = tree->visualRect(tree->currentIndex());
+            return r.isValid() && tree->viewport()->rect().contains(r);
+          },
+          5000);
+      for (const QString& path : {m_dir.path() + QStringLiteral("/missing"), file}) {
+        AnswerBox(QMessageBox::Ok, &texts);
+        TypeInto(dlg->EditDir, QDir::toNativeSeparators(path));
+        QTest::mouseClick(dlg->btnNext, Qt::LeftButton);  // refused: the page stays
+        if (!dlg->pnProject->isVisible()) return true;
+      }
+      TypeInto(dlg->EditDir, Folder());
+      QTest::keyClick(dlg->EditDir, Qt::Key_Return);
+      chosen = dlg->CurrentFolder();
+      dlg->reject();
+      return true;
+    });
+    tool.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(shown, "the tree does not show the chosen folder");
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[0].contains(QStringLiteral("が見つかりません")) && texts[0].contains(QStringLiteral("missing")),
+             qPrintable(texts[0]));
+    QVERIFY2(texts[1].contains(QStringLiteral("フォルダではありません")), qPrintable(texts[1]));
+    QCOMPARE(chosen, QDir(Folder()).absolutePath());
+    QVERIFY(!tool.Doc());
+  }
+
+  // F6 with no document asks for the folder before the boards: the document made then saves
+  // into that folder, not into the folder the program started in.
+  void hardwareWithoutDocumentAsksTheFolder() {
+    QTemporaryDir started, chosen;
+    QDir::setCurrent(started.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool, chosen.path()));
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(QFileInfo::exists(chosen.path() + QStringLiteral("/Vexa.ini")));
+    QVERIFY(!QFileInfo::exists(started.path() + QStringLiteral("/Vexa.ini")));
+    QCOMPARE(tool.Doc()->parentWidget()->windowTitle(),
+             QStringLiteral("Vexa - ") + QString::fromStdString(tool.model.OutputFolder));
+    QDir::setCurrent(m_dir.path());
   }
 
   void shortcutsReachTheirActions_data() {
