@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -228,11 +230,31 @@ void TMainForm::SetDocumentState(bool open) {
   FileOpen1->setEnabled(!open);
 }
 
-void TMainForm::LoadModelTable() {
-  std::string path = QCoreApplication::applicationDirPath().toStdString() + "/ModelTbl.ini";
+void TMainForm::LoadModelTable(const QString& path) {
+  const std::string file =
+      (path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/ModelTbl.ini") : path).toStdString();
   m_modelTableError.clear();
-  if (!vexacfg::LoadModelTable(m_model, path, &m_modelTableError))
-    m_modelTableError = m_modelTableError.empty() ? path + " missing" : m_modelTableError;
+  if (vexacfg::LoadModelTable(m_model, file, &m_modelTableError)) {
+    m_modelTableError.clear();
+    return;
+  }
+  if (m_modelTableError.empty()) m_modelTableError = file + " missing";
+  // Said once, as the program starts: the status line keeps it, a message explains it.
+  const QString where = QDir::toNativeSeparators(QString::fromStdString(file));
+  const QString line = QStringLiteral("ユニット型式表 %1 を読み込めません: 型式の一覧は空です").arg(where);
+  auto* label = findChild<QLabel*>(QStringLiteral("lblModelTable"));
+  if (!label) {
+    label = new QLabel(this);
+    label->setObjectName(QStringLiteral("lblModelTable"));
+    statusBar()->addPermanentWidget(label);
+  }
+  label->setText(line);
+  const QString text = QStringLiteral(
+                           "ユニット型式表 %1 を読み込めませんでした。\n(%2)\n\n"
+                           "型式の一覧は空になり、保存するユニットの型式は「--」になります。"
+                           "プログラムと同じフォルダに ModelTbl.ini を置いてから起動し直して下さい。")
+                           .arg(where, QString::fromStdString(m_modelTableError));
+  QTimer::singleShot(0, this, [this, text] { ShowMessage(this, QMessageBox::Warning, text, QMessageBox::Ok); });
 }
 
 void TMainForm::FileNew1Execute() {

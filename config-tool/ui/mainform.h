@@ -47,7 +47,9 @@ class TMainForm : public QMainWindow {
   // Forgets the document: closes a still-open one without the save question, hides the
   // palette and puts the actions back into the no-document state.
   void DocumentClosed();
-  void LoadModelTable();
+  // Loads the unit model table (`path`, else ModelTbl.ini beside the program); when it
+  // cannot, says so on the status line and in a message once the event loop runs.
+  void LoadModelTable(const QString& path = QString());
   void ShowUnitList();
 
   // Whether a document created now starts empty whatever DocMode says (set by the

@@ -451,7 +451,7 @@ void TSeqVexaForm::UnitDialog(const TSlotRef& at) {
       const TStlRec prev = slot;
       slot.ChannelCount = edited.ChannelCount;
       slot.UnitType = edited.UnitType;
-      TUiNotifier notify(nullptr);
+      TUiNotifier notify(nullptr, [this](const QString& why) { SayRefused(why); });
       if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) m_model.Layout[b][l][s] = prev;
     }
   }
@@ -480,6 +480,10 @@ void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at) {
   TStlRec& target = m_model.Layout[b][l][s];
   if (!cur.Head || cur.MstFlg != 0 || (target.TypeIdx == cur.TypeIdx && target.UnitNo == cur.UnitNo)) return;
   if (!target.Head || target.MstFlg != 0) {
+    const QString owner = QString::fromStdString(target.Info.TypeName);
+    SayRefused(target.MstFlg != 0
+                   ? QStringLiteral("ID %1は多機能ユニットの一部のため置けません").arg(s + 1)
+                   : QStringLiteral("ID %1は%2ユニットの続きのIDのため置けません").arg(s + 1).arg(owner));
     Beep();
     return;
   }
@@ -488,12 +492,16 @@ void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at) {
   const TStlRec prev = target;
   target = cur;
   pic->SetPicture(UnitPicture(cur.TypeIdx, PicVariant::Head));
-  TUiNotifier notify(nullptr);
+  TUiNotifier notify(nullptr, [this](const QString& why) { SayRefused(why); });
   if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) {
     m_model.Layout[b][l][s] = prev;
     pic->SetPicture(SlotPicture(prev));
   }
   AfterChange(b, l);
+}
+
+void TSeqVexaForm::SayRefused(const QString& why) {
+  StatusBar1->showMessage(QStringLiteral("配置できません: ") + why, 15000);
 }
 
 void TSeqVexaForm::SlotButtonClick(const TSlotRef& at) {

@@ -117,6 +117,7 @@ class TSeqVexaForm : public QWidget {
   QSize sizeHint() const override;
   TVexaFrame* Frame(int board, int line) const;
   QProgressBar* ProgressBar() const { return PrgBar; }
+  QStatusBar* StatusLine() const { return StatusBar1; }
 
   // The picture a slot record shows.
   static TPicture SlotPicture(const vexacfg::TStlRec& rec);
@@ -140,6 +141,8 @@ class TSeqVexaForm : public QWidget {
   void UnitDialog(const TSlotRef& at);
   void SlotDrop(TDragPicture* pic, const TSlotRef& at);
   void SlotButtonClick(const TSlotRef& at);
+  // Says on the status line why a drop or a channel change was refused (the beep follows).
+  void SayRefused(const QString& why);
   void SetCurrent(const TSlotRef& at);
   void AfterChange(int board, int line);
   void RefreshLine(int board, int line);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -825,6 +826,50 @@ class TestVexaConfig : public QObject {
     QCOMPARE(tool.Doc()->parentWidget()->windowTitle(),
              QStringLiteral("Vexa - ") + QString::fromStdString(tool.model.OutputFolder));
     QDir::setCurrent(m_dir.path());
+  }
+
+  // A unit model table that cannot be read is said on the status line and in a message.
+  void missingModelTableIsSaid() {
+    Tool tool;
+    QStringList texts;
+    AnswerBox(QMessageBox::Ok, &texts);
+    tool.main->LoadModelTable(m_dir.path() + QStringLiteral("/nowhere/ModelTbl.ini"));
+    QVERIFY(!tool.main->ModelTableError().empty());
+    QTRY_COMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("ModelTbl.ini を読み込めませんでした")), qPrintable(texts[0]));
+    const auto* label = Find<QLabel>(tool.main.get(), QStringLiteral("lblModelTable"));
+    QVERIFY(label && label->isVisible());
+    QVERIFY(label->text().contains(QStringLiteral("ModelTbl.ini")));
+  }
+
+  // A refused drop beeps and says why on the document's status line: the ID beyond the slave
+  // count, the unit in the way, the further ID of another unit.
+  void refusalsSayWhy() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TSeqVexaForm* doc = tool.Doc();
+    TStlToolForm* palette = tool.main->StlToolForm();
+    const auto drop = [&](int type, int slot) {
+      guitest::DragTo(palette->TypePicture(type), doc->Frame(0, 0)->groups[slot].picture);
+    };
+    drop(vexacfg::kDio, 2);
+    drop(vexacfg::kAxsa, 10);
+    QCOMPARE(tool.model.Layout[0][0][15].TypeIdx, int(vexacfg::kAxsa));
+    const struct {
+      int type, slot;
+      const char* says;
+    } cases[] = {{vexacfg::kAxsa, 60, "AXSA(6ID)のID 64がスレーブ数(63)を超えます"},
+                 {vexacfg::kAxsa, 0, "AXSA(6ID)のID 3がDIOユニット(ID 3)と重なります"},
+                 {vexacfg::kDio, 12, "ID 13はAXSAユニットの続きのIDのため置けません"}};
+    for (const auto& c : cases) {
+      const auto before = tool.model.Layout;
+      const int beeps = BeepCount();
+      doc->StatusLine()->clearMessage();
+      drop(c.type, c.slot);
+      QCOMPARE(BeepCount(), beeps + 1);
+      QCOMPARE(doc->StatusLine()->currentMessage(), QStringLiteral("配置できません: ") + QString::fromUtf8(c.says));
+      QVERIFY(tool.model.Layout[0][0][c.slot].TypeIdx == before[0][0][c.slot].TypeIdx);
+    }
   }
 
   void shortcutsReachTheirActions_data() {
