@@ -16,7 +16,9 @@
 
 #include "config-tool/ui/boardtable.h"
 #include "config-tool/ui/dialogbuttons.h"
+#include "config-tool/ui/fitscroll.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/toolsettings.h"
 
 namespace vexaui {
 
@@ -74,8 +76,8 @@ TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) :
   pnBoard->setObjectName(QStringLiteral("pnBoard"));
   auto* bl = new QVBoxLayout(pnBoard);
   bl->addWidget(new QLabel(QStringLiteral("使用するハードウェアの設定をして下さい"), pnBoard));
-  table = new TBoardTable(m_model, false, pnBoard);
-  bl->addWidget(table);
+  table = new TBoardTable(m_model, false, nullptr);
+  bl->addWidget(new TFitScroll(table, pnBoard), 1);
   lay->addWidget(pnBoard, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -178,6 +180,9 @@ void TBoardSetUpForm::btnNextClick() {
   btnOk->setDefault(true);
   table->Reset(0, 3);
   table->cmbBoard[0]->setFocus();
+  // The board page is larger than the folder page: grow to it, within the screen.
+  resize(size().expandedTo(sizeHint()));
+  FitOnScreen(this);
 }
 
 void TBoardSetUpForm::btnPrevClick() {

@@ -95,7 +95,12 @@ void TListViewForm::Reload() {
   const int b = cmbBoard->currentIndex();
   const int l = cmbLine->currentIndex();
   if (!vexacfg::ValidSlot(b, l, 0)) return;
-  lblProtocol->setText(m_model.Boards[b].Lines[l].IdAdd == 1 ? QStringLiteral("半二重") : QStringLiteral("全二重"));
+  // A board or line not in use has no duplex to tell.
+  const auto& board = m_model.Boards[b];
+  const bool used = board.Used() && l < board.LineCount;
+  lblProtocol->setText(!used                       ? QStringLiteral("未使用")
+                       : board.Lines[l].IdAdd == 1 ? QStringLiteral("半二重")
+                                                   : QStringLiteral("全二重"));
   const auto& lineSlots = m_model.Layout[b][l];
   for (int s = 0; s < vexacfg::kSlotsPerLine; ++s) {
     const auto& rec = lineSlots[s];

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +28,7 @@
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
+#include "config-tool/ui/toolsettings.h"
 
 namespace vexaui {
 
@@ -401,6 +403,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     HandleMsg(static_cast<TMsgEvent*>(e)->Msg());
     return true;
   }
+  // Every dialog opens at the size its contents ask for, within the screen: on a small or
+  // scaled screen it shrinks (its contents scroll) so that OK and Cancel stay reachable.
+  if (e->type() == QEvent::Show)
+    if (auto* dlg = qobject_cast<QDialog*>(watched); dlg && dlg->isWindow()) {
+      QTimer::singleShot(0, dlg, [dlg] {
+        if (!qobject_cast<QMessageBox*>(dlg)) dlg->resize(dlg->sizeHint().expandedTo(dlg->minimumSizeHint()));
+        FitOnScreen(dlg);
+      });
+    }
   return QMainWindow::eventFilter(watched, e);
 }
 

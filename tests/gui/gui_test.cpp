@@ -872,6 +872,99 @@ class TestVexaConfig : public QObject {
     }
   }
 
+  // The sample configuration opens with a model on every unit, and saving it writes its
+  // unit sections back as they were.
+  void sampleConfigurationIsWhatTheToolWrites() {
+    QTemporaryDir dir;
+    const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
+    for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
+      QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, dir.path() + QLatin1Char('/') + name));
+    Tool tool;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(dir.path());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    tool.Key(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY(tool.Doc());
+    tool.Key(Qt::Key_F5);
+    TListViewForm* list = tool.main->UnitList();
+    QVERIFY(list);
+    for (int line = 0; line < 2; ++line) {
+      list->cmbLine->setCurrentIndex(line);
+      for (int s = 0; s < vexacfg::kSlotsPerLine; ++s)
+        if (tool.model.Layout[0][line][s].IsUnitHead()) {
+          const QString model = list->sgrView->item(s, 3)->text();
+          QVERIFY2(!model.isEmpty() && model != QStringLiteral("--"), qPrintable(QStringLiteral("ID %1").arg(s + 1)));
+          QVERIFY(!list->sgrView->item(s, 4)->text().isEmpty());
+        }
+    }
+    const auto units = [](const QByteArray& ini) {
+      QList<QByteArray> out;
+      for (const QByteArray& l : ini.split('\n'))
+        if (l.startsWith("Model=") || l.startsWith("Type=") || l.startsWith("Id=")) out << l;
+      return out;
+    };
+    const QByteArray before = ReadAll(dir.path() + QStringLiteral("/Vexa.ini"));
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+    const QByteArray after = ReadAll(dir.path() + QStringLiteral("/Vexa.ini"));
+    QVERIFY(!after.contains("Model=--"));
+    QVERIFY(!after.contains("Model=\r"));
+    const QList<QByteArray> kept = units(before);
+    for (const QByteArray& l : kept)
+      if (!l.startsWith("Id=")) QVERIFY2(after.contains(l), l.constData());
+  }
+
+  // The dialogs lie whole on the screen with OK and Cancel on it, also on a screen scaled to
+  // twice the size (the test runs a second time with QT_SCALE_FACTOR=2).
+  void dialogsStayOnScreen() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAda), tool.Doc()->Frame(0, 0)->groups[0].picture);
+    QStringList off;
+    const auto check = [&off](QWidget* dlg, const char* what) {
+      const QRect screen = dlg->screen()->availableGeometry();
+      const bool inside = QTest::qWaitFor([&] { return screen.contains(dlg->frameGeometry()); }, 3000);
+      if (!inside)
+        off << QStringLiteral("%1 at %2,%3 %4x%5")
+                   .arg(QLatin1String(what))
+                   .arg(dlg->x())
+                   .arg(dlg->y())
+                   .arg(dlg->width())
+                   .arg(dlg->height());
+      for (const char* name : {"btnOk", "btnNo", "btnCancel"})
+        if (auto* b = dlg->findChild<QPushButton*>(QLatin1String(name)); b && b->isVisible()) {
+          const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+          if (!screen.contains(r)) off << QStringLiteral("%1 of %2").arg(QLatin1String(name), QLatin1String(what));
+        }
+    };
+    OnModal([&](QWidget* w) {
+      if (!qobject_cast<THardSetForm*>(w)) return false;
+      check(w, "hardware dialog");
+      qobject_cast<QDialog*>(w)->reject();
+      return true;
+    });
+    tool.Key(Qt::Key_F6);
+    QVERIFY(guitest::WaitNoModal());
+    UnitDialog(tool.Doc(), 0, [&](TSatelliteForm* dlg) {
+      check(dlg, "unit dialog");
+      dlg->reject();
+    });
+    QVERIFY(guitest::WaitNoModal());
+    OnModal([&](QWidget* w) {
+      if (!qobject_cast<TSlvMstForm*>(w)) return false;
+      check(w, "multi-function dialog");
+      qobject_cast<QDialog*>(w)->reject();
+      return true;
+    });
+    QTest::mouseClick(tool.Doc()->Frame(0, 0)->groups[5].button, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+  }
+
   void shortcutsReachTheirActions_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<bool>("document");
