@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
 
 #include "config-tool/ui/aboutbox.h"
 #include "config-tool/ui/boardsetupform.h"
@@ -163,6 +165,18 @@ void TMainForm::CreateActions() {
   file->addAction(FileSave1);
   file->addSeparator();
   file->addAction(FileExit1);
+  // Undo and redo of the open document's unit changes.
+  m_undoGroup = new QUndoGroup(this);
+  QAction* undo = m_undoGroup->createUndoAction(this, QStringLiteral("元に戻す(&U)"));
+  undo->setObjectName(QStringLiteral("EditUndo1"));
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QAction* redo = m_undoGroup->createRedoAction(this, QStringLiteral("やり直し(&R)"));
+  redo->setObjectName(QStringLiteral("EditRedo1"));
+  redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+  edit->setObjectName(QStringLiteral("Edit1"));
+  edit->addAction(undo);
+  edit->addAction(redo);
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   view->setObjectName(QStringLiteral("View1"));
   view->addAction(StlTool);
@@ -288,7 +302,13 @@ void TMainForm::OpenDocument() {
     m_docWindow = nullptr;
     return;
   }
-  sub->setWindowTitle(QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder));
+  const QString title = QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder);
+  sub->setWindowTitle(title);
+  // A document that differs from its files says so with a star after its caption.
+  connect(form, &TSeqVexaForm::ModifiedChanged, sub,
+          [sub, title](bool modified) { sub->setWindowTitle(modified ? title + QStringLiteral(" *") : title); });
+  m_undoGroup->addStack(form->UndoStack());
+  m_undoGroup->setActiveStack(form->UndoStack());
   PlacePalette();
   ShowSubWindow(sub, form->sizeHint(), true);
   SetDocumentState(true);

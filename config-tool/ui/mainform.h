@@ -13,6 +13,7 @@ class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
+class QUndoGroup;
 
 namespace vexaui {
 
@@ -108,7 +109,8 @@ class TMainForm : public QMainWindow {
   QPointer<QMdiSubWindow> m_docWindow;  // the document handle
   QPointer<TListViewForm> m_unitList;
   bool m_reopen = false;
-  bool m_paletteAtDefault = false;  // the palette stands where the tool put it
+  bool m_paletteAtDefault = false;
+  QUndoGroup* m_undoGroup = nullptr;  // the palette stands where the tool put it
   std::string m_modelTableError;
 };
 

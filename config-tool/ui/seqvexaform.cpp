@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "config-tool/core/inifiles.h"
@@ -85,6 +86,29 @@ void TakeOverBoard(TBoardConfig& doc, const TBoardConfig& now, LineFields fields
     }
   }
 }
+
+// One change of the units: the states before and after it. Pushing it records a change
+// already made, so its first redo does nothing.
+class TLayoutCommand : public QUndoCommand {
+ public:
+  TLayoutCommand(TSeqVexaForm* form, TLayoutState before, TLayoutState after)
+      : QUndoCommand(QStringLiteral("ユニットの変更")),
+        m_form(form),
+        m_before(std::move(before)),
+        m_after(std::move(after)) {}
+  void undo() override { m_form->RestoreLayout(m_before); }
+  void redo() override {
+    if (m_first)
+      m_first = false;
+    else
+      m_form->RestoreLayout(m_after);
+  }
+
+ private:
+  TSeqVexaForm* m_form;
+  TLayoutState m_before, m_after;
+  bool m_first = true;
+};
 
 }  // namespace
 
@@ -212,6 +236,9 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QO
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
   lay->addWidget(StatusBar1);
+  m_undo = new QUndoStack(this);
+  m_undo->setUndoLimit(100);
+  connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit ModifiedChanged(!clean); });
 }
 
 TSeqVexaForm::~TSeqVexaForm() = default;
@@ -250,6 +277,8 @@ bool TSeqVexaForm::Build(bool empty) {
     }
   }
   RefreshSlotColours();
+  m_last = CaptureLayout();
+  m_undo->clear();
   return true;
 }
 
@@ -382,6 +411,10 @@ void TSeqVexaForm::ApplyHardware() {
   }
   RefreshSlotColours();
   PostMsg(m_messages, MsgRefreshList);
+  // Undo does not cross a change of the boards; the document now differs from its files.
+  m_last = CaptureLayout();
+  m_undo->clear();
+  m_undo->resetClean();
 }
 
 TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec) {
@@ -430,6 +463,21 @@ void TSeqVexaForm::SetCurrent(const TSlotRef& at) {
 void TSeqVexaForm::AfterChange(int board, int line) {
   vexacfg::RenumberUnits(m_model);
   vexacfg::RebuildIdLists(m_model, board, line);
+  RefreshSlotColours();
+  PostMsg(m_messages, MsgRefreshList);
+  // A change that changed something can be undone.
+  TLayoutState now = CaptureLayout();
+  if (now == m_last) return;
+  m_undo->push(new TLayoutCommand(this, m_last, now));
+  m_last = std::move(now);
+}
+
+TLayoutState TSeqVexaForm::CaptureLayout() const { return {m_model.Layout, m_model.UnitModules}; }
+
+void TSeqVexaForm::RestoreLayout(const TLayoutState& state) {
+  m_model.Layout = state.Layout;
+  m_model.UnitModules = state.UnitModules;
+  m_last = state;
   RefreshSlotColours();
   PostMsg(m_messages, MsgRefreshList);
 }
@@ -531,6 +579,7 @@ bool TSeqVexaForm::Save() {
     ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + SaveFailureText(report));
     return false;
   }
+  m_undo->setClean();
   return true;
 }
 

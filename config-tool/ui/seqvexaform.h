@@ -14,6 +14,7 @@ class QLabel;
 class QProgressBar;
 class QStatusBar;
 class QTabWidget;
+class QUndoStack;
 class QToolButton;
 
 namespace vexaui {
@@ -83,6 +84,13 @@ struct TSlotDialogs {
   TSlvMstForm* modules = nullptr;
 };
 
+// The units of a document at one moment: what undo and redo go back and forth between.
+struct TLayoutState {
+  vexacfg::LayoutGrid Layout;
+  vexacfg::UnitModulesGrid UnitModules;
+  bool operator==(const TLayoutState&) const = default;
+};
+
 class TSeqVexaForm : public QWidget {
   Q_OBJECT
  public:
@@ -118,6 +126,11 @@ class TSeqVexaForm : public QWidget {
   TVexaFrame* Frame(int board, int line) const;
   QProgressBar* ProgressBar() const { return PrgBar; }
   QStatusBar* StatusLine() const { return StatusBar1; }
+  // Every placement, removal and unit setting of this document, to undo and redo; clean
+  // when the document equals its files.
+  QUndoStack* UndoStack() const { return m_undo; }
+  // Puts the units back as they were in `state` (undo and redo).
+  void RestoreLayout(const TLayoutState& state);
 
   // The picture a slot record shows.
   static TPicture SlotPicture(const vexacfg::TStlRec& rec);
@@ -127,6 +140,8 @@ class TSeqVexaForm : public QWidget {
  signals:
   // The window is closing (sent before its closing message is posted).
   void Closing();
+  // The document now differs from its files, or no longer does.
+  void ModifiedChanged(bool modified);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -145,6 +160,7 @@ class TSeqVexaForm : public QWidget {
   void SayRefused(const QString& why);
   void SetCurrent(const TSlotRef& at);
   void AfterChange(int board, int line);
+  TLayoutState CaptureLayout() const;
   void RefreshLine(int board, int line);
   int PageIndexAfter(int board, int line) const;
 
@@ -157,6 +173,8 @@ class TSeqVexaForm : public QWidget {
   // The two words the window keeps per board line: its page and its drawing.
   std::array<std::array<QWidget*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_pages{};
   std::array<std::array<TVexaFrame*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_frames{};
+  QUndoStack* m_undo = nullptr;
+  TLayoutState m_last;  // the units as the last recorded change left them
   bool m_buildFailed = false;
   bool m_closingByMessage = false;
 };

@@ -965,6 +965,62 @@ class TestVexaConfig : public QObject {
     QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
   }
 
+  // Ctrl+Z and Ctrl+Y step back and forth through a drop, a drag between slots, a unit
+  // setting and a removal: after each step the saved files equal those saved at that point.
+  // The caption carries a star while the document differs from its files.
+  void undoRedoRestoreTheSavedFiles() {
+    QTemporaryDir dir;
+    Tool tool;
+    DriveNewDialog(dir.path(), 6, 20, false);
+    tool.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    QWidget* sub = doc->parentWidget();
+    const QString title = sub->windowTitle();
+    QVERIFY(!title.endsWith(QLatin1Char('*')));
+    TStlToolForm* palette = tool.main->StlToolForm();
+    const auto slot = [&](int s) { return doc->Frame(0, 0)->groups[s].picture; };
+    const auto saved = [&] {
+      tool.Key(Qt::Key_S, Qt::ControlModifier);
+      QByteArray all;
+      for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"})
+        all += ReadAll(dir.path() + QLatin1Char('/') + QLatin1String(name)) + "\n--\n";
+      return all;
+    };
+    QList<QByteArray> states{saved()};
+    guitest::DragTo(palette->TypePicture(vexacfg::kAda), slot(0));
+    QCOMPARE(sub->windowTitle(), title + QStringLiteral(" *"));
+    states << saved();
+    QCOMPARE(sub->windowTitle(), title);
+    guitest::DragTo(slot(0), slot(6));
+    QCOMPARE(tool.model.Layout[0][0][6].TypeIdx, int(vexacfg::kAda));
+    states << saved();
+    UnitDialog(doc, 0, [](TSatelliteForm* dlg) {
+      PickWithKeys(dlg->cmbChannel, 1);
+      QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(tool.model.Layout[0][0][0].ChannelCount, 2);
+    states << saved();
+    guitest::DragTo(palette->TypePicture(0), slot(6));
+    QCOMPARE(tool.model.Layout[0][0][6].TypeIdx, 0);
+    states << saved();
+    for (int i = 1; i < states.size(); ++i) QVERIFY(states[i] != states[i - 1]);
+
+    for (int i = states.size() - 2; i >= 0; --i) {
+      tool.Key(Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(sub->windowTitle(), title + QStringLiteral(" *"));
+      QVERIFY2(saved() == states[i], qPrintable(QStringLiteral("undo to state %1").arg(i)));
+    }
+    for (int i = 1; i < states.size(); ++i) {
+      tool.Key(Qt::Key_Y, Qt::ControlModifier);
+      QVERIFY2(saved() == states[i], qPrintable(QStringLiteral("redo to state %1").arg(i)));
+    }
+    // The pictures follow: the removed unit's slot shows the empty picture again.
+    QCOMPARE(slot(6)->Picture(), UnitPicture(0, PicVariant::Head));
+  }
+
   void shortcutsReachTheirActions_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<bool>("document");
