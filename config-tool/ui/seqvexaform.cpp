@@ -426,6 +426,18 @@ TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec) {
   return UnitPicture(t, PicVariant::Head);
 }
 
+QString TSeqVexaForm::SlotText(const TStlRec& rec, int slot) {
+  const QString id = QStringLiteral("ID %1").arg(slot + 1);
+  if (rec.TypeIdx == 0) return id + QStringLiteral(": 空き");
+  QString text = id + QStringLiteral(": ") + QString::fromStdString(rec.Info.TypeName);
+  if (rec.MstFlg == 1 || rec.MstFlg == 2) text += QStringLiteral(" (多機能ユニット)");
+  text += QStringLiteral("  型式 %1  品名 %2  ユニット番号 %3  ID %4")
+              .arg(QString::fromStdString(rec.UnitType.Model), QString::fromStdString(rec.UnitType.Name))
+              .arg(rec.UnitNo)
+              .arg(QString::fromStdString(rec.IdList));
+  return text;
+}
+
 QColor TSeqVexaForm::NumberColour(const TStlRec& rec) {
   if (rec.MstFlg == 2) return QColor(255, 128, 64);
   if (rec.TypeIdx != 0 && rec.Head) return QColor(255, 198, 170);
@@ -444,6 +456,11 @@ void TSeqVexaForm::RefreshLine(int board, int line) {
     const QString text = rec.TypeIdx != 0 && rec.UnitNo >= 1 ? QString::number(rec.UnitNo) : QString();
     if (g.number->text() != text) g.number->setText(text);
     SetPanelColour(g.number, NumberColour(rec));
+    const QString about = SlotText(rec, s);
+    if (g.picture->toolTip() != about) {
+      g.picture->setToolTip(about);
+      g.picture->setStatusTip(about);
+    }
   }
 }
 

@@ -134,6 +134,9 @@ class TSeqVexaForm : public QWidget {
 
   // The picture a slot record shows.
   static TPicture SlotPicture(const vexacfg::TStlRec& rec);
+  // What a slot holds, for its tooltip and the status line: type, model, product name,
+  // unit number and IDs.
+  static QString SlotText(const vexacfg::TStlRec& rec, int slot);
   // Colour of the number panel of a slot record.
   static QColor NumberColour(const vexacfg::TStlRec& rec);
 

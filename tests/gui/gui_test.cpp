@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -1019,6 +1020,17 @@ class TestVexaConfig : public QObject {
     }
     // The pictures follow: the removed unit's slot shows the empty picture again.
     QCOMPARE(slot(6)->Picture(), UnitPicture(0, PicVariant::Head));
+    // Each slot tells what it holds in its tooltip and on the status line.
+    const vexacfg::TStlRec& ada = tool.model.Layout[0][0][0];
+    const QString expected =
+        QStringLiteral("ID 3: ADA  型式 %1  品名 %2  ユニット番号 1  ID 1,3")
+            .arg(QString::fromStdString(ada.UnitType.Model), QString::fromStdString(ada.UnitType.Name));
+    QCOMPARE(slot(2)->toolTip(), expected);
+    QCOMPARE(slot(2)->statusTip(), expected);
+    QCOMPARE(slot(6)->toolTip(), QStringLiteral("ID 7: 空き"));
+    QStatusTipEvent tip(slot(2)->statusTip());
+    QApplication::sendEvent(slot(2), &tip);
+    QCOMPARE(tool.main->statusBar()->currentMessage(), expected);
   }
 
   void shortcutsReachTheirActions_data() {
