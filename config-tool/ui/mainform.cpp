@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -142,6 +144,9 @@ void TMainForm::CreateActions() {
   make(FileSave1, "FileSave1", QStringLiteral("上書き保存(&S)"),
        QStringLiteral("上書き保存|システム構成情報ファイルを保存します"), QKeySequence(Qt::CTRL | Qt::Key_S),
        &TMainForm::FileSave1Execute);
+  make(FileSaveAs1, "FileSaveAs1", QStringLiteral("別のフォルダに保存(&A)..."),
+       QStringLiteral("別のフォルダに保存|システム構成情報を別のフォルダに保存します"), QKeySequence(),
+       &TMainForm::FileSaveAs1Execute);
   make(FileExit1, "FileExit1", QStringLiteral("終了(&X)"), QStringLiteral("終了|アプリケーションを終了します"),
        QKeySequence(), &TMainForm::FileExit1Execute);
   make(StlTool, "StlTool", QStringLiteral("スレーブツールパレット(&S)"),
@@ -163,6 +168,12 @@ void TMainForm::CreateActions() {
   file->addAction(FileOpen1);
   file->addAction(FileClose1);
   file->addAction(FileSave1);
+  file->addAction(FileSaveAs1);
+  file->addSeparator();
+  m_recent = file->addMenu(QStringLiteral("最近使ったフォルダ(&R)"));
+  m_recent->setObjectName(QStringLiteral("Recent1"));
+  connect(m_recent, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
+  FillRecentMenu();
   file->addSeparator();
   file->addAction(FileExit1);
   // Undo and redo of the open document's unit changes.
@@ -241,6 +252,8 @@ TSeqVexaForm* TMainForm::Document() const {
 
 void TMainForm::SetDocumentState(bool open) {
   FileSave1->setEnabled(open);
+  FileSaveAs1->setEnabled(open);
+  m_recent->setEnabled(!open);
   HardSet->setEnabled(open);
   FileNew1->setEnabled(!open);
   FileOpen1->setEnabled(!open);
@@ -288,6 +301,7 @@ void TMainForm::FileOpen1Execute() {
 }
 
 void TMainForm::OpenDocument() {
+  const bool fromFiles = !m_reopen && m_model.DocMode == 1;
   auto* form = new TSeqVexaForm(m_model, TSlotDialogs{m_satellite, m_slvMst}, this);
   connect(form, &TSeqVexaForm::Closing, this, [this] { m_docWindow = nullptr; });
   QMdiSubWindow* sub = m_mdi->addSubWindow(form);
@@ -309,6 +323,7 @@ void TMainForm::OpenDocument() {
           [sub, title](bool modified) { sub->setWindowTitle(modified ? title + QStringLiteral(" *") : title); });
   m_undoGroup->addStack(form->UndoStack());
   m_undoGroup->setActiveStack(form->UndoStack());
+  if (fromFiles) AddRecentFolder(QString::fromStdString(m_model.OutputFolder));
   PlacePalette();
   ShowSubWindow(sub, form->sizeHint(), true);
   SetDocumentState(true);
@@ -366,6 +381,58 @@ void TMainForm::DocumentClosed() {
 
 void TMainForm::FileSave1Execute() {
   if (TSeqVexaForm* doc = Document()) doc->Save();
+}
+
+void TMainForm::FileSaveAs1Execute() {
+  TSeqVexaForm* doc = Document();
+  if (!doc) return;
+  const std::string own = m_model.OutputFolder;
+  const bool chosen = m_boardSetUp->RunFolderOnly();
+  const std::string other = m_model.OutputFolder;
+  m_model.SetOutputFolder(own);
+  if (!chosen) return;
+  const QString folder = QString::fromStdString(other);
+  if (QFileInfo::exists(folder + QStringLiteral("Vexa.ini")) && other != own &&
+      ShowMessage(
+          this, QMessageBox::Question,
+          QStringLiteral("%1 には既にVexa.iniがあります。\n上書きしますか？").arg(QDir::toNativeSeparators(folder)),
+          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  if (other == own ? doc->Save() : doc->SaveCopyTo(other)) AddRecentFolder(folder);
+}
+
+void TMainForm::AddRecentFolder(const QString& folder) {
+  QSettings settings = ToolSettings();
+  QStringList list = settings.value(QStringLiteral("RecentFolders")).toStringList();
+  list.removeAll(folder);
+  list.prepend(folder);
+  while (list.size() > 8) list.removeLast();
+  settings.setValue(QStringLiteral("RecentFolders"), list);
+}
+
+void TMainForm::FillRecentMenu() {
+  m_recent->clear();
+  const QStringList list = ToolSettings().value(QStringLiteral("RecentFolders")).toStringList();
+  for (int i = 0; i < list.size(); ++i) {
+    QAction* a = m_recent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(list[i])));
+    a->setObjectName(QStringLiteral("RecentItem%1").arg(i + 1));
+    connect(a, &QAction::triggered, this, [this, folder = list[i]] { OpenRecent(folder); });
+  }
+  if (list.isEmpty()) m_recent->addAction(QStringLiteral("(なし)"))->setEnabled(false);
+}
+
+void TMainForm::OpenRecent(const QString& folder) {
+  if (Document() || !FileOpen1->isEnabled()) return;
+  m_model.DocMode = 1;
+  m_reopen = false;
+  m_model.Boards = vexacfg::BoardSet{};
+  m_model.SetOutputFolder(folder.toStdString());
+  if (!QFileInfo::exists(QString::fromStdString(m_model.OutputFolder) + QStringLiteral("Vexa.ini"))) {
+    Beep();
+    ErrorYes(this, QStringLiteral("Iniファイルが存在しません!"));
+    return;
+  }
+  OpenDocument();
 }
 
 void TMainForm::FileExit1Execute() { close(); }

@@ -65,6 +65,11 @@ class TMainForm : public QMainWindow {
   void FileNew1Execute();
   void FileOpen1Execute();
   void FileSave1Execute();
+  // A copy of the configuration in a folder the user chooses (asking before replacing a
+  // Vexa.ini there); the document stays with its own folder.
+  void FileSaveAs1Execute();
+  // Opens the configuration in `folder` as Open does (no document may be open).
+  void OpenRecent(const QString& folder);
   void FileExit1Execute();
   void StlToolExecute();
   void UnitViewExecute();
@@ -82,6 +87,9 @@ class TMainForm : public QMainWindow {
   void SetDocumentState(bool open);
   // The window menu: tile, cascade and one item per open window.
   void FillWindowMenu(QMenu* menu);
+  // The recent folders, newest first, as kept in the settings.
+  void AddRecentFolder(const QString& folder);
+  void FillRecentMenu();
   // Shows the palette where the user put it, else beside the document area.
   void PlacePalette();
   // Shows `sub` at the size that holds `content` (within the MDI area), maximized if asked.
@@ -93,6 +101,8 @@ class TMainForm : public QMainWindow {
   QAction* FileOpen1 = nullptr;
   QAction* FileClose1 = nullptr;
   QAction* FileSave1 = nullptr;
+  QAction* FileSaveAs1 = nullptr;
+  QMenu* m_recent = nullptr;
   QAction* FileExit1 = nullptr;
   QAction* StlTool = nullptr;
   QAction* UnitView = nullptr;

@@ -600,6 +600,16 @@ bool TSeqVexaForm::Save() {
   return true;
 }
 
+bool TSeqVexaForm::SaveCopyTo(const std::string& folder) {
+  const std::string own = m_model.OutputFolder;
+  const bool wasClean = m_undo->isClean();
+  m_model.SetOutputFolder(folder);
+  const bool written = Save();
+  m_model.SetOutputFolder(own);
+  if (!wasClean) m_undo->resetClean();  // the document's own files are still the old ones
+  return written;
+}
+
 bool TSeqVexaForm::AskSave(QWidget* parent) {
   Beep();
   const auto answer = ShowMessage(parent, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),

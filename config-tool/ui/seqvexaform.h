@@ -109,6 +109,9 @@ class TSeqVexaForm : public QWidget {
   // Writes Vexa.ini, the board-library INI files and VexaConfig.dat; false (the message,
   // naming every file not written, has been shown) when a file could not be written.
   bool Save();
+  // Writes the same files into `folder` instead, a copy: the document keeps its folder and
+  // its modified state. False (the message has been shown) when a file could not be written.
+  bool SaveCopyTo(const std::string& folder);
   // The save question, a box over `parent`: No true; Yes saves, true when every file was
   // written; Cancel or a failed save false (the close is called off).
   bool AskSave(QWidget* parent);

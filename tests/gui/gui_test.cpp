@@ -1033,6 +1033,59 @@ class TestVexaConfig : public QObject {
     QCOMPARE(tool.main->statusBar()->currentMessage(), expected);
   }
 
+  // A copy saved into another folder (after the question, as a Vexa.ini is there) holds the
+  // same files; the document stays with its own folder. That folder is then a recent one
+  // that opens with the configuration.
+  void saveToAnotherFolderAndRecentFolders() {
+    ToolSettings().remove(QStringLiteral("RecentFolders"));
+    QTemporaryDir own, other;
+    QDir::setCurrent(own.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool, own.path()));
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), tool.Doc()->Frame(0, 0)->groups[4].picture);
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+    {
+      QFile old(other.path() + QStringLiteral("/Vexa.ini"));
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("[VEXA]\r\nConfigTool=1\r\n");
+    }
+    const QString title = tool.Doc()->parentWidget()->windowTitle();
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(other.path());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    QStringList texts;
+    AnswerBox(QMessageBox::Yes, &texts);
+    tool.main->findChild<QAction*>(QStringLiteral("FileSaveAs1"))->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("上書きしますか")), qPrintable(texts[0]));
+    for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"})
+      QVERIFY2(ReadAll(other.path() + QLatin1Char('/') + QLatin1String(name)) ==
+                   ReadAll(own.path() + QLatin1Char('/') + QLatin1String(name)),
+               name);
+    QCOMPARE(QString::fromStdString(tool.model.OutputFolder), own.path() + QLatin1Char('/'));
+    QCOMPARE(tool.Doc()->parentWidget()->windowTitle(), title);
+
+    AnswerBox(QMessageBox::No);
+    tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("FileOpen1"))->isEnabled());
+    auto* recent = Find<QMenu>(tool.main.get(), QStringLiteral("Recent1"));
+    emit recent->aboutToShow();
+    auto* first = Find<QAction>(recent, QStringLiteral("RecentItem1"));
+    QVERIFY(first);
+    QVERIFY2(first->text().contains(QDir::toNativeSeparators(other.path())), qPrintable(first->text()));
+    first->trigger();
+    QTRY_VERIFY(tool.Doc() != nullptr);
+    QCOMPARE(QString::fromStdString(tool.model.OutputFolder), other.path() + QLatin1Char('/'));
+    QCOMPARE(tool.model.Layout[0][0][4].TypeIdx, int(vexacfg::kDio));
+    QDir::setCurrent(m_dir.path());
+  }
+
   void shortcutsReachTheirActions_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<bool>("document");
