@@ -730,6 +730,11 @@ class TestVexaConfig : public QObject {
     const QString name = list->sgrView->item(0, 4)->text();
     QVERIFY(!name.isEmpty());
     QVERIFY2(list->sgrView->columnWidth(4) > list->sgrView->fontMetrics().horizontalAdvance(name), qPrintable(name));
+    // A board that is not in use has no duplex to show.
+    list->cmbBoard->setCurrentIndex(1);
+    QCOMPARE(list->lblProtocol->text(), QStringLiteral("未使用"));
+    list->cmbBoard->setCurrentIndex(0);
+    QCOMPARE(list->lblProtocol->text(), QStringLiteral("半二重"));
     const int least[5] = {72, 36, 45, 126, 162};
     for (int c = 0; c < 5; ++c) QVERIFY(list->sgrView->columnWidth(c) >= least[c]);
 
