@@ -38,9 +38,9 @@ join() { cat "$1"; printf '\0'; cat "$2"; }
 join "$src/examples/config/Vexa.ini" "$src/examples/config/VX20Mst.ini" >"$root/vexaini/example"
 join "$src/tests/config-tool/golden/kind6_Vexa.ini" "$src/tests/config-tool/golden/kind6_VX20Mst.ini" \
   >"$root/vexaini/golden-kind6"
-# The sample with a model of the unit model table on its units.
-join <(sed 's/^Model=\r$/Model=KVD16N\r/' "$src/examples/config/Vexa.ini") "$src/examples/config/VX20Mst.ini" \
-  >"$root/vexaini/example-models"
+# The sample with its units' models left empty (units the model table does not know).
+join <(sed 's/^Model=.*\r$/Model=\r/' "$src/examples/config/Vexa.ini") "$src/examples/config/VX20Mst.ini" \
+  >"$root/vexaini/example-no-models"
 join "$src/examples/config/Vexa.ini" "$src/examples/config/VexaSim.ini" >"$root/sim_config/example"
 join "$src/tests/config-tool/golden/kind6_Vexa.ini" "$src/examples/config/VexaSim.ini" >"$root/sim_config/golden-kind6"
 

@@ -1,11 +1,13 @@
 #include "config-tool/core/inifiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
 #include "config-tool/core/textfile.h"
+#include "support/platform/error.h"
 
 namespace vexacfg {
 
@@ -100,9 +102,36 @@ static const TBoardRec& KindRow(int kind) { return BoardKinds[(kind >= 0 && kind
 
 // Replaces every file in order; on the first failure the error names that file and lists
 // the files already saved and those left as they were.
-static bool WriteAll(const std::vector<const MemIniFile*>& files, std::string* error) {
+static std::string BareName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The report of a save that failed at file `failed` of `names` (written in that order): the
+// files before it saved, it failed with `step` and the system's error number, the rest not written.
+static void ReportFailure(TSaveReport* report, const std::vector<std::string>& names, size_t failed,
+                          TFileSaveResult::Step step, bool earlierSaved) {
+  if (!report) return;
+  const int code = platform::LastError();
+  for (size_t k = 0; k < names.size(); ++k) {
+    TFileSaveResult r;
+    r.Name = BareName(names[k]);
+    if (k == failed) {
+      r.State = TFileSaveResult::Status::Failed;
+      r.FailedStep = step;
+      r.Code = step == TFileSaveResult::Step::Encode ? 0 : code;
+    } else if (k < failed && earlierSaved) {
+      r.State = TFileSaveResult::Status::Saved;
+    }
+    report->push_back(std::move(r));
+  }
+}
+
+static bool WriteAll(const std::vector<const MemIniFile*>& files, std::string* error, TSaveReport* report) {
+  std::vector<std::string> paths;
+  for (const MemIniFile* f : files) paths.push_back(f->FileName());
   for (size_t i = 0; i < files.size(); ++i) {
+    platform::SetLastError(0);
     if (files[i]->UpdateFile(error)) continue;
+    ReportFailure(report, paths, i,
+                  platform::LastError() == 0 ? TFileSaveResult::Step::Encode : TFileSaveResult::Step::Write, true);
     if (error) {
       const auto names = [&](size_t from, size_t to) {
         std::string out;
@@ -116,6 +145,8 @@ static bool WriteAll(const std::vector<const MemIniFile*>& files, std::string* e
     }
     return false;
   }
+  if (report)
+    for (const auto& p : paths) report->push_back({BareName(p), TFileSaveResult::Status::Saved, {}, 0});
   return true;
 }
 
@@ -163,7 +194,7 @@ static std::vector<TVXDllIniInfo> WriteBoards(TVexaIniClass& ini, const ConfigMo
 // Every board-library INI is read before anything is written, so a file that cannot be read
 // stops the save with nothing changed; boards of one library share its image.
 static bool UpdateLibraryInis(const ConfigModel& m, const std::vector<TVXDllIniInfo>& dlls,
-                              std::vector<MemIniFile>& libs, std::string* error) {
+                              std::vector<MemIniFile>& libs, std::string* error, TSaveReport* report) {
   libs.reserve(dlls.size());
   for (const auto& d : dlls) {
     const std::string libPath = m.OutputFolder + d.LibName + ".ini";
@@ -172,8 +203,17 @@ static bool UpdateLibraryInis(const ConfigModel& m, const std::vector<TVXDllIniI
       if (lib.FileName() == libPath) image = &lib;
     if (!image) {
       image = &libs.emplace_back(libPath);
+      platform::SetLastError(0);
       if (!image->Load(error)) {
         if (error) *error += ". Nothing was saved";
+        // Every file the save would have written, this one first, none of them written.
+        std::vector<std::string> names{libPath};
+        for (const auto& other : dlls) {
+          const std::string p = m.OutputFolder + other.LibName + ".ini";
+          if (std::find(names.begin(), names.end(), p) == names.end()) names.push_back(p);
+        }
+        names.push_back(m.OutputFolder + kVexaIniName);
+        ReportFailure(report, names, 0, TFileSaveResult::Step::Read, false);
         return false;
       }
     }
@@ -229,7 +269,7 @@ static void WriteCtrs(TVexaIniClass& ini, const ConfigModel& m) {
   }
 }
 
-bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error) {
+bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error, TSaveReport* report) {
   const std::string path = m.OutputFolder + kVexaIniName;
   TVexaIniClass ini(path);
   if (progress) {
@@ -240,7 +280,7 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
   ini.WriteBoardCount(m.BoardCount);
   const std::vector<TVXDllIniInfo> dlls = WriteBoards(ini, m);
   std::vector<MemIniFile> libs;
-  if (!UpdateLibraryInis(m, dlls, libs, error)) return false;
+  if (!UpdateLibraryInis(m, dlls, libs, error, report)) return false;
   WriteUnits(ini, m, progress);
   WriteCtrs(ini, m);
 
@@ -249,7 +289,7 @@ bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* erro
   std::vector<const MemIniFile*> files;
   for (const auto& lib : libs) files.push_back(&lib);
   files.push_back(&ini);
-  return WriteAll(files, error);
+  return WriteAll(files, error, report);
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -499,8 +539,19 @@ std::string BuildConfigDat(const ConfigModel& m) {
   return out;
 }
 
-bool SaveConfigDat(const ConfigModel& m, std::string* error) {
-  return WriteFileBytes(m.OutputFolder + kConfigDatName, BuildConfigDat(m), error);
+bool SaveConfigDat(const ConfigModel& m, std::string* error, TSaveReport* report) {
+  platform::SetLastError(0);
+  const bool written = WriteFileBytes(m.OutputFolder + kConfigDatName, BuildConfigDat(m), error);
+  if (report) {
+    TFileSaveResult r{kConfigDatName, TFileSaveResult::Status::Saved, {}, 0};
+    if (!written) {
+      r.State = TFileSaveResult::Status::Failed;
+      r.FailedStep = TFileSaveResult::Step::Write;
+      r.Code = platform::LastError();
+    }
+    report->push_back(std::move(r));
+  }
+  return written;
 }
 
 }  // namespace vexacfg

@@ -77,13 +77,26 @@ class ProgressSink {
   virtual void SetPosition(int position) = 0;
 };
 
+// What a save did with one file, for a message that names every file not written.
+struct TFileSaveResult {
+  enum class Status { Saved, Failed, NotWritten };  // NotWritten: the save stopped before it
+  enum class Step { None, Read, Encode, Write };    // what failed (Failed only)
+  std::string Name;                                 // file name without the folder
+  Status State = Status::NotWritten;
+  Step FailedStep = Step::None;
+  int Code = 0;  // the system's error number of the failed step; 0 when the tool refused
+};
+using TSaveReport = std::vector<TFileSaveResult>;
+
 // Writes Vexa.ini and the board-library INI files from model.DocBoards, the layout and the
 // module names (BoardCount as the board count). The board-library INIs are read first (one
 // that cannot be read stops the save before anything is written), then each file is replaced
 // atomically, the board-library INIs first and Vexa.ini last. The save stops at the first
 // file that cannot be written: false, and `error` names it with the reason and lists the
-// files already saved and those left as they were.
-bool SaveVexaIni(const ConfigModel& model, ProgressSink* progress = nullptr, std::string* error = nullptr);
+// files already saved and those left as they were. `report` (optional) gets one entry per
+// file in writing order.
+bool SaveVexaIni(const ConfigModel& model, ProgressSink* progress = nullptr, std::string* error = nullptr,
+                 TSaveReport* report = nullptr);
 
 // Reads Vexa.ini of OutputFolder into model.Boards, BoardCount, the layout and the module
 // names (the layout is cleared first). false on: missing or unreadable file, ConfigTool 0,
@@ -96,8 +109,8 @@ bool LoadVexaIni(ConfigModel& model, std::string* error = nullptr, std::vector<s
 // The VexaConfig.dat bytes for model.DocBoards and the layout.
 std::string BuildConfigDat(const ConfigModel& model);
 // Replaces VexaConfig.dat in OutputFolder atomically; false with the reason on failure (the
-// old file is then left as it was).
-bool SaveConfigDat(const ConfigModel& model, std::string* error = nullptr);
+// old file is then left as it was). `report` (optional) gets its entry appended.
+bool SaveConfigDat(const ConfigModel& model, std::string* error = nullptr, TSaveReport* report = nullptr);
 
 inline constexpr const char* kVexaIniName = "Vexa.ini";
 inline constexpr const char* kConfigDatName = "VexaConfig.dat";

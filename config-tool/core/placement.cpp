@@ -50,18 +50,28 @@ bool PlaceUnit(ConfigModel& m, int b, int l, const TStlRec& previous, int s, Use
   const int stepOld = previous.TypeIdx == kDioe ? 1 : StepOf(*line);
   const int spanNew = next.Span();
   const int spanOld = previous.Span();
-  if (next.TypeIdx == kDioe && (s + 1 >= stlMax || slots[s + 1].TypeIdx != 0)) {
-    if (notify) notify->Beep();
+  const auto refuse = [&](const std::string& why) {
+    if (notify) {
+      notify->Refused(why);
+      notify->Beep();
+    }
     return false;
-  }
+  };
+  const std::string name = next.Info.TypeName;
+  if (next.TypeIdx == kDioe && s + 1 >= stlMax)
+    return refuse(name + "は連続する2つのIDを使います: ID " + std::to_string(s + 2) + "はスレーブ数(" +
+                  std::to_string(stlMax) + ")を超えます");
+  if (next.TypeIdx == kDioe && slots[s + 1].TypeIdx != 0)
+    return refuse(name + "は連続する2つのIDを使います: ID " + std::to_string(s + 2) + "は" +
+                  slots[s + 1].Info.TypeName + "が使用中です");
 
   for (int k = 1; k < spanNew; ++k) {
     const int q = s + k * stepNew;
-    const bool blocked = q >= stlMax || (next.TypeIdx == kDioe ? slots[q].TypeIdx != 0 : slots[q].IsUnitHead());
-    if (blocked) {
-      if (notify) notify->Beep();
-      return false;
-    }
+    const std::string uses = name + "(" + std::to_string(spanNew) + "ID)のID " + std::to_string(q + 1);
+    if (q >= stlMax) return refuse(uses + "がスレーブ数(" + std::to_string(stlMax) + ")を超えます");
+    const bool blocked = next.TypeIdx == kDioe ? slots[q].TypeIdx != 0 : slots[q].IsUnitHead();
+    if (blocked)
+      return refuse(uses + "が" + slots[q].Info.TypeName + "ユニット(ID " + std::to_string(q + 1) + ")と重なります");
   }
   for (int k = 1; k < spanOld; ++k) {
     const int q = s + k * stepOld;

@@ -20,6 +20,8 @@ class UserNotifier {
   // A message box with an OK button.
   virtual void Message(Icon icon, const std::string& text) = 0;
   virtual void Beep() = 0;
+  // Why a placement was refused, said just before its beep (the windows' status line).
+  virtual void Refused(const std::string& why) { (void)why; }
 };
 
 inline constexpr const char* kMsgRangeExceeded = "IDの設定が範囲を超えてしまいます!!";

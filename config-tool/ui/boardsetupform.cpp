@@ -16,7 +16,9 @@
 
 #include "config-tool/ui/boardtable.h"
 #include "config-tool/ui/dialogbuttons.h"
+#include "config-tool/ui/fitscroll.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/toolsettings.h"
 
 namespace vexaui {
 
@@ -32,7 +34,7 @@ TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) :
   pl->addWidget(new QLabel(QStringLiteral("システム構成情報ファイルを出力するフォルダを選択して下さい"), pnProject));
   EditDir = new QLineEdit(pnProject);
   EditDir->setObjectName(QStringLiteral("EditDir"));
-  EditDir->setReadOnly(true);
+  EditDir->setToolTip(QStringLiteral("フォルダのパスを入力することもできます"));
   pl->addWidget(EditDir);
   auto* browse = new QHBoxLayout;
   m_dirs = new QFileSystemModel(this);
@@ -60,14 +62,22 @@ TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) :
             EditDir->setText(QDir::toNativeSeparators(path));
             FileListBox1->setRootIndex(m_files->setRootPath(path));
           });
+  // The tree reads folders as it goes: scroll to the chosen one once its parent is read.
+  connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
+    if (m_scrollTo.isEmpty()) return;
+    const QModelIndex idx = m_dirs->index(m_scrollTo);
+    if (idx.isValid()) DirectoryListBox1->scrollTo(idx, QAbstractItemView::PositionAtCenter);
+  });
+  // A path typed and confirmed with Enter moves the tree there.
+  connect(EditDir, &QLineEdit::returnPressed, this, [this] { TakeFolder(false); });
   lay->addWidget(pnProject, 1);
 
   pnBoard = new QWidget(this);
   pnBoard->setObjectName(QStringLiteral("pnBoard"));
   auto* bl = new QVBoxLayout(pnBoard);
   bl->addWidget(new QLabel(QStringLiteral("使用するハードウェアの設定をして下さい"), pnBoard));
-  table = new TBoardTable(m_model, false, pnBoard);
-  bl->addWidget(table);
+  table = new TBoardTable(m_model, false, nullptr);
+  bl->addWidget(new TFitScroll(table, pnBoard), 1);
   lay->addWidget(pnBoard, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -98,12 +108,55 @@ TBoardSetUpForm::TBoardSetUpForm(vexacfg::ConfigModel& model, QWidget* parent) :
 QString TBoardSetUpForm::CurrentFolder() const { return m_dirs->filePath(DirectoryListBox1->currentIndex()); }
 
 void TBoardSetUpForm::SetCurrentFolder(const QString& path) {
-  const QModelIndex idx = m_dirs->index(QDir(path).absolutePath());
+  m_scrollTo = QDir(path).absolutePath();
+  const QModelIndex idx = m_dirs->index(m_scrollTo);
+  for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent()) DirectoryListBox1->expand(p);
   DirectoryListBox1->setCurrentIndex(idx);
-  DirectoryListBox1->scrollTo(idx);
+  DirectoryListBox1->scrollTo(idx, QAbstractItemView::PositionAtCenter);
+}
+
+bool TBoardSetUpForm::TakeFolder(bool forWriting) {
+  const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(EditDir->text().trimmed()));
+  if (typed.isEmpty() || typed == CurrentFolder()) {
+    if (!forWriting) return true;
+  }
+  const QString path = typed.isEmpty() ? CurrentFolder() : typed;
+  const QFileInfo info(path);
+  QString problem;
+  if (!info.exists())
+    problem =
+        QStringLiteral("フォルダ「%1」が見つかりません。\n存在するフォルダを入力するか、一覧から選択して下さい。");
+  else if (!info.isDir())
+    problem = QStringLiteral("「%1」はフォルダではありません。\nフォルダを入力するか、一覧から選択して下さい。");
+  else if (forWriting && !info.isWritable())
+    problem = QStringLiteral("フォルダ「%1」には書き込みできません。\n書き込みのできるフォルダを選択して下さい。");
+  if (!problem.isEmpty()) {
+    Beep();
+    ShowMessage(this, QMessageBox::Warning, problem.arg(QDir::toNativeSeparators(path)), QMessageBox::Ok);
+    EditDir->setFocus();
+    return false;
+  }
+  if (path != CurrentFolder()) SetCurrentFolder(path);
+  return true;
+}
+
+bool TBoardSetUpForm::RunFolderOnly() {
+  m_folderOnly = true;
+  pnProject->show();
+  pnBoard->hide();
+  btnPrev->setEnabled(false);
+  btnNext->setEnabled(false);
+  btnOk->setEnabled(true);
+  btnOk->setDefault(true);
+  if (!DirectoryListBox1->currentIndex().isValid()) SetCurrentFolder(QDir::currentPath());
+  DirectoryListBox1->setFocus();
+  const bool ok = exec() == QDialog::Accepted;
+  m_folderOnly = false;
+  return ok;
 }
 
 bool TBoardSetUpForm::Run() {
+  m_folderOnly = false;
   pnProject->show();
   pnBoard->hide();
   btnPrev->setEnabled(false);
@@ -117,7 +170,7 @@ bool TBoardSetUpForm::Run() {
 }
 
 void TBoardSetUpForm::btnNextClick() {
-  if (!btnNext->isEnabled()) return;
+  if (!btnNext->isEnabled() || !TakeFolder(true)) return;
   m_model.SetOutputFolder(CurrentFolder().toStdString());
   pnProject->hide();
   pnBoard->show();
@@ -127,6 +180,9 @@ void TBoardSetUpForm::btnNextClick() {
   btnOk->setDefault(true);
   table->Reset(0, 3);
   table->cmbBoard[0]->setFocus();
+  // The board page is larger than the folder page: grow to it, within the screen.
+  resize(size().expandedTo(sizeHint()));
+  FitOnScreen(this);
 }
 
 void TBoardSetUpForm::btnPrevClick() {
@@ -141,6 +197,13 @@ void TBoardSetUpForm::btnPrevClick() {
 
 void TBoardSetUpForm::btnOkClick() {
   if (!btnOk->isEnabled()) return;
+  if (m_folderOnly) {
+    if (!TakeFolder(true)) return;
+    m_model.SetOutputFolder(CurrentFolder().toStdString());
+    accept();
+    return;
+  }
+  if (pnProject->isVisible() && !TakeFolder(false)) return;
   m_model.Boards = vexacfg::BoardSet{};
   if (m_model.DocMode == 1) {
     m_model.SetOutputFolder(CurrentFolder().toStdString());

@@ -22,6 +22,9 @@ class TBoardSetUpForm : public QDialog {
 
   // Shows the dialog modally; true when it ended with OK.
   bool Run();
+  // Shows only the folder page; OK takes the folder as OutputFolder and changes nothing
+  // else. True when it ended with OK.
+  bool RunFolderOnly();
 
   QWidget* pnProject = nullptr;
   QWidget* pnBoard = nullptr;
@@ -37,6 +40,9 @@ class TBoardSetUpForm : public QDialog {
   // The folder the tree stands on.
   QString CurrentFolder() const;
   void SetCurrentFolder(const QString& path);
+  // The folder typed into the path or chosen in the tree, after checking it: the message
+  // says why when it does not exist, is no folder, or (`forWriting`) cannot be written.
+  bool TakeFolder(bool forWriting);
 
   void btnNextClick();
   void btnPrevClick();
@@ -44,6 +50,8 @@ class TBoardSetUpForm : public QDialog {
 
  private:
   vexacfg::ConfigModel& m_model;
+  bool m_folderOnly = false;
+  QString m_scrollTo;  // the folder the tree scrolls to once its parents are read
   QFileSystemModel* m_dirs = nullptr;
   QFileSystemModel* m_files = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "config-tool/ui/boardtable.h"
 #include "config-tool/ui/dialogbuttons.h"
+#include "config-tool/ui/fitscroll.h"
 
 namespace vexaui {
 
@@ -16,8 +17,8 @@ THardSetForm::THardSetForm(vexacfg::ConfigModel& model, QWidget* parent)
   setWindowTitle(QStringLiteral("ハードウェアの設定"));
   setModal(true);
   auto* lay = new QVBoxLayout(this);
-  table = new TBoardTable(model, true, this);
-  lay->addWidget(table);
+  table = new TBoardTable(model, true, nullptr);
+  lay->addWidget(new TFitScroll(table, this), 1);
   const TOkCancel buttons = MakeOkCancel(this, QStringLiteral("btnNo"));
   btnOk = buttons.ok;
   btnNo = buttons.cancel;

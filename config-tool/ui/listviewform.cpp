@@ -1,5 +1,9 @@
 #include "config-tool/ui/listviewform.h"
 
+#include <QStyle>
+
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/toolsettings.h"
 
 namespace vexaui {
 
@@ -43,8 +48,7 @@ TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* message
   sgrView->setHorizontalHeaderLabels({QStringLiteral("ｽﾚｰﾌﾞｱﾄﾞﾚｽ"), QStringLiteral("多機"), QStringLiteral("タイプ"),
                                       QStringLiteral("型式"), QStringLiteral("品名")});
   sgrView->verticalHeader()->hide();
-  const int widths[5] = {72, 36, 45, 126, 162};
-  for (int c = 0; c < 5; ++c) sgrView->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < 5; ++c) sgrView->setColumnWidth(c, kColumnWidths[c]);
   sgrView->verticalHeader()->setDefaultSectionSize(20);
   for (int r = 0; r < 63; ++r)
     for (int c = 0; c < 5; ++c) sgrView->setItem(r, c, new QTableWidgetItem);
@@ -63,13 +67,40 @@ TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* message
   connect(cmbLine, &QComboBox::currentIndexChanged, this, &TListViewForm::Reload);
   resize(500, 520);
   Reload();
+  SizeColumns();
+  // Widths the user sets are kept for the next time.
+  connect(sgrView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
+    if (m_sizing) return;
+    QVariantList widths;
+    for (int c = 0; c < sgrView->columnCount(); ++c) widths << sgrView->columnWidth(c);
+    ToolSettings().setValue(QStringLiteral("ListView/widths"), widths);
+  });
+}
+
+void TListViewForm::SizeColumns() {
+  m_sizing = true;
+  const QVariantList saved = ToolSettings().value(QStringLiteral("ListView/widths")).toList();
+  if (saved.size() == sgrView->columnCount()) {
+    for (int c = 0; c < sgrView->columnCount(); ++c) sgrView->setColumnWidth(c, std::max(16, saved[c].toInt()));
+  } else {
+    // The widths of the texts, never narrower than the grid's own widths.
+    sgrView->resizeColumnsToContents();
+    for (int c = 0; c < sgrView->columnCount(); ++c)
+      sgrView->setColumnWidth(c, std::max(sgrView->columnWidth(c), kColumnWidths[c]));
+  }
+  m_sizing = false;
 }
 
 void TListViewForm::Reload() {
   const int b = cmbBoard->currentIndex();
   const int l = cmbLine->currentIndex();
   if (!vexacfg::ValidSlot(b, l, 0)) return;
-  lblProtocol->setText(m_model.Boards[b].Lines[l].IdAdd == 1 ? QStringLiteral("半二重") : QStringLiteral("全二重"));
+  // A board or line not in use has no duplex to tell.
+  const auto& board = m_model.Boards[b];
+  const bool used = board.Used() && l < board.LineCount;
+  lblProtocol->setText(!used                       ? QStringLiteral("未使用")
+                       : board.Lines[l].IdAdd == 1 ? QStringLiteral("半二重")
+                                                   : QStringLiteral("全二重"));
   const auto& lineSlots = m_model.Layout[b][l];
   for (int s = 0; s < vexacfg::kSlotsPerLine; ++s) {
     const auto& rec = lineSlots[s];
@@ -81,6 +112,15 @@ void TListViewForm::Reload() {
     sgrView->item(s, 4)->setText(QString::fromStdString(rec.UnitType.Name));
   }
   sgrView->scrollToTop();
+}
+
+QSize TListViewForm::sizeHint() const {
+  const QSize base = QWidget::sizeHint();
+  int columns = 0;
+  for (int c = 0; c < sgrView->columnCount(); ++c) columns += sgrView->columnWidth(c);
+  const QMargins m = layout()->contentsMargins();
+  const int grid = columns + 2 * sgrView->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  return {std::max(base.width(), grid + m.left() + m.right()), std::max(base.height(), 520)};
 }
 
 void TListViewForm::closeEvent(QCloseEvent* e) {

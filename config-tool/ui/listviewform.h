@@ -24,13 +24,21 @@ class TListViewForm : public QWidget {
 
   // Reloads the grid from the chosen board and line and scrolls it to the top.
   void Reload();
+  // Room for every column of the grid and the controls above and below it.
+  QSize sizeHint() const override;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The grid's own column widths, the least each column gets.
+  static constexpr int kColumnWidths[5] = {72, 36, 45, 126, 162};
+  // The widths the user set last, else the widths of the texts.
+  void SizeColumns();
+
   const vexacfg::ConfigModel& m_model;
   QObject* m_messages;
+  bool m_sizing = false;  // the tool, not the user, is setting the widths
 };
 
 }  // namespace vexaui

@@ -5,13 +5,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
 
 #include "config-tool/ui/aboutbox.h"
 #include "config-tool/ui/boardsetupform.h"
@@ -22,6 +32,7 @@
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
+#include "config-tool/ui/toolsettings.h"
 
 namespace vexaui {
 
@@ -62,16 +73,30 @@ QIcon ToolIcon(int which) {
   return icon;
 }
 
+// The MDI area with a strip kept free on its right, where the palette stands beside the
+// documents instead of over them.
+class TMdiArea : public QMdiArea {
+ public:
+  using QMdiArea::QMdiArea;
+  void SetRightStrip(int width) { setViewportMargins(0, 0, width, 0); }
+};
+
 }  // namespace
 
 TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow(parent), m_model(model) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Vexaシステム構成情報作成ツール"));
   setWindowIcon(QIcon(ProgramIconPixmap(64)));
-  m_mdi = new QMdiArea(this);
+  m_mdi = new TMdiArea(this);
   m_mdi->setObjectName(QStringLiteral("MdiArea"));
   setCentralWidget(m_mdi);
   CreateActions();
+  // 閉じる closes the active window: there is nothing to close without one.
+  // (Checked once the event loop is back: a closing window is still listed when the next
+  // one is activated.)
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    QTimer::singleShot(0, this, [this] { FileClose1->setEnabled(!m_mdi->subWindowList().isEmpty()); });
+  });
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
 
   // Forms in start order; the document window and the unit list come on demand.
@@ -115,9 +140,13 @@ void TMainForm::CreateActions() {
   connect(FileClose1, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* w = m_mdi->activeSubWindow()) w->close();
   });
+  FileClose1->setEnabled(false);
   make(FileSave1, "FileSave1", QStringLiteral("上書き保存(&S)"),
        QStringLiteral("上書き保存|システム構成情報ファイルを保存します"), QKeySequence(Qt::CTRL | Qt::Key_S),
        &TMainForm::FileSave1Execute);
+  make(FileSaveAs1, "FileSaveAs1", QStringLiteral("別のフォルダに保存(&A)..."),
+       QStringLiteral("別のフォルダに保存|システム構成情報を別のフォルダに保存します"), QKeySequence(),
+       &TMainForm::FileSaveAs1Execute);
   make(FileExit1, "FileExit1", QStringLiteral("終了(&X)"), QStringLiteral("終了|アプリケーションを終了します"),
        QKeySequence(), &TMainForm::FileExit1Execute);
   make(StlTool, "StlTool", QStringLiteral("スレーブツールパレット(&S)"),
@@ -139,8 +168,26 @@ void TMainForm::CreateActions() {
   file->addAction(FileOpen1);
   file->addAction(FileClose1);
   file->addAction(FileSave1);
+  file->addAction(FileSaveAs1);
+  file->addSeparator();
+  m_recent = file->addMenu(QStringLiteral("最近使ったフォルダ(&R)"));
+  m_recent->setObjectName(QStringLiteral("Recent1"));
+  connect(m_recent, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
+  FillRecentMenu();
   file->addSeparator();
   file->addAction(FileExit1);
+  // Undo and redo of the open document's unit changes.
+  m_undoGroup = new QUndoGroup(this);
+  QAction* undo = m_undoGroup->createUndoAction(this, QStringLiteral("元に戻す(&U)"));
+  undo->setObjectName(QStringLiteral("EditUndo1"));
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QAction* redo = m_undoGroup->createRedoAction(this, QStringLiteral("やり直し(&R)"));
+  redo->setObjectName(QStringLiteral("EditRedo1"));
+  redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+  edit->setObjectName(QStringLiteral("Edit1"));
+  edit->addAction(undo);
+  edit->addAction(redo);
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   view->setObjectName(QStringLiteral("View1"));
   view->addAction(StlTool);
@@ -148,6 +195,11 @@ void TMainForm::CreateActions() {
   QMenu* config = menuBar()->addMenu(QStringLiteral("設定(&C)"));
   config->setObjectName(QStringLiteral("Config1"));
   config->addAction(HardSet);
+  // The usual window menu: tile, cascade and the open windows, the active one checked.
+  QMenu* window = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
+  window->setObjectName(QStringLiteral("Window1"));
+  connect(window, &QMenu::aboutToShow, this, [this, window] { FillWindowMenu(window); });
+  FillWindowMenu(window);
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   help->setObjectName(QStringLiteral("Help1"));
   help->addAction(HelpAbout1);
@@ -172,22 +224,66 @@ void TMainForm::CreateActions() {
   FileSave1->setIcon(ToolIcon(2));
 }
 
+void TMainForm::FillWindowMenu(QMenu* menu) {
+  menu->clear();
+  QAction* tile = menu->addAction(QStringLiteral("並べて表示(&T)"), m_mdi, &QMdiArea::tileSubWindows);
+  tile->setObjectName(QStringLiteral("WindowTile1"));
+  QAction* cascade = menu->addAction(QStringLiteral("重ねて表示(&C)"), m_mdi, &QMdiArea::cascadeSubWindows);
+  cascade->setObjectName(QStringLiteral("WindowCascade1"));
+  const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+  tile->setEnabled(!windows.isEmpty());
+  cascade->setEnabled(!windows.isEmpty());
+  if (!windows.isEmpty()) menu->addSeparator();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* w = windows[i];
+    QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+    a->setObjectName(QStringLiteral("WindowItem%1").arg(i + 1));
+    a->setCheckable(true);
+    a->setChecked(w == m_mdi->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
+      if (w) m_mdi->setActiveSubWindow(w);
+    });
+  }
+}
+
 TSeqVexaForm* TMainForm::Document() const {
   return m_docWindow ? qobject_cast<TSeqVexaForm*>(m_docWindow->widget()) : nullptr;
 }
 
 void TMainForm::SetDocumentState(bool open) {
   FileSave1->setEnabled(open);
+  FileSaveAs1->setEnabled(open);
+  m_recent->setEnabled(!open);
   HardSet->setEnabled(open);
   FileNew1->setEnabled(!open);
   FileOpen1->setEnabled(!open);
 }
 
-void TMainForm::LoadModelTable() {
-  std::string path = QCoreApplication::applicationDirPath().toStdString() + "/ModelTbl.ini";
+void TMainForm::LoadModelTable(const QString& path) {
+  const std::string file =
+      (path.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/ModelTbl.ini") : path).toStdString();
   m_modelTableError.clear();
-  if (!vexacfg::LoadModelTable(m_model, path, &m_modelTableError))
-    m_modelTableError = m_modelTableError.empty() ? path + " missing" : m_modelTableError;
+  if (vexacfg::LoadModelTable(m_model, file, &m_modelTableError)) {
+    m_modelTableError.clear();
+    return;
+  }
+  if (m_modelTableError.empty()) m_modelTableError = file + " missing";
+  // Said once, as the program starts: the status line keeps it, a message explains it.
+  const QString where = QDir::toNativeSeparators(QString::fromStdString(file));
+  const QString line = QStringLiteral("ユニット型式表 %1 を読み込めません: 型式の一覧は空です").arg(where);
+  auto* label = findChild<QLabel*>(QStringLiteral("lblModelTable"));
+  if (!label) {
+    label = new QLabel(this);
+    label->setObjectName(QStringLiteral("lblModelTable"));
+    statusBar()->addPermanentWidget(label);
+  }
+  label->setText(line);
+  const QString text = QStringLiteral(
+                           "ユニット型式表 %1 を読み込めませんでした。\n(%2)\n\n"
+                           "型式の一覧は空になり、保存するユニットの型式は「--」になります。"
+                           "プログラムと同じフォルダに ModelTbl.ini を置いてから起動し直して下さい。")
+                           .arg(where, QString::fromStdString(m_modelTableError));
+  QTimer::singleShot(0, this, [this, text] { ShowMessage(this, QMessageBox::Warning, text, QMessageBox::Ok); });
 }
 
 void TMainForm::FileNew1Execute() {
@@ -205,6 +301,7 @@ void TMainForm::FileOpen1Execute() {
 }
 
 void TMainForm::OpenDocument() {
+  const bool fromFiles = !m_reopen && m_model.DocMode == 1;
   auto* form = new TSeqVexaForm(m_model, TSlotDialogs{m_satellite, m_slvMst}, this);
   connect(form, &TSeqVexaForm::Closing, this, [this] { m_docWindow = nullptr; });
   QMdiSubWindow* sub = m_mdi->addSubWindow(form);
@@ -219,10 +316,51 @@ void TMainForm::OpenDocument() {
     m_docWindow = nullptr;
     return;
   }
-  sub->setWindowTitle(QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder));
-  sub->showMaximized();
-  m_stlTool->show();
+  const QString title = QStringLiteral("Vexa - ") + QString::fromStdString(m_model.OutputFolder);
+  sub->setWindowTitle(title);
+  // A document that differs from its files says so with a star after its caption.
+  connect(form, &TSeqVexaForm::ModifiedChanged, sub,
+          [sub, title](bool modified) { sub->setWindowTitle(modified ? title + QStringLiteral(" *") : title); });
+  m_undoGroup->addStack(form->UndoStack());
+  m_undoGroup->setActiveStack(form->UndoStack());
+  if (fromFiles) AddRecentFolder(QString::fromStdString(m_model.OutputFolder));
+  PlacePalette();
+  ShowSubWindow(sub, form->sizeHint(), true);
   SetDocumentState(true);
+  FileClose1->setEnabled(true);
+}
+
+void TMainForm::PlacePalette() {
+  auto* area = static_cast<TMdiArea*>(m_mdi);
+  if (layout()) layout()->activate();  // the area's geometry as the window has it now
+  // Beside the document area: a strip on the right of the MDI area, below the toolbar, when
+  // the area is wide enough for the strip and the whole drawing; else at the area's lower
+  // right, away from the page tabs and the board picture.
+  const QSize palette = m_stlTool->frameGeometry().size();
+  const int strip = palette.width() + 8;
+  const TSeqVexaForm* doc = Document();
+  const int need = doc ? doc->sizeHint().width() + 2 * area->frameWidth() : 0;
+  const bool beside = area->width() - strip >= need;
+  area->SetRightStrip(beside ? strip : 0);
+  const QPoint at = beside ? QPoint(area->width() - strip + 4, 4)
+                           : QPoint(area->width() - palette.width() - 4, area->height() - palette.height() - 4);
+  m_paletteAtDefault = !m_stlTool->ShowPlaced(area->mapToGlobal(at));
+  if (!m_paletteAtDefault) area->SetRightStrip(0);  // the user's place: no strip
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // The palette at the tool's place follows the window; one the user placed stays.
+  if (m_paletteAtDefault && m_stlTool->isVisible() && m_stlTool->AtPlacedPos() && Document()) PlacePalette();
+}
+
+void TMainForm::ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool maximized) {
+  // A window restored from maximized gets back the size it had before, so that size is the
+  // one that shows the whole content (within the area).
+  sub->show();
+  const QSize frame = sub->size() - sub->widget()->size();
+  sub->resize((content + frame).boundedTo(m_mdi->viewport()->size()));
+  if (maximized) sub->showMaximized();
 }
 
 void TMainForm::DocumentClosed() {
@@ -232,12 +370,69 @@ void TMainForm::DocumentClosed() {
     m_docWindow = nullptr;
     w->close();
   }
+  // The unit list shows the document's units: it goes with the document.
+  if (m_unitList)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(m_unitList->parentWidget())) sub->close();
   m_stlTool->hide();
+  m_paletteAtDefault = false;
+  static_cast<TMdiArea*>(m_mdi)->SetRightStrip(0);
   SetDocumentState(false);
 }
 
 void TMainForm::FileSave1Execute() {
   if (TSeqVexaForm* doc = Document()) doc->Save();
+}
+
+void TMainForm::FileSaveAs1Execute() {
+  TSeqVexaForm* doc = Document();
+  if (!doc) return;
+  const std::string own = m_model.OutputFolder;
+  const bool chosen = m_boardSetUp->RunFolderOnly();
+  const std::string other = m_model.OutputFolder;
+  m_model.SetOutputFolder(own);
+  if (!chosen) return;
+  const QString folder = QString::fromStdString(other);
+  if (QFileInfo::exists(folder + QStringLiteral("Vexa.ini")) && other != own &&
+      ShowMessage(
+          this, QMessageBox::Question,
+          QStringLiteral("%1 には既にVexa.iniがあります。\n上書きしますか？").arg(QDir::toNativeSeparators(folder)),
+          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  if (other == own ? doc->Save() : doc->SaveCopyTo(other)) AddRecentFolder(folder);
+}
+
+void TMainForm::AddRecentFolder(const QString& folder) {
+  QSettings settings = ToolSettings();
+  QStringList list = settings.value(QStringLiteral("RecentFolders")).toStringList();
+  list.removeAll(folder);
+  list.prepend(folder);
+  while (list.size() > 8) list.removeLast();
+  settings.setValue(QStringLiteral("RecentFolders"), list);
+}
+
+void TMainForm::FillRecentMenu() {
+  m_recent->clear();
+  const QStringList list = ToolSettings().value(QStringLiteral("RecentFolders")).toStringList();
+  for (int i = 0; i < list.size(); ++i) {
+    QAction* a = m_recent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(list[i])));
+    a->setObjectName(QStringLiteral("RecentItem%1").arg(i + 1));
+    connect(a, &QAction::triggered, this, [this, folder = list[i]] { OpenRecent(folder); });
+  }
+  if (list.isEmpty()) m_recent->addAction(QStringLiteral("(なし)"))->setEnabled(false);
+}
+
+void TMainForm::OpenRecent(const QString& folder) {
+  if (Document() || !FileOpen1->isEnabled()) return;
+  m_model.DocMode = 1;
+  m_reopen = false;
+  m_model.Boards = vexacfg::BoardSet{};
+  m_model.SetOutputFolder(folder.toStdString());
+  if (!QFileInfo::exists(QString::fromStdString(m_model.OutputFolder) + QStringLiteral("Vexa.ini"))) {
+    Beep();
+    ErrorYes(this, QStringLiteral("Iniファイルが存在しません!"));
+    return;
+  }
+  OpenDocument();
 }
 
 void TMainForm::FileExit1Execute() { close(); }
@@ -258,11 +453,16 @@ void TMainForm::ShowUnitList() {
   sub->setWindowTitle(list->windowTitle());
   m_unitList = list;
   UnitView->setEnabled(false);
-  sub->show();
+  ShowSubWindow(sub, list->sizeHint(), false);
+  FileClose1->setEnabled(true);
 }
 
 void TMainForm::HardSetExecute() {
-  if (!HardSet->isEnabled() || !m_hardSet->Run()) return;
+  if (!HardSet->isEnabled()) return;
+  // Without a document the boards make a new one: its folder comes first, or a save would
+  // go wherever the program happened to start.
+  if (!Document() && !m_boardSetUp->RunFolderOnly()) return;
+  if (!m_hardSet->Run()) return;
   // The new board settings go to the open document, or open one.
   if (TSeqVexaForm* doc = Document())
     PostMsg(doc, MsgApplyHardware);
@@ -290,6 +490,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     HandleMsg(static_cast<TMsgEvent*>(e)->Msg());
     return true;
   }
+  // Every dialog opens at the size its contents ask for, within the screen: on a small or
+  // scaled screen it shrinks (its contents scroll) so that OK and Cancel stay reachable.
+  if (e->type() == QEvent::Show)
+    if (auto* dlg = qobject_cast<QDialog*>(watched); dlg && dlg->isWindow()) {
+      QTimer::singleShot(0, dlg, [dlg] {
+        if (!qobject_cast<QMessageBox*>(dlg)) dlg->resize(dlg->sizeHint().expandedTo(dlg->minimumSizeHint()));
+        FitOnScreen(dlg);
+      });
+    }
   return QMainWindow::eventFilter(watched, e);
 }
 

@@ -9,9 +9,11 @@
 #include "config-tool/ui/listviewform.h"
 
 class QAction;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
+class QUndoGroup;
 
 namespace vexaui {
 
@@ -46,7 +48,9 @@ class TMainForm : public QMainWindow {
   // Forgets the document: closes a still-open one without the save question, hides the
   // palette and puts the actions back into the no-document state.
   void DocumentClosed();
-  void LoadModelTable();
+  // Loads the unit model table (`path`, else ModelTbl.ini beside the program); when it
+  // cannot, says so on the status line and in a message once the event loop runs.
+  void LoadModelTable(const QString& path = QString());
   void ShowUnitList();
 
   // Whether a document created now starts empty whatever DocMode says (set by the
@@ -61,6 +65,11 @@ class TMainForm : public QMainWindow {
   void FileNew1Execute();
   void FileOpen1Execute();
   void FileSave1Execute();
+  // A copy of the configuration in a folder the user chooses (asking before replacing a
+  // Vexa.ini there); the document stays with its own folder.
+  void FileSaveAs1Execute();
+  // Opens the configuration in `folder` as Open does (no document may be open).
+  void OpenRecent(const QString& folder);
   void FileExit1Execute();
   void StlToolExecute();
   void UnitViewExecute();
@@ -69,12 +78,22 @@ class TMainForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void CreateActions();
   void HandleMsg(int msg);
   void SetDocumentState(bool open);
+  // The window menu: tile, cascade and one item per open window.
+  void FillWindowMenu(QMenu* menu);
+  // The recent folders, newest first, as kept in the settings.
+  void AddRecentFolder(const QString& folder);
+  void FillRecentMenu();
+  // Shows the palette where the user put it, else beside the document area.
+  void PlacePalette();
+  // Shows `sub` at the size that holds `content` (within the MDI area), maximized if asked.
+  void ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool maximized);
 
   vexacfg::ConfigModel& m_model;
   QMdiArea* m_mdi = nullptr;
@@ -82,6 +101,8 @@ class TMainForm : public QMainWindow {
   QAction* FileOpen1 = nullptr;
   QAction* FileClose1 = nullptr;
   QAction* FileSave1 = nullptr;
+  QAction* FileSaveAs1 = nullptr;
+  QMenu* m_recent = nullptr;
   QAction* FileExit1 = nullptr;
   QAction* StlTool = nullptr;
   QAction* UnitView = nullptr;
@@ -98,6 +119,8 @@ class TMainForm : public QMainWindow {
   QPointer<QMdiSubWindow> m_docWindow;  // the document handle
   QPointer<TListViewForm> m_unitList;
   bool m_reopen = false;
+  bool m_paletteAtDefault = false;
+  QUndoGroup* m_undoGroup = nullptr;  // the palette stands where the tool put it
   std::string m_modelTableError;
 };
 

@@ -1,5 +1,6 @@
 #include "config-tool/ui/pictures.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,7 +65,14 @@ const BoardLook* FindBoard(int kind) {
 void DrawLabel(QPainter& p, const QRectF& r, const QString& text, const QColor& colour, qreal size) {
   QFont f = p.font();
   f.setBold(true);
-  f.setPixelSize(std::max(6, static_cast<int>(size)));
+  // The text keeps a margin from the picture's edges: long names get a smaller size.
+  const qreal room = r.width() * 0.86;
+  int px = std::max(6, static_cast<int>(size));
+  for (; px > 6; --px) {
+    f.setPixelSize(px);
+    if (QFontMetricsF(f).horizontalAdvance(text) <= room) break;
+  }
+  f.setPixelSize(px);
   p.setFont(f);
   p.setPen(colour);
   p.drawText(r, Qt::AlignCenter, text);

@@ -1,5 +1,7 @@
 #include "config-tool/ui/seqvexaform.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,15 +9,18 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "config-tool/core/inifiles.h"
 #include "config-tool/ui/messages.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/satelliteform.h"
+#include "config-tool/ui/savemessage.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/uimodel.h"
 
@@ -29,7 +34,9 @@ using vexacfg::TStlRec;
 namespace {
 
 // Geometry of the line drawing, in pixels.
-constexpr int kColW = 52;        // column pitch of the slot groups
+constexpr int kColW = 52;        // column pitch of the slot groups at the natural size
+constexpr int kMinColW = 42;     // the narrowest pitch: pictures and their numbers still apart
+constexpr int kMaxColW = 72;     // the widest pitch a wide window spreads the columns to
 constexpr int kPicW = 38;        // picture width
 constexpr int kPicH = 40;        // picture height
 constexpr int kLinkX = 186;      // where the vertical run joins the two trunks
@@ -38,7 +45,8 @@ constexpr int kUpperTrunkY = 46;
 constexpr int kLowerTrunkY = 282;
 constexpr int kRowY[4] = {64, 166, 300, 402};
 constexpr int kTrunkW = 4;
-constexpr int kRightX = kFirstColX + 16 * kColW + kColW / 2 + 4;
+// Right end of the trunks for a column pitch.
+constexpr int RightX(int colW) { return kFirstColX + 16 * colW + colW / 2 + 4; }
 
 const QColor kTeal(0, 128, 128);
 const QColor kFullDuplex(226, 254, 226);
@@ -79,6 +87,29 @@ void TakeOverBoard(TBoardConfig& doc, const TBoardConfig& now, LineFields fields
   }
 }
 
+// One change of the units: the states before and after it. Pushing it records a change
+// already made, so its first redo does nothing.
+class TLayoutCommand : public QUndoCommand {
+ public:
+  TLayoutCommand(TSeqVexaForm* form, TLayoutState before, TLayoutState after)
+      : QUndoCommand(QStringLiteral("ユニットの変更")),
+        m_form(form),
+        m_before(std::move(before)),
+        m_after(std::move(after)) {}
+  void undo() override { m_form->RestoreLayout(m_before); }
+  void redo() override {
+    if (m_first)
+      m_first = false;
+    else
+      m_form->RestoreLayout(m_after);
+  }
+
+ private:
+  TSeqVexaForm* m_form;
+  TLayoutState m_before, m_after;
+  bool m_first = true;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -101,33 +132,56 @@ TVexaFrame::TVexaFrame(int board, int line, QWidget* parent) : QWidget(parent) {
   pnLineNo = MakePanel(this, "pnLineNo", QRect(76, 204, 80, 22));
   pnProc = MakePanel(this, "pnProc", QRect(76, 232, 80, 22));
 
-  // The link: trunks, the run that joins them, one drop per slot, and the connector.
-  new TShape(QStringLiteral("shpUpperTrunk"), QRectF(kLinkX, kUpperTrunkY, kRightX - kLinkX, kTrunkW), this);
-  new TShape(QStringLiteral("shpLowerTrunk"), QRectF(kLinkX, kLowerTrunkY, kRightX - kLinkX, kTrunkW), this);
+  // The link: trunks, the run that joins them, one drop per slot, and the connector; placed
+  // by Relayout for the window's width.
+  m_upper = new TShape(QStringLiteral("shpUpperTrunk"), QRectF(), this);
+  m_lower = new TShape(QStringLiteral("shpLowerTrunk"), QRectF(), this);
   new TShape(QStringLiteral("shpRun"), QRectF(kLinkX, kUpperTrunkY, kTrunkW, kLowerTrunkY - kUpperTrunkY + kTrunkW),
              this);
   for (int s = 0; s < kSlotsPerLine; ++s) {
-    const int row = s / 16;
-    QPoint pos = SlotPos(s);
-    const int trunkY = row < 2 ? kUpperTrunkY : kLowerTrunkY;
-    const QString name = row < 2 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
-    auto* drop =
-        new TShape(name, QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4), this);
-    drop->slot = s;
+    const QString name = s < 32 ? QStringLiteral("S1_1_%1").arg(s + 1) : QStringLiteral("S1_2_%1").arg(s - 31);
+    m_drops[s] = new TShape(name, QRectF(), this);
+    m_drops[s]->slot = s;
   }
   m_conn1 = new TShape(QStringLiteral("shpConnector1"), QRectF(), this);
   m_conn2 = new TShape(QStringLiteral("shpConnector2"), QRectF(), this);
 
-  setMinimumSize(sizeHint());
+  setMinimumSize(RightX(kMinColW) + 12, kRowY[3] + kPicH + 44);
+  Relayout();
 }
 
-QPoint TVexaFrame::SlotPos(int slot) {
+QPoint TVexaFrame::SlotPos(int slot) const {
   const int row = slot / 16;
   const int col = slot % 16;
-  return {kFirstColX + col * kColW + (row % 2 ? kColW / 2 : 0), kRowY[row]};
+  return {kFirstColX + col * m_colW + (row % 2 ? m_colW / 2 : 0), kRowY[row]};
 }
 
-QSize TVexaFrame::sizeHint() const { return {kRightX + 12, kRowY[3] + kPicH + 44}; }
+QSize TVexaFrame::sizeHint() const { return {RightX(kColW) + 12, kRowY[3] + kPicH + 44}; }
+
+void TVexaFrame::resizeEvent(QResizeEvent*) {
+  // The columns spread over the width the window gives, within the narrowest and widest pitch.
+  const int colW = std::clamp((width() - kFirstColX - 16) * 2 / 33, kMinColW, kMaxColW);
+  if (colW == m_colW) return;
+  m_colW = colW;
+  Relayout();
+}
+
+void TVexaFrame::Relayout() {
+  const int right = RightX(m_colW);
+  m_upper->rect = QRectF(kLinkX, kUpperTrunkY, right - kLinkX, kTrunkW);
+  m_lower->rect = QRectF(kLinkX, kLowerTrunkY, right - kLinkX, kTrunkW);
+  for (int s = 0; s < kSlotsPerLine; ++s) {
+    const QPoint pos = SlotPos(s);
+    const int trunkY = s < 32 ? kUpperTrunkY : kLowerTrunkY;
+    m_drops[s]->rect = QRectF(pos.x() + kPicW / 2 - 1, trunkY + kTrunkW, 3, pos.y() - trunkY - kTrunkW + 4);
+    const SlotGroup& g = groups[s];
+    if (!g.picture) continue;
+    g.picture->setGeometry(pos.x(), pos.y(), kPicW, kPicH);
+    g.button->setGeometry(pos.x(), pos.y() + kPicH + 1, kPicW, 16);
+    g.number->setGeometry(pos.x(), pos.y() + kPicH + 18, kPicW, 16);
+  }
+  update();
+}
 
 void TVexaFrame::PlaceConnector(int lineNo) {
   // From the board's link connector to the start of the upper trunk; line 2 leaves the
@@ -182,9 +236,24 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QO
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
   lay->addWidget(StatusBar1);
+  m_undo = new QUndoStack(this);
+  m_undo->setUndoLimit(100);
+  connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit ModifiedChanged(!clean); });
 }
 
 TSeqVexaForm::~TSeqVexaForm() = default;
+
+QSize TSeqVexaForm::sizeHint() const {
+  QSize page(0, 0);
+  for (const auto& board : m_frames)
+    for (const TVexaFrame* f : board)
+      if (f) page = page.expandedTo(f->minimumSize());
+  if (page.isEmpty()) return QWidget::sizeHint();
+  // The scroll area's frame, the tab bar, the progress bar and the status bar.
+  const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+  const int below = PrgBar->sizeHint().height() + StatusBar1->sizeHint().height();
+  return {page.width() + frame, page.height() + frame + pgcVexa->tabBar()->sizeHint().height() + below};
+}
 
 bool TSeqVexaForm::Build(bool empty) {
   if (empty) {
@@ -208,6 +277,8 @@ bool TSeqVexaForm::Build(bool empty) {
     }
   }
   RefreshSlotColours();
+  m_last = CaptureLayout();
+  m_undo->clear();
   return true;
 }
 
@@ -222,7 +293,7 @@ void TSeqVexaForm::BuildPage(int board, int line, int pageIndex) {
   scroll->setObjectName(QStringLiteral("tbsLine%1_%2").arg(board + 1).arg(line + 1));
   auto* frame = new TVexaFrame(board, line, scroll);
   scroll->setWidget(frame);
-  scroll->setWidgetResizable(false);
+  scroll->setWidgetResizable(true);  // the drawing follows the window down to its minimum
   pgcVexa->insertTab(pageIndex, scroll, QString::asprintf("BOARD # %d/LINE # %d", bc.BoardNo, line + 1));
   m_pages[board][line] = scroll;
   m_frames[board][line] = frame;
@@ -244,7 +315,7 @@ void TSeqVexaForm::BuildSlots(int board, int line) {
   small.setPixelSize(10);
   for (int s = 0; s < kSlotsPerLine; ++s) {
     const TSlotRef at{board, line, s};
-    const QPoint pos = TVexaFrame::SlotPos(s);
+    const QPoint pos = frame->SlotPos(s);
     auto& g = frame->groups[s];
     g.picture = new TDragPicture(frame);
     g.picture->setObjectName(QStringLiteral("imgSlot%1").arg(s + 1));
@@ -271,6 +342,7 @@ void TSeqVexaForm::BuildSlots(int board, int line) {
     g.number->setObjectName(QStringLiteral("pnNo%1").arg(s + 1));
     g.number->setFont(small);
   }
+  frame->Relayout();
   frame->ShowSlots(stlMax);
   RefreshLine(board, line);
 }
@@ -339,6 +411,10 @@ void TSeqVexaForm::ApplyHardware() {
   }
   RefreshSlotColours();
   PostMsg(m_messages, MsgRefreshList);
+  // Undo does not cross a change of the boards; the document now differs from its files.
+  m_last = CaptureLayout();
+  m_undo->clear();
+  m_undo->resetClean();
 }
 
 TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec) {
@@ -348,6 +424,18 @@ TPicture TSeqVexaForm::SlotPicture(const TStlRec& rec) {
     return UnitPicture(t, HasUnitPicture(t, PicVariant::Module) ? PicVariant::Module : PicVariant::Head);
   if (!rec.Head) return UnitPicture(t, HasUnitPicture(t, PicVariant::Member) ? PicVariant::Member : PicVariant::Head);
   return UnitPicture(t, PicVariant::Head);
+}
+
+QString TSeqVexaForm::SlotText(const TStlRec& rec, int slot) {
+  const QString id = QStringLiteral("ID %1").arg(slot + 1);
+  if (rec.TypeIdx == 0) return id + QStringLiteral(": 空き");
+  QString text = id + QStringLiteral(": ") + QString::fromStdString(rec.Info.TypeName);
+  if (rec.MstFlg == 1 || rec.MstFlg == 2) text += QStringLiteral(" (多機能ユニット)");
+  text += QStringLiteral("  型式 %1  品名 %2  ユニット番号 %3  ID %4")
+              .arg(QString::fromStdString(rec.UnitType.Model), QString::fromStdString(rec.UnitType.Name))
+              .arg(rec.UnitNo)
+              .arg(QString::fromStdString(rec.IdList));
+  return text;
 }
 
 QColor TSeqVexaForm::NumberColour(const TStlRec& rec) {
@@ -368,6 +456,11 @@ void TSeqVexaForm::RefreshLine(int board, int line) {
     const QString text = rec.TypeIdx != 0 && rec.UnitNo >= 1 ? QString::number(rec.UnitNo) : QString();
     if (g.number->text() != text) g.number->setText(text);
     SetPanelColour(g.number, NumberColour(rec));
+    const QString about = SlotText(rec, s);
+    if (g.picture->toolTip() != about) {
+      g.picture->setToolTip(about);
+      g.picture->setStatusTip(about);
+    }
   }
 }
 
@@ -389,6 +482,21 @@ void TSeqVexaForm::AfterChange(int board, int line) {
   vexacfg::RebuildIdLists(m_model, board, line);
   RefreshSlotColours();
   PostMsg(m_messages, MsgRefreshList);
+  // A change that changed something can be undone.
+  TLayoutState now = CaptureLayout();
+  if (now == m_last) return;
+  m_undo->push(new TLayoutCommand(this, m_last, now));
+  m_last = std::move(now);
+}
+
+TLayoutState TSeqVexaForm::CaptureLayout() const { return {m_model.Layout, m_model.UnitModules}; }
+
+void TSeqVexaForm::RestoreLayout(const TLayoutState& state) {
+  m_model.Layout = state.Layout;
+  m_model.UnitModules = state.UnitModules;
+  m_last = state;
+  RefreshSlotColours();
+  PostMsg(m_messages, MsgRefreshList);
 }
 
 void TSeqVexaForm::SlotMouseDown(const TSlotRef& at, Qt::MouseButton button) {
@@ -408,7 +516,7 @@ void TSeqVexaForm::UnitDialog(const TSlotRef& at) {
       const TStlRec prev = slot;
       slot.ChannelCount = edited.ChannelCount;
       slot.UnitType = edited.UnitType;
-      TUiNotifier notify(nullptr);
+      TUiNotifier notify(nullptr, [this](const QString& why) { SayRefused(why); });
       if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) m_model.Layout[b][l][s] = prev;
     }
   }
@@ -437,6 +545,10 @@ void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at) {
   TStlRec& target = m_model.Layout[b][l][s];
   if (!cur.Head || cur.MstFlg != 0 || (target.TypeIdx == cur.TypeIdx && target.UnitNo == cur.UnitNo)) return;
   if (!target.Head || target.MstFlg != 0) {
+    const QString owner = QString::fromStdString(target.Info.TypeName);
+    SayRefused(target.MstFlg != 0
+                   ? QStringLiteral("ID %1は多機能ユニットの一部のため置けません").arg(s + 1)
+                   : QStringLiteral("ID %1は%2ユニットの続きのIDのため置けません").arg(s + 1).arg(owner));
     Beep();
     return;
   }
@@ -445,12 +557,16 @@ void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at) {
   const TStlRec prev = target;
   target = cur;
   pic->SetPicture(UnitPicture(cur.TypeIdx, PicVariant::Head));
-  TUiNotifier notify(nullptr);
+  TUiNotifier notify(nullptr, [this](const QString& why) { SayRefused(why); });
   if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) {
     m_model.Layout[b][l][s] = prev;
     pic->SetPicture(SlotPicture(prev));
   }
   AfterChange(b, l);
+}
+
+void TSeqVexaForm::SayRefused(const QString& why) {
+  StatusBar1->showMessage(QStringLiteral("配置できません: ") + why, 15000);
 }
 
 void TSeqVexaForm::SlotButtonClick(const TSlotRef& at) {
@@ -461,21 +577,37 @@ void TSeqVexaForm::SlotButtonClick(const TSlotRef& at) {
   AfterChange(at.Board, at.Line);
 }
 
-void TSeqVexaForm::Save() {
+bool TSeqVexaForm::Save() {
   std::string error;
   TProgressFunction progress([this](int max, int pos) {
     PrgBar->setMaximum(std::max(1, max));
     PrgBar->setValue(pos);
   });
-  const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error);
+  vexacfg::TSaveReport report;
+  const bool written = vexacfg::SaveVexaIni(m_model, &progress, &error, &report);
   PrgBar->setValue(0);
   if (!written) {
-    // The save stops at the file that could not be written; say which.
-    ErrorYes(this, QString::fromStdString(error));
-    return;
+    // The save stopped at a file; every file after it, VexaConfig.dat too, was not written.
+    report.push_back({vexacfg::kConfigDatName, vexacfg::TFileSaveResult::Status::NotWritten, {}, 0});
+    ErrorYes(this, SaveFailureText(report));
+    return false;
   }
-  if (!vexacfg::SaveConfigDat(m_model, &error))
-    ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + QString::fromStdString(error));
+  if (!vexacfg::SaveConfigDat(m_model, &error, &report)) {
+    ErrorYes(this, QStringLiteral("VexaConfig.datの書き込みに失敗しました!\n") + SaveFailureText(report));
+    return false;
+  }
+  m_undo->setClean();
+  return true;
+}
+
+bool TSeqVexaForm::SaveCopyTo(const std::string& folder) {
+  const std::string own = m_model.OutputFolder;
+  const bool wasClean = m_undo->isClean();
+  m_model.SetOutputFolder(folder);
+  const bool written = Save();
+  m_model.SetOutputFolder(own);
+  if (!wasClean) m_undo->resetClean();  // the document's own files are still the old ones
+  return written;
 }
 
 bool TSeqVexaForm::AskSave(QWidget* parent) {
@@ -483,8 +615,8 @@ bool TSeqVexaForm::AskSave(QWidget* parent) {
   const auto answer = ShowMessage(parent, QMessageBox::Question, QStringLiteral("設定の保存を行ないますか？"),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Yes) Save();
-  return true;
+  // A save that failed keeps the document open: closing would lose what was not written.
+  return answer != QMessageBox::Yes || Save();
 }
 
 void TSeqVexaForm::closeEvent(QCloseEvent* e) {

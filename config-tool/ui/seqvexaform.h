@@ -14,6 +14,7 @@ class QLabel;
 class QProgressBar;
 class QStatusBar;
 class QTabWidget;
+class QUndoStack;
 class QToolButton;
 
 namespace vexaui {
@@ -56,14 +57,22 @@ class TVexaFrame : public QWidget {
   // Shows the groups of slots below `stlMax`, hides the others.
   void ShowSlots(int stlMax);
 
-  static QPoint SlotPos(int slot);
+  // Top left of slot `slot`'s group at the current column pitch.
+  QPoint SlotPos(int slot) const;
+  // Places the link and the slot groups for the current column pitch.
+  void Relayout();
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   int m_stlMax = 63;
+  int m_colW = 52;
+  TShape* m_upper = nullptr;
+  TShape* m_lower = nullptr;
+  std::array<TShape*, vexacfg::kSlotsPerLine> m_drops{};
   TShape* m_conn1 = nullptr;
   TShape* m_conn2 = nullptr;
 };
@@ -73,6 +82,13 @@ class TVexaFrame : public QWidget {
 struct TSlotDialogs {
   TSatelliteForm* unit = nullptr;
   TSlvMstForm* modules = nullptr;
+};
+
+// The units of a document at one moment: what undo and redo go back and forth between.
+struct TLayoutState {
+  vexacfg::LayoutGrid Layout;
+  vexacfg::UnitModulesGrid UnitModules;
+  bool operator==(const TLayoutState&) const = default;
 };
 
 class TSeqVexaForm : public QWidget {
@@ -90,10 +106,14 @@ class TSeqVexaForm : public QWidget {
   // The next close is the main window's doing: no save question.
   void SetClosingByMessage() { m_closingByMessage = true; }
 
-  // Writes Vexa.ini, the board-library INI files and VexaConfig.dat.
-  void Save();
-  // The save question, a box over `parent`: Yes saves and No does not, both true; Cancel
-  // false (the close is called off).
+  // Writes Vexa.ini, the board-library INI files and VexaConfig.dat; false (the message,
+  // naming every file not written, has been shown) when a file could not be written.
+  bool Save();
+  // Writes the same files into `folder` instead, a copy: the document keeps its folder and
+  // its modified state. False (the message has been shown) when a file could not be written.
+  bool SaveCopyTo(const std::string& folder);
+  // The save question, a box over `parent`: No true; Yes saves, true when every file was
+  // written; Cancel or a failed save false (the close is called off).
   bool AskSave(QWidget* parent);
 
   void BuildPage(int board, int line, int pageIndex);
@@ -103,17 +123,31 @@ class TSeqVexaForm : public QWidget {
   void RefreshSlotColours();
 
   QTabWidget* Pages() const { return pgcVexa; }
+  // Room for a page's whole drawing at its narrowest (all 16 slot columns) with the tabs,
+  // the progress bar and the status bar.
+  QSize sizeHint() const override;
   TVexaFrame* Frame(int board, int line) const;
   QProgressBar* ProgressBar() const { return PrgBar; }
+  QStatusBar* StatusLine() const { return StatusBar1; }
+  // Every placement, removal and unit setting of this document, to undo and redo; clean
+  // when the document equals its files.
+  QUndoStack* UndoStack() const { return m_undo; }
+  // Puts the units back as they were in `state` (undo and redo).
+  void RestoreLayout(const TLayoutState& state);
 
   // The picture a slot record shows.
   static TPicture SlotPicture(const vexacfg::TStlRec& rec);
+  // What a slot holds, for its tooltip and the status line: type, model, product name,
+  // unit number and IDs.
+  static QString SlotText(const vexacfg::TStlRec& rec, int slot);
   // Colour of the number panel of a slot record.
   static QColor NumberColour(const vexacfg::TStlRec& rec);
 
  signals:
   // The window is closing (sent before its closing message is posted).
   void Closing();
+  // The document now differs from its files, or no longer does.
+  void ModifiedChanged(bool modified);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -128,8 +162,11 @@ class TSeqVexaForm : public QWidget {
   void UnitDialog(const TSlotRef& at);
   void SlotDrop(TDragPicture* pic, const TSlotRef& at);
   void SlotButtonClick(const TSlotRef& at);
+  // Says on the status line why a drop or a channel change was refused (the beep follows).
+  void SayRefused(const QString& why);
   void SetCurrent(const TSlotRef& at);
   void AfterChange(int board, int line);
+  TLayoutState CaptureLayout() const;
   void RefreshLine(int board, int line);
   int PageIndexAfter(int board, int line) const;
 
@@ -142,6 +179,8 @@ class TSeqVexaForm : public QWidget {
   // The two words the window keeps per board line: its page and its drawing.
   std::array<std::array<QWidget*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_pages{};
   std::array<std::array<TVexaFrame*, vexacfg::kLinesPerBoard>, vexacfg::kBoardSlots> m_frames{};
+  QUndoStack* m_undo = nullptr;
+  TLayoutState m_last;  // the units as the last recorded change left them
   bool m_buildFailed = false;
   bool m_closingByMessage = false;
 };

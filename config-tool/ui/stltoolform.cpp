@@ -1,5 +1,9 @@
 #include "config-tool/ui/stltoolform.h"
 
+#include <QHideEvent>
+
+#include "config-tool/ui/toolsettings.h"
+
 #include <QGroupBox>
 #include <QLabel>
 
@@ -12,7 +16,7 @@ TStlToolForm::TStlToolForm(vexacfg::ConfigModel& model, QWidget* parent)
   setObjectName(QStringLiteral("StlToolForm"));
   setWindowTitle(QStringLiteral("スレーブパレット"));
   constexpr int kCell = 48;
-  constexpr int kCols = 3;
+  constexpr int kCols = 4;  // wide enough for the whole caption on the title bar
 
   auto* group = new QGroupBox(this);
   group->setObjectName(QStringLiteral("grpVexa"));
@@ -56,6 +60,27 @@ TStlToolForm::TStlToolForm(vexacfg::ConfigModel& model, QWidget* parent)
 TDragPicture* TStlToolForm::TypePicture(int typeIdx) const {
   if (typeIdx < 0 || typeIdx >= vexacfg::kUnitTypeCount) return nullptr;
   return m_pictures[static_cast<size_t>(typeIdx)];
+}
+
+bool TStlToolForm::ShowPlaced(const QPoint& beside) {
+  const QVariant saved = ToolSettings().value(QStringLiteral("StlTool/pos"));
+  const bool user = saved.canConvert<QPoint>() && saved.isValid();
+  const QPoint want = user ? saved.toPoint() : beside;
+  QRect frame = frameGeometry();
+  frame.moveTopLeft(want);
+  m_placedAt = KeepOnScreen(frame);
+  move(m_placedAt);
+  m_placed = true;
+  show();
+  raise();
+  return user;
+}
+
+void TStlToolForm::hideEvent(QHideEvent* e) {
+  if (m_placed && !e->spontaneous() && pos() != m_placedAt)
+    ToolSettings().setValue(QStringLiteral("StlTool/pos"), pos());
+  m_placed = false;
+  QWidget::hideEvent(e);
 }
 
 void TStlToolForm::PictureStartDrag(int t) {

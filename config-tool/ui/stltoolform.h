@@ -22,12 +22,24 @@ class TStlToolForm : public QWidget {
   TDragPicture* TypePicture(int typeIdx) const;
   QLabel* pnlVexa = nullptr;
 
+  // Shows the palette where the user last put it (kept on the screen), else at `beside`;
+  // true when it went to the user's place.
+  bool ShowPlaced(const QPoint& beside);
+  // Whether it still stands where ShowPlaced put it.
+  bool AtPlacedPos() const { return m_placed && pos() == m_placedAt; }
+
+ protected:
+  // A palette the user moved away from where the tool put it remembers the place.
+  void hideEvent(QHideEvent* e) override;
+
  private:
   // A drag from the palette carries the drop template of unit type `typeIdx`.
   void PictureStartDrag(int typeIdx);
 
   vexacfg::ConfigModel& m_model;
   std::array<TDragPicture*, vexacfg::kUnitTypeCount> m_pictures{};
+  QPoint m_placedAt;
+  bool m_placed = false;
 };
 
 }  // namespace vexaui

@@ -13,6 +13,10 @@ void TUiNotifier::Message(Icon icon, const std::string& text) {
 
 void TUiNotifier::Beep() { vexaui::Beep(); }
 
+void TUiNotifier::Refused(const std::string& why) {
+  if (m_status) m_status(QString::fromStdString(why));
+}
+
 void TProgressFunction::SetRange(int maximum) {
   m_max = maximum;
   m_progress(m_max, 0);

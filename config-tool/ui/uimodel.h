@@ -3,6 +3,8 @@
 // call the core's functions themselves and hand these in.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -16,12 +18,16 @@ namespace vexaui {
 // Shows the core's messages as modal error boxes (OK button) and sounds its beeps.
 class TUiNotifier : public vexacfg::UserNotifier {
  public:
-  explicit TUiNotifier(QWidget* parent) : m_parent(parent) {}
+  // `status` (optional) shows why a placement was refused, beside the beep.
+  explicit TUiNotifier(QWidget* parent, std::function<void(const QString&)> status = {})
+      : m_parent(parent), m_status(std::move(status)) {}
   void Message(Icon icon, const std::string& text) override;
   void Beep() override;
+  void Refused(const std::string& why) override;
 
  private:
   QWidget* m_parent;
+  std::function<void(const QString&)> m_status;
 };
 
 // Passes the progress of a save on as `progress(maximum, position)`.

@@ -272,9 +272,41 @@ TEST_F(FailedSave, UnreadableLibraryIniChangesNothing) {
   ASSERT_TRUE(std::filesystem::remove(dir.file("VX20Mst.ini")));
   std::filesystem::create_directory(dir.file("VX20Mst.ini"));
   std::string error;
-  EXPECT_FALSE(SaveVexaIni(*m, nullptr, &error));
+  TSaveReport report;
+  EXPECT_FALSE(SaveVexaIni(*m, nullptr, &error, &report));
   EXPECT_NE(error.find("VX20Mst.ini"), std::string::npos) << error;
   EXPECT_NE(error.find("Nothing was saved"), std::string::npos) << error;
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0].Name, "VX20Mst.ini");
+  EXPECT_EQ(report[0].State, TFileSaveResult::Status::Failed);
+  EXPECT_EQ(report[0].FailedStep, TFileSaveResult::Step::Read);
+  EXPECT_EQ(report[0].Code, platform::kNotRegularFile);
+  EXPECT_EQ(report[1].Name, "Vexa.ini");
+  EXPECT_EQ(report[1].State, TFileSaveResult::Status::NotWritten);
   EXPECT_EQ(ReadAll(dir.file("Vexa.ini")), saved["Vexa.ini"]);
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"}));
+}
+
+// A folder where Vexa.ini belongs: the library INI is saved, Vexa.ini fails with the system's
+// reason (never "no error"), and the report says so file by file.
+TEST_F(FailedSave, ReportNamesEachFileWithItsReason) {
+  ASSERT_TRUE(std::filesystem::remove(dir.file("Vexa.ini")));
+  ASSERT_TRUE(std::filesystem::create_directories(dir.file("Vexa.ini") + "/inside"));
+  std::string error;
+  TSaveReport report;
+  EXPECT_FALSE(SaveVexaIni(*m, nullptr, &error, &report));
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0].Name, "VX20Mst.ini");
+  EXPECT_EQ(report[0].State, TFileSaveResult::Status::Saved);
+  EXPECT_EQ(report[1].Name, "Vexa.ini");
+  EXPECT_EQ(report[1].State, TFileSaveResult::Status::Failed);
+  EXPECT_EQ(report[1].FailedStep, TFileSaveResult::Step::Write);
+  EXPECT_NE(report[1].Code, 0) << error;
+  EXPECT_EQ(error.find("Success"), std::string::npos) << error;
+
+  TSaveReport all;
+  EXPECT_TRUE(SaveConfigDat(*m, &error, &all));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].Name, "VexaConfig.dat");
+  EXPECT_EQ(all[0].State, TFileSaveResult::Status::Saved);
 }

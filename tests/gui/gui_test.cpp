@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -11,15 +13,23 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
@@ -40,6 +50,7 @@
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
+#include "config-tool/ui/toolsettings.h"
 #include "glyphs.h"
 #include "guidriver.h"
 
@@ -140,9 +151,17 @@ void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot
   });
 }
 
-// A document made through the hardware dialog with no document open: one "1L Vexa PCI
-// Ver2通信IC" board whose line is half duplex with 63 slaves.
-bool HalfDuplexDocument(Tool& tool) {
+// A document made through the hardware dialog with no document open, in `folder` (else the
+// current folder): one "1L Vexa PCI Ver2通信IC" board whose line is half duplex with 63 slaves.
+bool HalfDuplexDocument(Tool& tool, const QString& folder = QString()) {
+  // Without a document, F6 asks for the folder first: the given one, else the current one.
+  OnModal([folder](QWidget* w) {
+    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+    if (!dlg) return false;
+    dlg->SetCurrentFolder(folder.isEmpty() ? QDir::currentPath() : folder);
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    return true;
+  });
   OnModal([](QWidget* w) {
     auto* dlg = qobject_cast<THardSetForm*>(w);
     if (!dlg) return false;
@@ -211,6 +230,9 @@ class TestVexaConfig : public QObject {
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(Folder()));
     QDir::setCurrent(m_dir.path());
+    // What the tool remembers goes to this test's own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
   }
 
   // A step still waiting for its dialog means the scenario did not run as written. Every
@@ -528,6 +550,544 @@ class TestVexaConfig : public QObject {
     QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
     const auto* fileNew = tool.main->findChild<QAction*>(QStringLiteral("FileNew1"));
     QCOMPARE(fileNew->isEnabled(), !stillOpen);
+    QDir::setCurrent(m_dir.path());
+  }
+
+  void failedSaveKeepsTheWork_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QStringList>("unwritten");
+    const QStringList all{"VX20Mst.ini", "Vexa.ini", "VexaConfig.dat"};
+    for (const char* action : {"FileClose1", "FileExit1"}) {
+      // A folder where Vexa.ini belongs stops the save at Vexa.ini (the library INI before
+      // it is written); a folder where the library INI belongs stops it before anything.
+      QTest::addRow("%s Vexa.ini", action) << QString::fromLatin1(action) << "Vexa.ini" << all.mid(1);
+      QTest::addRow("%s VX20Mst.ini", action) << QString::fromLatin1(action) << "VX20Mst.ini" << all;
+    }
+  }
+
+  // A save that fails when the document closes or the program ends keeps both open with the
+  // change, and one Japanese message names every file not written and why. Once the cause
+  // is gone, the same answer saves and closes.
+  void failedSaveKeepsTheWork() {
+    QFETCH(QString, action);
+    QFETCH(QString, blocked);
+    QFETCH(QStringList, unwritten);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    tool.model.SetOutputFolder(dir.path().toStdString());
+    TSeqVexaForm* doc = tool.Doc();
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), doc->Frame(0, 0)->groups[3].picture);
+    QCOMPARE(tool.model.Layout[0][0][3].TypeIdx, int(vexacfg::kDio));
+    QVERIFY(QDir().mkpath(dir.path() + QLatin1Char('/') + blocked + QStringLiteral("/inside")));
+
+    QStringList texts;
+    AnswerBox(QMessageBox::Yes, &texts);
+    AnswerBox(QMessageBox::Yes, &texts);
+    tool.main->findChild<QAction*>(action)->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QApplication::processEvents();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("設定の保存を行ないますか？"));
+    const QString& message = texts[1];
+    QVERIFY2(message.startsWith(QStringLiteral("次のファイルは保存されていません。")), qPrintable(message));
+    for (const QString& name : unwritten)
+      QVERIFY2(message.contains(QStringLiteral("・") + name + QStringLiteral("：")), qPrintable(message));
+    QVERIFY2(message.contains(blocked + QStringLiteral("：")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("Success")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("cannot")), qPrintable(message));
+    QCOMPARE(message.count(QLatin1Char('\n')), unwritten.size());
+    for (const QString& name : unwritten)
+      if (name != blocked) QVERIFY(!QFileInfo::exists(dir.path() + QLatin1Char('/') + name));
+    QCOMPARE(tool.Doc(), doc);
+    QVERIFY(tool.main->isVisible());
+    QCOMPARE(tool.model.Layout[0][0][3].TypeIdx, int(vexacfg::kDio));
+    QVERIFY(tool.main->findChild<QAction*>(QStringLiteral("FileSave1"))->isEnabled());
+
+    QVERIFY(QDir(dir.path() + QLatin1Char('/') + blocked).removeRecursively());
+    AnswerBox(QMessageBox::Yes, &texts);
+    tool.main->findChild<QAction*>(action)->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_VERIFY(tool.Doc() == nullptr);
+    QCOMPARE(texts.size(), 3);
+    QVERIFY(ReadAll(dir.path() + QStringLiteral("/Vexa.ini")).contains("[DIO_1]"));
+    QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/VexaConfig.dat")));
+    QDir::setCurrent(m_dir.path());
+  }
+
+  // The palette stands beside the document area: it covers neither the menu bar, the
+  // toolbar, the first page tab, the board picture nor the document window. Where the user
+  // moves it, it comes back the next time, kept on the screen.
+  void paletteBesideTheDocument() {
+    ToolSettings().remove(QStringLiteral("StlTool"));
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TStlToolForm* palette = tool.main->StlToolForm();
+    QVERIFY(palette->isVisible());
+    const auto global = [](const QWidget* w, QRect r) { return r.translated(w->mapToGlobal(QPoint(0, 0))); };
+    const QRect pal = palette->frameGeometry();
+    const QTabBar* tabs = tool.Doc()->Pages()->tabBar();
+    const QWidget* board = tool.Doc()->Frame(0, 0)->imgBoard;
+    const QWidget* docWindow = tool.Doc()->parentWidget();
+    const struct {
+      const char* what;
+      QRect rect;
+    } covered[] = {{"menu bar", global(tool.main->menuBar(), tool.main->menuBar()->rect())},
+                   {"toolbar", global(Find<QToolBar>(tool.main.get(), QStringLiteral("ToolBar1")),
+                                      Find<QToolBar>(tool.main.get(), QStringLiteral("ToolBar1"))->rect())},
+                   {"first page tab", global(tabs, tabs->tabRect(0))},
+                   {"board picture", global(board, board->rect())},
+                   {"document window", global(docWindow, docWindow->rect())}};
+    const auto text = [](const QRect& r) {
+      return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (const auto& c : covered)
+      QVERIFY2(!pal.intersects(c.rect), qPrintable(QStringLiteral("the palette (%1) covers the %2 (%3)")
+                                                       .arg(text(pal), QString::fromLatin1(c.what), text(c.rect))));
+    const QRect screen = palette->screen()->availableGeometry();
+    QVERIFY(screen.contains(pal));
+
+    // Moved by the user, closed with the document, back where the user put it.
+    const QPoint moved = pal.topLeft() - QPoint(200, -100);
+    palette->move(moved);
+    const auto reopen = [&] {
+      AnswerBox(QMessageBox::No);
+      tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
+      QVERIFY(guitest::WaitNoModal());
+      QTRY_VERIFY(tool.Doc() == nullptr);
+      QTRY_VERIFY(!palette->isVisible());
+      DriveNewDialog(Folder(), 6, 20, false);
+      tool.Key(Qt::Key_N, Qt::ControlModifier);
+      QVERIFY(guitest::WaitNoModal());
+      QTRY_VERIFY(tool.Doc() != nullptr);
+    };
+    reopen();
+    QCOMPARE(palette->pos(), moved);
+    // A remembered place off the screen (another monitor, gone) is brought back onto it.
+    palette->move(screen.bottomRight() + QPoint(500, 500));
+    reopen();
+    QVERIFY2(screen.contains(palette->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(palette->x()).arg(palette->y())));
+  }
+
+  // A document window restored from maximized, and the drawing of a maximized one in a
+  // 1024 px wide main window, show all 16 slot columns; the unit list shows all its columns.
+  void windowsShowAllColumns() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TSeqVexaForm* doc = tool.Doc();
+    auto* sub = qobject_cast<QMdiSubWindow*>(doc->parentWidget());
+    QVERIFY(sub && sub->isMaximized());
+    const auto lastColumnShown = [&] {
+      QApplication::processEvents();
+      const TVexaFrame* frame = doc->Frame(0, 0);
+      const QWidget* viewport = frame->parentWidget();
+      for (int s : {15, 47}) {
+        const QWidget* pic = frame->groups[s].picture;
+        const QRect r(pic->mapTo(viewport, QPoint(0, 0)), pic->size());
+        if (!viewport->rect().contains(r)) return false;
+      }
+      return true;
+    };
+    QVERIFY2(lastColumnShown(), qPrintable(QStringLiteral("frame %1 px wide, viewport %2")
+                                               .arg(doc->Frame(0, 0)->width())
+                                               .arg(doc->Frame(0, 0)->parentWidget()->width())));
+    sub->showNormal();
+    QVERIFY2(lastColumnShown(), qPrintable(QStringLiteral("restored to %1x%2").arg(sub->width()).arg(sub->height())));
+    QVERIFY(sub->height() >= doc->Frame(0, 0)->minimumHeight());
+    sub->showMaximized();
+    tool.main->resize(1024, 768);
+    QVERIFY(lastColumnShown());
+    tool.main->resize(1600, 1000);
+    QVERIFY(lastColumnShown());
+
+    tool.Key(Qt::Key_F5);
+    TListViewForm* list = tool.main->UnitList();
+    QVERIFY(list);
+    QApplication::processEvents();
+    int columns = 0;
+    for (int c = 0; c < list->sgrView->columnCount(); ++c) columns += list->sgrView->columnWidth(c);
+    QVERIFY2(
+        columns <= list->sgrView->viewport()->width(),
+        qPrintable(QStringLiteral("%1 px of columns in %2 px").arg(columns).arg(list->sgrView->viewport()->width())));
+  }
+
+  // The window menu lists the open windows and tiles them; the unit list sizes its columns
+  // to their texts, keeps the widths the user sets, and closes with the document.
+  void windowMenuAndUnitList() {
+    ToolSettings().remove(QStringLiteral("ListView"));
+    Tool tool;
+    auto* close = tool.main->findChild<QAction*>(QStringLiteral("FileClose1"));
+    QVERIFY(!close->isEnabled());
+    QVERIFY(HalfDuplexDocument(tool));
+    QTRY_VERIFY(close->isEnabled());
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), tool.Doc()->Frame(0, 0)->groups[0].picture);
+    tool.Key(Qt::Key_F5);
+    TListViewForm* list = tool.main->UnitList();
+    QVERIFY(list);
+    const QString name = list->sgrView->item(0, 4)->text();
+    QVERIFY(!name.isEmpty());
+    QVERIFY2(list->sgrView->columnWidth(4) > list->sgrView->fontMetrics().horizontalAdvance(name), qPrintable(name));
+    // A board that is not in use has no duplex to show.
+    list->cmbBoard->setCurrentIndex(1);
+    QCOMPARE(list->lblProtocol->text(), QStringLiteral("未使用"));
+    list->cmbBoard->setCurrentIndex(0);
+    QCOMPARE(list->lblProtocol->text(), QStringLiteral("半二重"));
+    const int least[5] = {72, 36, 45, 126, 162};
+    for (int c = 0; c < 5; ++c) QVERIFY(list->sgrView->columnWidth(c) >= least[c]);
+
+    auto* menu = Find<QMenu>(tool.main.get(), QStringLiteral("Window1"));
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* a : menu->actions())
+      if (a->objectName().startsWith(QStringLiteral("WindowItem"))) items << a->text();
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items.join(QLatin1Char(' ')).contains(QStringLiteral("ユニット一覧表示")));
+    QVERIFY(items.join(QLatin1Char(' ')).contains(QStringLiteral("Vexa - ")));
+    Find<QAction>(menu, QStringLiteral("WindowTile1"))->trigger();
+    const QList<QMdiSubWindow*> subs = tool.main->MdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 2);
+    QVERIFY(!subs[0]->isMaximized() && !subs[1]->isMaximized());
+    QVERIFY(!subs[0]->geometry().intersects(subs[1]->geometry()));
+    // The item of the document makes it the active window.
+    for (QAction* a : menu->actions())
+      if (a->text().contains(QStringLiteral("Vexa - "))) a->trigger();
+    QCOMPARE(tool.main->MdiArea()->activeSubWindow(), tool.Doc()->parentWidget());
+
+    list->sgrView->horizontalHeader()->resizeSection(3, 300);
+    AnswerBox(QMessageBox::No);
+    close->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_VERIFY(tool.main->UnitList() == nullptr);
+    QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("UnitView"))->isEnabled());
+    QTRY_VERIFY(!close->isEnabled());
+    QVERIFY(tool.main->MdiArea()->subWindowList().isEmpty());
+
+    tool.Key(Qt::Key_F5);
+    QVERIFY(tool.main->UnitList());
+    QCOMPARE(tool.main->UnitList()->sgrView->columnWidth(3), 300);
+  }
+
+  // The folder page scrolls its tree to the chosen folder and takes a typed path, with a
+  // message for one that does not exist or is not a folder.
+  void folderPageTakesATypedPath() {
+    const QString deep = m_dir.path() + QStringLiteral("/a/b/c/d/e/f/g/h/i/j");
+    QVERIFY(QDir().mkpath(deep));
+    const QString file = m_dir.path() + QStringLiteral("/plain.txt");
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    Tool tool;
+    QStringList texts;
+    bool shown = false;
+    QString chosen;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(deep);
+      QTreeView* tree = dlg->DirectoryListBox1;
+      shown = QTest::qWaitFor(
+          [&] {
+            const QRect r = tree->visualRect(tree->currentIndex());
+            return r.isValid() && tree->viewport()->rect().contains(r);
+          },
+          5000);
+      for (const QString& path : {m_dir.path() + QStringLiteral("/missing"), file}) {
+        AnswerBox(QMessageBox::Ok, &texts);
+        TypeInto(dlg->EditDir, QDir::toNativeSeparators(path));
+        QTest::mouseClick(dlg->btnNext, Qt::LeftButton);  // refused: the page stays
+        if (!dlg->pnProject->isVisible()) return true;
+      }
+      TypeInto(dlg->EditDir, Folder());
+      QTest::keyClick(dlg->EditDir, Qt::Key_Return);
+      chosen = dlg->CurrentFolder();
+      dlg->reject();
+      return true;
+    });
+    tool.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(shown, "the tree does not show the chosen folder");
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[0].contains(QStringLiteral("が見つかりません")) && texts[0].contains(QStringLiteral("missing")),
+             qPrintable(texts[0]));
+    QVERIFY2(texts[1].contains(QStringLiteral("フォルダではありません")), qPrintable(texts[1]));
+    QCOMPARE(chosen, QDir(Folder()).absolutePath());
+    QVERIFY(!tool.Doc());
+  }
+
+  // F6 with no document asks for the folder before the boards: the document made then saves
+  // into that folder, not into the folder the program started in.
+  void hardwareWithoutDocumentAsksTheFolder() {
+    QTemporaryDir started, chosen;
+    QDir::setCurrent(started.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool, chosen.path()));
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(QFileInfo::exists(chosen.path() + QStringLiteral("/Vexa.ini")));
+    QVERIFY(!QFileInfo::exists(started.path() + QStringLiteral("/Vexa.ini")));
+    QCOMPARE(tool.Doc()->parentWidget()->windowTitle(),
+             QStringLiteral("Vexa - ") + QString::fromStdString(tool.model.OutputFolder));
+    QDir::setCurrent(m_dir.path());
+  }
+
+  // A unit model table that cannot be read is said on the status line and in a message.
+  void missingModelTableIsSaid() {
+    Tool tool;
+    QStringList texts;
+    AnswerBox(QMessageBox::Ok, &texts);
+    tool.main->LoadModelTable(m_dir.path() + QStringLiteral("/nowhere/ModelTbl.ini"));
+    QVERIFY(!tool.main->ModelTableError().empty());
+    QTRY_COMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("ModelTbl.ini を読み込めませんでした")), qPrintable(texts[0]));
+    const auto* label = Find<QLabel>(tool.main.get(), QStringLiteral("lblModelTable"));
+    QVERIFY(label && label->isVisible());
+    QVERIFY(label->text().contains(QStringLiteral("ModelTbl.ini")));
+  }
+
+  // A refused drop beeps and says why on the document's status line: the ID beyond the slave
+  // count, the unit in the way, the further ID of another unit.
+  void refusalsSayWhy() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    TSeqVexaForm* doc = tool.Doc();
+    TStlToolForm* palette = tool.main->StlToolForm();
+    const auto drop = [&](int type, int slot) {
+      guitest::DragTo(palette->TypePicture(type), doc->Frame(0, 0)->groups[slot].picture);
+    };
+    drop(vexacfg::kDio, 2);
+    drop(vexacfg::kAxsa, 10);
+    QCOMPARE(tool.model.Layout[0][0][15].TypeIdx, int(vexacfg::kAxsa));
+    const struct {
+      int type, slot;
+      const char* says;
+    } cases[] = {{vexacfg::kAxsa, 60, "AXSA(6ID)のID 64がスレーブ数(63)を超えます"},
+                 {vexacfg::kAxsa, 0, "AXSA(6ID)のID 3がDIOユニット(ID 3)と重なります"},
+                 {vexacfg::kDio, 12, "ID 13はAXSAユニットの続きのIDのため置けません"}};
+    for (const auto& c : cases) {
+      const auto before = tool.model.Layout;
+      const int beeps = BeepCount();
+      doc->StatusLine()->clearMessage();
+      drop(c.type, c.slot);
+      QCOMPARE(BeepCount(), beeps + 1);
+      QCOMPARE(doc->StatusLine()->currentMessage(), QStringLiteral("配置できません: ") + QString::fromUtf8(c.says));
+      QVERIFY(tool.model.Layout[0][0][c.slot].TypeIdx == before[0][0][c.slot].TypeIdx);
+    }
+  }
+
+  // The sample configuration opens with a model on every unit, and saving it writes its
+  // unit sections back as they were.
+  void sampleConfigurationIsWhatTheToolWrites() {
+    QTemporaryDir dir;
+    const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
+    for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
+      QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, dir.path() + QLatin1Char('/') + name));
+    Tool tool;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(dir.path());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    tool.Key(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY(tool.Doc());
+    tool.Key(Qt::Key_F5);
+    TListViewForm* list = tool.main->UnitList();
+    QVERIFY(list);
+    for (int line = 0; line < 2; ++line) {
+      list->cmbLine->setCurrentIndex(line);
+      for (int s = 0; s < vexacfg::kSlotsPerLine; ++s)
+        if (tool.model.Layout[0][line][s].IsUnitHead()) {
+          const QString model = list->sgrView->item(s, 3)->text();
+          QVERIFY2(!model.isEmpty() && model != QStringLiteral("--"), qPrintable(QStringLiteral("ID %1").arg(s + 1)));
+          QVERIFY(!list->sgrView->item(s, 4)->text().isEmpty());
+        }
+    }
+    const auto units = [](const QByteArray& ini) {
+      QList<QByteArray> out;
+      for (const QByteArray& l : ini.split('\n'))
+        if (l.startsWith("Model=") || l.startsWith("Type=") || l.startsWith("Id=")) out << l;
+      return out;
+    };
+    const QByteArray before = ReadAll(dir.path() + QStringLiteral("/Vexa.ini"));
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+    const QByteArray after = ReadAll(dir.path() + QStringLiteral("/Vexa.ini"));
+    QVERIFY(!after.contains("Model=--"));
+    QVERIFY(!after.contains("Model=\r"));
+    const QList<QByteArray> kept = units(before);
+    for (const QByteArray& l : kept)
+      if (!l.startsWith("Id=")) QVERIFY2(after.contains(l), l.constData());
+  }
+
+  // The dialogs lie whole on the screen with OK and Cancel on it, also on a screen scaled to
+  // twice the size (the test runs a second time with QT_SCALE_FACTOR=2).
+  void dialogsStayOnScreen() {
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool));
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAda), tool.Doc()->Frame(0, 0)->groups[0].picture);
+    QStringList off;
+    const auto check = [&off](QWidget* dlg, const char* what) {
+      const QRect screen = dlg->screen()->availableGeometry();
+      const bool inside = QTest::qWaitFor([&] { return screen.contains(dlg->frameGeometry()); }, 3000);
+      if (!inside)
+        off << QStringLiteral("%1 at %2,%3 %4x%5")
+                   .arg(QLatin1String(what))
+                   .arg(dlg->x())
+                   .arg(dlg->y())
+                   .arg(dlg->width())
+                   .arg(dlg->height());
+      for (const char* name : {"btnOk", "btnNo", "btnCancel"})
+        if (auto* b = dlg->findChild<QPushButton*>(QLatin1String(name)); b && b->isVisible()) {
+          const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+          if (!screen.contains(r)) off << QStringLiteral("%1 of %2").arg(QLatin1String(name), QLatin1String(what));
+        }
+    };
+    OnModal([&](QWidget* w) {
+      if (!qobject_cast<THardSetForm*>(w)) return false;
+      check(w, "hardware dialog");
+      qobject_cast<QDialog*>(w)->reject();
+      return true;
+    });
+    tool.Key(Qt::Key_F6);
+    QVERIFY(guitest::WaitNoModal());
+    UnitDialog(tool.Doc(), 0, [&](TSatelliteForm* dlg) {
+      check(dlg, "unit dialog");
+      dlg->reject();
+    });
+    QVERIFY(guitest::WaitNoModal());
+    OnModal([&](QWidget* w) {
+      if (!qobject_cast<TSlvMstForm*>(w)) return false;
+      check(w, "multi-function dialog");
+      qobject_cast<QDialog*>(w)->reject();
+      return true;
+    });
+    QTest::mouseClick(tool.Doc()->Frame(0, 0)->groups[5].button, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+  }
+
+  // Ctrl+Z and Ctrl+Y step back and forth through a drop, a drag between slots, a unit
+  // setting and a removal: after each step the saved files equal those saved at that point.
+  // The caption carries a star while the document differs from its files.
+  void undoRedoRestoreTheSavedFiles() {
+    QTemporaryDir dir;
+    Tool tool;
+    DriveNewDialog(dir.path(), 6, 20, false);
+    tool.Key(Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    QWidget* sub = doc->parentWidget();
+    const QString title = sub->windowTitle();
+    QVERIFY(!title.endsWith(QLatin1Char('*')));
+    TStlToolForm* palette = tool.main->StlToolForm();
+    const auto slot = [&](int s) { return doc->Frame(0, 0)->groups[s].picture; };
+    const auto saved = [&] {
+      tool.Key(Qt::Key_S, Qt::ControlModifier);
+      QByteArray all;
+      for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"})
+        all += ReadAll(dir.path() + QLatin1Char('/') + QLatin1String(name)) + "\n--\n";
+      return all;
+    };
+    QList<QByteArray> states{saved()};
+    guitest::DragTo(palette->TypePicture(vexacfg::kAda), slot(0));
+    QCOMPARE(sub->windowTitle(), title + QStringLiteral(" *"));
+    states << saved();
+    QCOMPARE(sub->windowTitle(), title);
+    guitest::DragTo(slot(0), slot(6));
+    QCOMPARE(tool.model.Layout[0][0][6].TypeIdx, int(vexacfg::kAda));
+    states << saved();
+    UnitDialog(doc, 0, [](TSatelliteForm* dlg) {
+      PickWithKeys(dlg->cmbChannel, 1);
+      QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(tool.model.Layout[0][0][0].ChannelCount, 2);
+    states << saved();
+    guitest::DragTo(palette->TypePicture(0), slot(6));
+    QCOMPARE(tool.model.Layout[0][0][6].TypeIdx, 0);
+    states << saved();
+    for (int i = 1; i < states.size(); ++i) QVERIFY(states[i] != states[i - 1]);
+
+    for (int i = states.size() - 2; i >= 0; --i) {
+      tool.Key(Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(sub->windowTitle(), title + QStringLiteral(" *"));
+      QVERIFY2(saved() == states[i], qPrintable(QStringLiteral("undo to state %1").arg(i)));
+    }
+    for (int i = 1; i < states.size(); ++i) {
+      tool.Key(Qt::Key_Y, Qt::ControlModifier);
+      QVERIFY2(saved() == states[i], qPrintable(QStringLiteral("redo to state %1").arg(i)));
+    }
+    // The pictures follow: the removed unit's slot shows the empty picture again.
+    QCOMPARE(slot(6)->Picture(), UnitPicture(0, PicVariant::Head));
+    // Each slot tells what it holds in its tooltip and on the status line.
+    const vexacfg::TStlRec& ada = tool.model.Layout[0][0][0];
+    const QString expected =
+        QStringLiteral("ID 3: ADA  型式 %1  品名 %2  ユニット番号 1  ID 1,3")
+            .arg(QString::fromStdString(ada.UnitType.Model), QString::fromStdString(ada.UnitType.Name));
+    QCOMPARE(slot(2)->toolTip(), expected);
+    QCOMPARE(slot(2)->statusTip(), expected);
+    QCOMPARE(slot(6)->toolTip(), QStringLiteral("ID 7: 空き"));
+    QStatusTipEvent tip(slot(2)->statusTip());
+    QApplication::sendEvent(slot(2), &tip);
+    QCOMPARE(tool.main->statusBar()->currentMessage(), expected);
+  }
+
+  // A copy saved into another folder (after the question, as a Vexa.ini is there) holds the
+  // same files; the document stays with its own folder. That folder is then a recent one
+  // that opens with the configuration.
+  void saveToAnotherFolderAndRecentFolders() {
+    ToolSettings().remove(QStringLiteral("RecentFolders"));
+    QTemporaryDir own, other;
+    QDir::setCurrent(own.path());
+    Tool tool;
+    QVERIFY(HalfDuplexDocument(tool, own.path()));
+    guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), tool.Doc()->Frame(0, 0)->groups[4].picture);
+    tool.Key(Qt::Key_S, Qt::ControlModifier);
+    {
+      QFile old(other.path() + QStringLiteral("/Vexa.ini"));
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("[VEXA]\r\nConfigTool=1\r\n");
+    }
+    const QString title = tool.Doc()->parentWidget()->windowTitle();
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(other.path());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    QStringList texts;
+    AnswerBox(QMessageBox::Yes, &texts);
+    tool.main->findChild<QAction*>(QStringLiteral("FileSaveAs1"))->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("上書きしますか")), qPrintable(texts[0]));
+    for (const char* name : {"Vexa.ini", "VX20Mst.ini", "VexaConfig.dat"})
+      QVERIFY2(ReadAll(other.path() + QLatin1Char('/') + QLatin1String(name)) ==
+                   ReadAll(own.path() + QLatin1Char('/') + QLatin1String(name)),
+               name);
+    QCOMPARE(QString::fromStdString(tool.model.OutputFolder), own.path() + QLatin1Char('/'));
+    QCOMPARE(tool.Doc()->parentWidget()->windowTitle(), title);
+
+    AnswerBox(QMessageBox::No);
+    tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("FileOpen1"))->isEnabled());
+    auto* recent = Find<QMenu>(tool.main.get(), QStringLiteral("Recent1"));
+    emit recent->aboutToShow();
+    auto* first = Find<QAction>(recent, QStringLiteral("RecentItem1"));
+    QVERIFY(first);
+    QVERIFY2(first->text().contains(QDir::toNativeSeparators(other.path())), qPrintable(first->text()));
+    first->trigger();
+    QTRY_VERIFY(tool.Doc() != nullptr);
+    QCOMPARE(QString::fromStdString(tool.model.OutputFolder), other.path() + QLatin1Char('/'));
+    QCOMPARE(tool.model.Layout[0][0][4].TypeIdx, int(vexacfg::kDio));
     QDir::setCurrent(m_dir.path());
   }
 
