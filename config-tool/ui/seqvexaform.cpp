@@ -241,7 +241,9 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QO
   connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit ModifiedChanged(!clean); });
 }
 
-TSeqVexaForm::~TSeqVexaForm() = default;
+// The undo stack is a child and goes after this object's own part: clearing it then signals
+// cleanChanged, which must no longer reach this half-destroyed form.
+TSeqVexaForm::~TSeqVexaForm() { disconnect(m_undo, nullptr, this, nullptr); }
 
 QSize TSeqVexaForm::sizeHint() const {
   QSize page(0, 0);

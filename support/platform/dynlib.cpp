@@ -138,15 +138,18 @@ std::vector<std::string> LoaderFolders() {
   return dirs;
 }
 
-void* LoadLibraryByName(const char* name) {
+void* LoadLibraryByName(const char* name, const std::vector<std::string>& programRelativeFolders) {
   t_loadError[0] = '\0';
   if (name == nullptr || !wire::IsBareLibraryName(name)) {
     SetLoadError("library name must be a bare name");
     SetLastError(EINVAL);
     return nullptr;
   }
-  std::vector<std::string> dirs = {OwnDir(), ExeDir()};
+  const std::string exeDir = ExeDir();
+  std::vector<std::string> dirs = {OwnDir(), exeDir};
   if (dirs[1] == dirs[0]) dirs.pop_back();
+  if (!exeDir.empty())
+    for (const std::string& folder : programRelativeFolders) dirs.push_back(exeDir + "/" + folder);
   const std::string path = FindLibraryFile(name, dirs);
   if (!path.empty()) return Load(path);  // found: its load error is the answer
   const auto files = wire::LibraryFileNames(name);

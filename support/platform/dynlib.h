@@ -25,8 +25,11 @@ std::string FindLibraryFile(const char* name, const std::vector<std::string>& fo
 // For tools that ask where the loader would find a library without loading it.
 std::vector<std::string> LoaderFolders();
 
-// Null on failure; LastLoadError() then says why.
-void* LoadLibraryByName(const char* name);
+// Null on failure; LastLoadError() then says why. `programRelativeFolders` (for example
+// "../lib") are searched after (2) and before (3), relative to the executable's folder, as a
+// program's $ORIGIN run path would be: a sanitizer's dlopen interceptor hides the program's own
+// run path from the system search.
+void* LoadLibraryByName(const char* name, const std::vector<std::string>& programRelativeFolders = {});
 void* GetProcAddress(void* library, const char* symbol);
 void FreeLibrary(void* library);
 // The handle of the library file at `path` when this process has already loaded it, null

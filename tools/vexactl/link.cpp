@@ -27,7 +27,7 @@ bool Presence::Join(int* others, std::string* error) {
 }
 
 bool VexaLibrary::Load(std::string* error) {
-  handle = platform::LoadLibraryByName("Vexa");
+  handle = platform::LoadLibraryByName("Vexa", {"../lib", VEXACTL_INSTALL_LIBDIR_FROM_BIN});
   if (handle == nullptr) {
     *error = std::string("cannot load libVexa: ") + platform::LastLoadError();
     return false;
