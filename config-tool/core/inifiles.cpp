@@ -433,6 +433,10 @@ static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std:
           continue;
         }
         std::string& who = owner[b][l][e - 1];
+        if (who == sec) {  // listed twice: taking it again would clear the unit's head
+          Note(notes, sec + ": ID " + std::to_string(e) + " listed twice, skipped");
+          continue;
+        }
         if (!who.empty())
           Note(notes, sec + ": ID " + std::to_string(e) + " of board " + std::to_string(u.Board) + " line " +
                           std::to_string(u.Line) + " already used by " + who);

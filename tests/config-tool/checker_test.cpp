@@ -78,6 +78,19 @@ TEST_F(Checker, ProblemsAreListed) {
     EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
 }
 
+// An ID listed twice in one unit is taken once: the unit keeps its head slot, so it is still
+// listed (and a save writes it back instead of dropping it).
+TEST_F(Checker, IdListedTwiceInOneUnitKeepsTheUnit) {
+  MemIniFile ini(dir.file("cfg/Vexa.ini"));
+  ASSERT_TRUE(ini.Load());
+  ini.WriteString("SIO_1", "Id", "1,1,5,7");
+  ASSERT_TRUE(ini.UpdateFile());
+  vexacfg_test::WriteAll(dir.file("lib/libVX20Mst.so"), "");
+  const CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
+  EXPECT_NE(r.output.find("SIO_1: ID 1 listed twice, skipped"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("SIO_1  SIO   Id=1,1,5,7"), std::string::npos) << r.output;
+}
+
 TEST_F(Checker, RefusedAndUnreadableFiles) {
   vexacfg_test::WriteAll(dir.file("cfg/Vexa.ini"), "[VEXA]\nConfigTool=1\nBoard=9\n");
   CheckRun r = RunChecker(dir.file("cfg"), dir.file("lib"));
