@@ -878,12 +878,14 @@ class TestVexaConfig : public QObject {
     }
   }
 
-  // The sample configuration opens with a model on every unit, and saving it writes its
-  // unit sections back as they were.
+  // The sample configuration opens with a model on every unit, and saving it unchanged writes
+  // every file of it back byte for byte: it is what the tool itself writes.
   void sampleConfigurationIsWhatTheToolWrites() {
     QTemporaryDir dir;
     const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
-    for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
+    const QStringList written = {QStringLiteral("Vexa.ini"), QStringLiteral("VX20Mst.ini"),
+                                 QStringLiteral("VexaConfig.dat")};
+    for (const QString& name : QDir(sample).entryList(QDir::Files))
       QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, dir.path() + QLatin1Char('/') + name));
     Tool tool;
     OnModal([&](QWidget* w) {
@@ -908,20 +910,11 @@ class TestVexaConfig : public QObject {
           QVERIFY(!list->sgrView->item(s, 4)->text().isEmpty());
         }
     }
-    const auto units = [](const QByteArray& ini) {
-      QList<QByteArray> out;
-      for (const QByteArray& l : ini.split('\n'))
-        if (l.startsWith("Model=") || l.startsWith("Type=") || l.startsWith("Id=")) out << l;
-      return out;
-    };
-    const QByteArray before = ReadAll(dir.path() + QStringLiteral("/Vexa.ini"));
+    for (const QString& name : written) QVERIFY(QFile::remove(dir.path() + QLatin1Char('/') + name));
     tool.Key(Qt::Key_S, Qt::ControlModifier);
-    const QByteArray after = ReadAll(dir.path() + QStringLiteral("/Vexa.ini"));
-    QVERIFY(!after.contains("Model=--"));
-    QVERIFY(!after.contains("Model=\r"));
-    const QList<QByteArray> kept = units(before);
-    for (const QByteArray& l : kept)
-      if (!l.startsWith("Id=")) QVERIFY2(after.contains(l), l.constData());
+    for (const QString& name : written)
+      QVERIFY2(ReadAll(dir.path() + QLatin1Char('/') + name) == ReadAll(sample + QLatin1Char('/') + name),
+               qPrintable(name));
   }
 
   // The dialogs lie whole on the screen with OK and Cancel on it, also on a screen scaled to

@@ -8,7 +8,8 @@ import tty
 
 import conftest
 
-SAMPLE_UNITS = ["DIO_1", "DIO_2", "DIO_3", "ENC_1", "AXSA_1", "ADA_1", "ADAC_1", "SIO_1"]
+# In the order of the sample's Vexa.ini: line by line, by head ID, as the tool writes it.
+SAMPLE_UNITS = ["DIO_1", "DIO_2", "ADA_1", "ADAC_1", "ENC_1", "DIO_3", "AXSA_1", "SIO_1"]
 
 
 def sim_lines_started(link):
@@ -60,7 +61,7 @@ def test_status_lists_every_board_line_and_unit_and_json_has_the_same_content(li
     assert [(l["line"], l["started"], l["max_id"]) for l in j["boards"][0]["lines"]] == [(1, True, 21), (2, True, 27)]
     assert [u["name"] for u in j["units"]] == SAMPLE_UNITS
     assert all(u["answers"] and u["condition"] == 0 for u in j["units"])
-    enc = j["units"][3]
+    enc = j["units"][SAMPLE_UNITS.index("ENC_1")]
     assert (enc["kind"], enc["model"], enc["board"], enc["line"], enc["ids"]) == ("ENC", "ENCA", 1, 1,
                                                                                  [16, 17, 18, 19, 20, 21])
     # The words are those the simulator holds: DIO_1's fixed inputs.
