@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3-pytest
-          qt6-base-dev fonts-noto-cjk clang libclang-rt-dev socat)
+          qt6-base-dev fonts-noto-cjk clang libclang-rt-dev socat xvfb xauth)
 
 setup() {
   local missing=()

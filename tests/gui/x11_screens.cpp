@@ -1,0 +1,114 @@
+// VexaConfig on a real X server (run under xvfb-run): opens the sample configuration and
+// writes what the server shows of the main window and the unit list into the build tree, with
+// the check that their Japanese texts are drawn in real glyphs.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "config-tool/core/model.h"
+#include "config-tool/ui/listviewform.h"
+#include "config-tool/ui/mainform.h"
+#include "config-tool/ui/seqvexaform.h"
+#include "config-tool/ui/stltoolform.h"
+#include "glyphs.h"
+
+using vexaui::TListViewForm;
+using vexaui::TMainForm;
+
+namespace {
+
+// The picture the X server holds of `w` (not a rendering of the widget by itself).
+QImage ServerPicture(QWidget* w) {
+  QWidget* top = w->window();
+  const QRect area(w->mapTo(top, QPoint(0, 0)), w->size());
+  return top->screen()->grabWindow(top->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// Whether the server shows `w` as the widget paints itself: mapped, on top and up to date. A
+// few pixels may differ (a caret or focus frame drawn between the two pictures).
+bool ServerShows(QWidget* w, QImage* picture) {
+  *picture = ServerPicture(w).convertToFormat(QImage::Format_RGB32);
+  const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (picture->size() != own.size()) return false;
+  qint64 differing = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x) differing += picture->pixel(x, y) != own.pixel(x, y);
+  return differing * 200 <= qint64(own.width()) * own.height();
+}
+
+// Writes the server's picture of `w` as <name>.png once it shows each of `drawn` (`w` and the
+// parts of it not covered by other windows) as painted, and checks that the Japanese texts of
+// `w` are drawn in real glyphs.
+void SaveServerPicture(QWidget* w, const QString& name, QList<QWidget*> drawn = {}) {
+  if (drawn.isEmpty()) drawn << w;
+  QImage picture;
+  for (QWidget* part : drawn)
+    QTRY_VERIFY2_WITH_TIMEOUT(ServerShows(part, &picture),
+                              qPrintable(name + QStringLiteral(": the server does not show ") + part->objectName() +
+                                         QStringLiteral(" as drawn")),
+                              10000);
+  picture = ServerPicture(w);
+  QCOMPARE(picture.size(), w->size() * w->window()->devicePixelRatio());
+  QVERIFY(QDir().mkpath(QStringLiteral(VEXA_GUI_SCREENS_DIR)));
+  QVERIFY(picture.save(QStringLiteral(VEXA_GUI_SCREENS_DIR "/") + name + QStringLiteral(".png")));
+
+  const guitest::GlyphReport glyphs = guitest::CheckGlyphs(w);
+  QVERIFY2(glyphs.japanese > 0, qPrintable(name + QStringLiteral(" shows no Japanese text")));
+  QVERIFY2(glyphs.missing.isEmpty(), qPrintable(name + QStringLiteral(" draws \"") + glyphs.missing +
+                                                QStringLiteral("\" as boxes: install fonts-noto-cjk")));
+  qInfo("%s.png: %d Japanese characters drawn by %s", qPrintable(name), glyphs.japanese,
+        qPrintable(glyphs.fonts));
+}
+
+}  // namespace
+
+class TestX11Screens : public QObject {
+  Q_OBJECT
+  QTemporaryDir m_dir;
+
+ private slots:
+  void initTestCase() {
+    // A picture from the offscreen platform would prove nothing about a real display.
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(m_dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+  }
+
+  void sampleOnRealDisplay() {
+    const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
+    const QString folder = m_dir.path() + QStringLiteral("/sample");
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : QDir(sample).entryList(QDir::Files))
+      QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
+
+    vexacfg::ConfigModel model;
+    TMainForm main(model);
+    main.resize(1280, 860);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.OpenRecent(folder);
+    QVERIFY(main.Document());
+    QVERIFY(QTest::qWaitForWindowExposed(main.StlToolForm()));
+    // The palette, a window of its own, lies over the main window's right strip.
+    SaveServerPicture(&main, QStringLiteral("x11-main-window"), {main.Document(), main.StlToolForm()});
+
+    main.ShowUnitList();
+    TListViewForm* list = main.UnitList();
+    QVERIFY(list);
+    QTRY_VERIFY(list->isVisible());
+    SaveServerPicture(list, QStringLiteral("x11-unit-list"));
+
+    main.Document()->SetClosingByMessage();
+    main.StlToolForm()->close();
+  }
+};
+
+QTEST_MAIN(TestX11Screens)
+#include "x11_screens.moc"
