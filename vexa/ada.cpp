@@ -1,12 +1,8 @@
 #include "vexa/ada.h"
 
-#include <cstdio>
-#include <new>
-
 #include "support/line_timing.h"
 #include "support/logfile.h"
 #include "support/platform/clock.h"
-#include "support/smphctrl.h"
 #include "vexa/frame.h"
 
 namespace vexa {
@@ -32,29 +28,10 @@ bool VXAda::CheckInfo() {
 
 int VXAda::Create() {
   if (!CheckInfo()) return VX_ERR_NO_UNIT;
-  m_smph = new (std::nothrow) SmphCtrl[channelCount];
-  if (m_smph == nullptr) return VX_ERR_CREATE;
-  for (int i = 0; i < channelCount; ++i) {
-    char smphName[300];
-    std::snprintf(smphName, sizeof smphName, "%sSmph%02d", name, i);
-    if (!m_smph[i].Create(smphName)) {
-      Log().Writef(kFail, "%s: CreateSemaphore: NG: Ch(%d)-Name(%s)", name, i + 1, smphName);
-      return VX_ERR_CREATE;
-    }
-    Log().Writef(kStep, "%s: CreateSemaphore: OK: Ch(%d)-Name(%s)", name, i + 1, smphName);
-  }
-  return VX_OK;
+  return m_smph.Create(name, channelCount, kStep, kFail) ? VX_OK : VX_ERR_CREATE;
 }
 
-void VXAda::Destroy() {
-  if (m_smph == nullptr) return;
-  for (int i = 0; i < channelCount; ++i) {
-    Log().Writef(kProtocol, "%s: DestroySemaphore: Ch(%d)", name, i + 1);
-    m_smph[i].Close();
-  }
-  delete[] m_smph;
-  m_smph = nullptr;
-}
+void VXAda::Destroy() { m_smph.Destroy(name, kProtocol); }
 
 uint32_t VXAda::Read(int area, int ch, uint16_t* word, int* value) {
   if (!Valid(ch)) return VX_ERR_RANGE;

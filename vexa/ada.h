@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
+#include "vexa/channel_locks.h"
 #include "vexa/satellite.h"
-
-class SmphCtrl;
 
 namespace vexa {
 
@@ -48,7 +47,7 @@ class VXAda : public VXSatellite {
   uint32_t Read(int area, int ch, uint16_t* word, int* value);
   uint32_t WaitReply(int ch, uint16_t code, uint16_t* reply);
 
-  SmphCtrl* m_smph = nullptr;  // channelCount semaphores once Create made them
+  ChannelLocks m_smph;  // channelCount locks once Create made them
 };
 
 }  // namespace vexa

@@ -1,12 +1,8 @@
 #include "vexa/enc.h"
 
-#include <cstdio>
-#include <new>
-
 #include "support/line_timing.h"
 #include "support/logfile.h"
 #include "support/platform/clock.h"
-#include "support/smphctrl.h"
 #include "vexa/frame.h"
 
 namespace vexa {
@@ -32,29 +28,10 @@ bool VXEnc::CheckInfo() {
 
 int VXEnc::Create() {
   if (!CheckInfo()) return VX_ERR_NO_UNIT;
-  m_smph = new (std::nothrow) SmphCtrl[channelCount];
-  if (m_smph == nullptr) return VX_ERR_CREATE;
-  for (int i = 0; i < channelCount; ++i) {
-    char smphName[300];
-    std::snprintf(smphName, sizeof smphName, "%sSmph%02d", name, i);
-    if (!m_smph[i].Create(smphName)) {
-      Log().Writef(kFail, "%s: CreateSemaphore: NG: Ch(%d)-Name(%s)", name, i + 1, smphName);
-      return VX_ERR_CREATE;
-    }
-    Log().Writef(kStep, "%s: CreateSemaphore: OK: Ch(%d)-Name(%s)", name, i + 1, smphName);
-  }
-  return VX_OK;
+  return m_smph.Create(name, channelCount, kStep, kFail) ? VX_OK : VX_ERR_CREATE;
 }
 
-void VXEnc::Destroy() {
-  if (m_smph == nullptr) return;
-  for (int i = 0; i < channelCount; ++i) {
-    Log().Writef(kStep, "%s: DestroySemaphore: Ch(%d)", name, i + 1);
-    m_smph[i].Close();
-  }
-  delete[] m_smph;
-  m_smph = nullptr;
-}
+void VXEnc::Destroy() { m_smph.Destroy(name, kStep); }
 
 uint32_t VXEnc::PutCommand(int ch, uint16_t cmd, int32_t para, uint16_t* status, int32_t* data) {
   if (ch < 0 || ch >= channelCount) return VX_ERR_RANGE;

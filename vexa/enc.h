@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
+#include "vexa/channel_locks.h"
 #include "vexa/satellite.h"
-
-class SmphCtrl;
 
 namespace vexa {
 
@@ -38,7 +37,7 @@ class VXEnc : public VXSatellite {
   uint32_t WaitReply(int ch, uint16_t cmd);
   uint32_t WaitData(int ch, uint16_t* status, int32_t* data);
 
-  SmphCtrl* m_smph = nullptr;  // channelCount semaphores once Create made them
+  ChannelLocks m_smph;  // channelCount locks once Create made them
 };
 
 }  // namespace vexa
