@@ -6,27 +6,13 @@
 // polls every millisecond, which adds up to a millisecond after each. The baseline, in the same run and at the same
 // cycle, is the link cycle as the application sees it: the time between two changes of a counter word that an encoder
 // unit on the same line moves every cycle, read through libVexa (VX_InData).
-#include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/sim_folder.h"
 #include "include/vexa.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,32 +27,19 @@ constexpr int kCounterLowId = 5;
 
 class Setup {
  public:
-  Setup() {
-    char pattern[] = "/tmp/vexa-ada-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    m_root = pattern;
-    mkdir((m_root + "/rt").c_str(), 0700);
-    setenv("VEXA_RUNTIME_DIR", (m_root + "/rt").c_str(), 1);
-    std::ofstream(m_root + "/Vexa.ini", std::ios::binary)
-        << "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
-        << "[ADA_1]\r\nBoard=1\r\nLine=1\r\nId=1,2\r\n"
-        << "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=3,4,5\r\n";
-    std::ofstream(m_root + "/VexaSim.ini", std::ios::binary) << "[ADA_1]\nVersion=0x0123\n[ENC_1]\nRate=1\n";
-    m_ok = true;
-  }
-  ~Setup() {
-    StopSim();
-    if (m_lib != nullptr) dlclose(m_lib);
-    if (!m_root.empty()) std::system(("rm -rf '" + m_root + "'").c_str());
-  }
+  Setup()
+      : m_folder("ada",
+                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
+                 "[ADA_1]\r\nBoard=1\r\nLine=1\r\nId=1,2\r\n"
+                 "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=3,4,5\r\n",
+                 "[ADA_1]\nVersion=0x0123\n[ENC_1]\nRate=1\n") {}
 
   // libVexa loaded against a simulator cycling every cycleMs, unit ADA_1 open and answering.
   bool Ready(int cycleMs) {
-    if (!m_ok) return false;
+    if (!m_folder.Ok()) return false;
     if (cycleMs == m_cycleMs) return true;
-    StopSim();
-    if (!StartSim(cycleMs)) return false;
-    if (m_lib == nullptr && !Load()) return false;
+    m_cycleMs = 0;
+    if (!m_folder.StartSim(cycleMs) || !Load()) return false;
     m_cycleMs = cycleMs;
     // The simulator answers (a fresh one may take a moment to adopt the device).
     int version = 0;
@@ -79,62 +52,25 @@ class Setup {
   InDataFn inData = nullptr;
 
  private:
-  bool StartSim(int cycleMs) {
-    const std::string cycle = std::to_string(cycleMs);
-    std::string program = VEXA_SIM, run = "run", cycleFlag = "--cycle-ms";
-    char* argv[] = {program.data(), run.data(), m_root.data(), cycleFlag.data(), const_cast<char*>(cycle.c_str()),
-                    nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&m_sim, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    const std::string device = m_root + "/rt/dev/VX20Drv0";
-    for (int i = 0; i < 200; ++i) {
-      struct stat st {};
-      if (stat(device.c_str(), &st) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void StopSim() {
-    if (m_sim <= 0) return;
-    kill(m_sim, SIGTERM);
-    waitpid(m_sim, nullptr, 0);
-    m_sim = -1;
-    m_cycleMs = 0;
-  }
+  // Loads libVexa and opens ADA_1 once; the unit stays open across simulator restarts.
   bool Load() {
-    if (chdir(m_root.c_str()) != 0) return false;
-    m_lib = dlopen(VEXA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (m_lib == nullptr) return false;
-    getVersion = reinterpret_cast<VersionFn>(dlsym(m_lib, "VX_ADA_GetVersion"));
-    inData = reinterpret_cast<InDataFn>(dlsym(m_lib, "VX_InData"));
-    const auto open = reinterpret_cast<OpenFn>(dlsym(m_lib, "VX_ADA_Open"));
-    return getVersion != nullptr && inData != nullptr && open != nullptr && open(1) == VX_OK;
+    if (m_open) return true;
+    if (m_folder.LoadVexa() == nullptr) return false;
+    getVersion = m_folder.Export<VersionFn>("VX_ADA_GetVersion");
+    inData = m_folder.Export<InDataFn>("VX_InData");
+    const auto open = m_folder.Export<OpenFn>("VX_ADA_Open");
+    m_open = getVersion != nullptr && inData != nullptr && open != nullptr && open(1) == VX_OK;
+    return m_open;
   }
 
-  bool m_ok = false;
-  std::string m_root;
-  pid_t m_sim = -1;
+  benchlink::SimFolder m_folder;
+  bool m_open = false;
   int m_cycleMs = 0;
-  void* m_lib = nullptr;
 };
 
 Setup& Get() {
   static Setup setup;
   return setup;
-}
-
-// Median and 99th percentile of the samples (ns) in link cycles of cycleMs.
-void Report(benchmark::State& state, std::vector<double>& ns, int cycleMs) {
-  if (ns.empty()) return;
-  std::sort(ns.begin(), ns.end());
-  const double cycleNs = cycleMs * 1e6;
-  state.counters["median_cycles"] = ns[ns.size() / 2] / cycleNs;
-  state.counters["p99_cycles"] = ns[std::min(ns.size() - 1, ns.size() * 99 / 100)] / cycleNs;
-  state.counters["cycle_ms"] = cycleMs;
 }
 
 void BM_ADA_GetVersion_RoundTrip(benchmark::State& state) {
@@ -149,7 +85,7 @@ void BM_ADA_GetVersion_RoundTrip(benchmark::State& state) {
     ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     if (r != VX_OK || version != 0xE123) return state.SkipWithError("the unit did not answer");
   }
-  Report(state, ns, cycleMs);
+  benchlink::ReportCycles(state, ns, cycleMs);
 }
 
 // Baseline: the time from one change of the moving counter's low word to the next.
@@ -168,7 +104,7 @@ void BM_Baseline_LinkCycleSeen(benchmark::State& state) {
     last = word;
     ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
   }
-  Report(state, ns, cycleMs);
+  benchlink::ReportCycles(state, ns, cycleMs);
 }
 
 void Cycles(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }

@@ -13,14 +13,7 @@
 // Channel 1 drops what it is sent (Mode1=none), so PutData is never held back by a full unit.
 // Channel 2 is the simulator's pseudo-terminal, which a writer thread keeps full of bytes, so
 // the unit always has a frame to offer; its receive FIFO is emptied before each measurement.
-#include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,14 +21,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/sim_folder.h"
 #include "include/vexa.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,32 +39,19 @@ constexpr int kBlock = 600;  // bytes per PutData / GetData call: 100 frames, ab
 
 class Setup {
  public:
-  Setup() {
-    char pattern[] = "/tmp/vexa-sio-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    m_root = pattern;
-    mkdir((m_root + "/rt").c_str(), 0700);
-    setenv("VEXA_RUNTIME_DIR", (m_root + "/rt").c_str(), 1);
-    std::ofstream(m_root + "/Vexa.ini", std::ios::binary)
-        << "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
-        << "[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=1\r\nId=1,2,3,4,5,6,7,8\r\n";
-    std::ofstream(m_root + "/VexaSim.ini", std::ios::binary) << "[SIO_1]\nMode1=none\nMode2=pty\n";
-    m_ok = StartSim() && OpenPty() && Load();
+  Setup()
+      : m_folder("sio",
+                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
+                 "[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=1\r\nId=1,2,3,4,5,6,7,8\r\n",
+                 "[SIO_1]\nMode1=none\nMode2=pty\n") {
+    m_ok = m_folder.Ok() && m_folder.StartSim(kCycleMs) && OpenPty() && Load();
     if (m_ok) m_writer = std::thread([this] { Feed(); });
   }
   ~Setup() {
     m_stop = true;
     if (m_writer.joinable()) m_writer.join();
     if (m_pty >= 0) close(m_pty);
-    if (m_lib != nullptr) {
-      close_(1);
-      dlclose(m_lib);
-    }
-    if (m_sim > 0) {
-      kill(m_sim, SIGTERM);
-      waitpid(m_sim, nullptr, 0);
-    }
-    if (!m_root.empty()) std::system(("rm -rf '" + m_root + "'").c_str());
+    if (close_ != nullptr) close_(1);
   }
   bool Ok() const { return m_ok; }
 
@@ -82,23 +60,6 @@ class Setup {
   decltype(&VX_SIO_ClearBuffer) clearBuffer = nullptr;
 
  private:
-  bool StartSim() {
-    const std::string cycle = std::to_string(kCycleMs);
-    std::string program = VEXA_SIM, run = "run", cycleFlag = "--cycle-ms";
-    char* argv[] = {program.data(), run.data(), m_root.data(), cycleFlag.data(), const_cast<char*>(cycle.c_str()),
-                    nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&m_sim, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    for (int i = 0; i < 200; ++i) {
-      if (std::system((std::string(VEXA_SIM) + " status > /dev/null 2>&1").c_str()) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
   // The terminal side of channel 2's pseudo-terminal, as `vexa-sim get` names it, in raw mode.
   bool OpenPty() {
     FILE* p = popen((std::string(VEXA_SIM) + " get SIO_1").c_str(), "r");
@@ -119,16 +80,14 @@ class Setup {
     return tcsetattr(m_pty, TCSANOW, &t) == 0;
   }
   bool Load() {
-    if (chdir(m_root.c_str()) != 0) return false;
-    m_lib = dlopen(VEXA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (m_lib == nullptr) return false;
-    put = reinterpret_cast<decltype(put)>(dlsym(m_lib, "VX_SIO_PutData"));
-    get = reinterpret_cast<decltype(get)>(dlsym(m_lib, "VX_SIO_GetData"));
-    clearBuffer = reinterpret_cast<decltype(clearBuffer)>(dlsym(m_lib, "VX_SIO_ClearBuffer"));
-    close_ = reinterpret_cast<decltype(close_)>(dlsym(m_lib, "VX_SIO_Close"));
-    const auto open = reinterpret_cast<decltype(&VX_SIO_Open)>(dlsym(m_lib, "VX_SIO_Open"));
-    const auto config = reinterpret_cast<decltype(&VX_SIO_Config)>(dlsym(m_lib, "VX_SIO_Config"));
-    if (!put || !get || !clearBuffer || !close_ || !open || !config || open(1) != VX_OK) return false;
+    if (m_folder.LoadVexa() == nullptr) return false;
+    put = m_folder.Export<decltype(put)>("VX_SIO_PutData");
+    get = m_folder.Export<decltype(get)>("VX_SIO_GetData");
+    clearBuffer = m_folder.Export<decltype(clearBuffer)>("VX_SIO_ClearBuffer");
+    const auto open = m_folder.Export<decltype(&VX_SIO_Open)>("VX_SIO_Open");
+    const auto config = m_folder.Export<decltype(&VX_SIO_Config)>("VX_SIO_Config");
+    if (!put || !get || !clearBuffer || !open || !config || open(1) != VX_OK) return false;
+    close_ = m_folder.Export<decltype(close_)>("VX_SIO_Close");
     return config(1, kSendCh, 0, 0, 0, 0, 40960, 40960) == VX_OK &&
            config(1, kRcvCh, 0, 0, 0, 0, 40960, 40960) == VX_OK;
   }
@@ -143,12 +102,10 @@ class Setup {
     }
   }
 
+  benchlink::SimFolder m_folder;  // before the writer thread: the simulator and libVexa go last
   bool m_ok = false;
-  std::string m_root;
-  pid_t m_sim = -1;
   int m_pty = -1;
-  void* m_lib = nullptr;
-  decltype(&VX_SIO_Close) close_ = nullptr;
+  decltype(&VX_SIO_Close) close_ = nullptr;  // set once SIO_1 is open
   std::thread m_writer;
   std::atomic<bool> m_stop{false};
 };
