@@ -520,6 +520,8 @@ void TMainForm::ViewOnline1Execute(bool on) {
   m_online->Begin(doc, QString::fromStdString(m_model.OutputFolder));
 }
 
+void TMainForm::SetOnlineView(bool on) { ViewOnline1->setChecked(on); }
+
 void TMainForm::HelpAbout1Execute() { m_about->exec(); }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

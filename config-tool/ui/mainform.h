@@ -79,6 +79,8 @@ class TMainForm : public QMainWindow {
   // The online view on or off (表示 → オンライン表示, toolbar): the open document's folder as
   // the running link sees it.
   void ViewOnline1Execute(bool on);
+  // Switches the online view on or off as its menu item does.
+  void SetOnlineView(bool on);
   void HelpAbout1Execute();
 
  protected:
