@@ -48,7 +48,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 (cd "$folder" && exec "$bin/VexaConfig" "$folder" --online) >"$work/app.log" 2>&1 &
 app_pid=$!
 child=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   child=$(pgrep -P "$app_pid" -x vexactl || true)
   [ -n "$child" ] && break
   kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; exit 1; }

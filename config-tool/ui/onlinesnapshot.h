@@ -19,6 +19,7 @@ struct TOnlineUnit {
   QVector<quint16> status, output, input;
   bool answers = false;
   QString trouble;  // why it does not answer (vexactl's words); empty when it answers
+  bool operator==(const TOnlineUnit&) const = default;
 };
 
 struct TOnlineSnapshot {

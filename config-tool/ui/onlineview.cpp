@@ -92,6 +92,7 @@ void TOnlineView::Begin(TSeqVexaForm* doc, const QString& folder) {
   m_doc = doc;
   m_folder = folder;
   tblOnline->setRowCount(0);
+  m_last = TOnlineSnapshot{};
   m_sizedStarted = false;
   doc->SetOnline(true);
   Run(false);
@@ -132,12 +133,11 @@ void TOnlineView::Show(const TOnlineSnapshot& s) {
   btnStart->setVisible(false);
   int counts[5] = {};
   for (const TOnlineUnit& u : s.units) ++counts[static_cast<int>(UnitState(s, u))];
-  SetState(QStringLiteral("オンライン表示: 応答あり %1  無応答 %2  異常 %3 (ユニット %4、更新 %5)")
+  SetState(QStringLiteral("オンライン表示: 応答あり %1  無応答 %2  異常 %3 (ユニット %4)")
                .arg(counts[static_cast<int>(TOnlineState::Answering)])
                .arg(counts[static_cast<int>(TOnlineState::Silent)])
                .arg(counts[static_cast<int>(TOnlineState::Trouble)])
-               .arg(s.units.size())
-               .arg(s.sequence));
+               .arg(s.units.size()));
 }
 
 void TOnlineView::FillTable(const TOnlineSnapshot& s) {
@@ -146,8 +146,11 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
   m_sizedStarted = s.LinesStarted();
   tblOnline->setUpdatesEnabled(false);
   tblOnline->setRowCount(static_cast<int>(s.units.size()));
+  const bool sameStart = s.startedBy == m_last.startedBy;
   for (int r = 0; r < s.units.size(); ++r) {
     const TOnlineUnit& u = s.units[r];
+    // A row whose unit reads as before keeps its cells.
+    if (!resize && sameStart && r < m_last.units.size() && m_last.units[r] == u) continue;
     QStringList ids;
     for (int id : u.ids) ids << QString::number(id);
     SetCell(tblOnline, r, ColUnit, u.name);
@@ -166,6 +169,7 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
   }
   if (resize) tblOnline->resizeColumnsToContents();
   tblOnline->setUpdatesEnabled(true);
+  m_last = s;
 }
 
 void TOnlineView::Ended(const QString& why) {

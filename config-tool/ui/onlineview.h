@@ -7,14 +7,13 @@
 #include <QPointer>
 
 #include "config-tool/ui/onlinewatch.h"
+#include "config-tool/ui/seqvexaform.h"
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace vexaui {
-
-class TSeqVexaForm;
 
 class TOnlineView : public QDockWidget {
   Q_OBJECT
@@ -50,7 +49,8 @@ class TOnlineView : public QDockWidget {
   TOnlineWatch* m_watch = nullptr;
   QPointer<TSeqVexaForm> m_doc;
   QString m_folder;
-  bool m_sizedStarted = false;  // the columns were last fitted to a snapshot with words
+  bool m_sizedStarted = false;
+  TOnlineSnapshot m_last;  // the snapshot the table shows  // the columns were last fitted to a snapshot with words
 };
 
 }  // namespace vexaui

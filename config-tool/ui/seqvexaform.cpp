@@ -513,13 +513,17 @@ void TSeqVexaForm::SetOnline(bool on) {
 
 void TSeqVexaForm::ShowOnline(const TOnlineSnapshot* s) {
   if (!m_onlineOn) return;
+  // Only slots whose unit or state changed are redrawn: most words stay as they were from one
+  // refresh to the next.
+  const TOnlineSnapshot before = std::move(m_online);
+  const bool knewBefore = m_onlineKnown;
   m_onlineKnown = s != nullptr;
   m_online = s ? *s : TOnlineSnapshot{};
   for (int b = 0; b < kBoardSlots; ++b)
-    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) ApplyOnline(b, l);
+    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) ApplyOnline(b, l, knewBefore ? &before : nullptr);
 }
 
-void TSeqVexaForm::ApplyOnline(int board, int line) {
+void TSeqVexaForm::ApplyOnline(int board, int line, const TOnlineSnapshot* before) {
   TVexaFrame* frame = Frame(board, line);
   if (!frame) return;
   // The link numbers its boards as Vexa.ini does: by the board number.
@@ -532,6 +536,13 @@ void TSeqVexaForm::ApplyOnline(int board, int line) {
     int k = 0;
     const TOnlineState state = m_onlineKnown ? OnlineSlotState(m_online, boardNo, line + 1, s + 1, &unit, &k)
                                              : TOnlineState::Unknown;
+    if (before && m_onlineKnown) {
+      const TOnlineUnit* was = nullptr;
+      int wasK = 0;
+      const TOnlineState wasState = OnlineSlotState(*before, boardNo, line + 1, s + 1, &was, &wasK);
+      if (wasState == state && wasK == k && (was == nullptr) == (unit == nullptr) && (!unit || *was == *unit))
+        continue;
+    }
     SetPanelColour(g.number, OnlineColour(state));
     const QByteArray name = OnlineStateName(state);
     if (g.number->property("OnlineState").toByteArray() != name) g.number->setProperty("OnlineState", name);

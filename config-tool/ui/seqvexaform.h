@@ -180,8 +180,9 @@ class TSeqVexaForm : public QWidget {
   void AfterChange(int board, int line);
   TLayoutState CaptureLayout() const;
   void RefreshLine(int board, int line);
-  // The online state of every slot of a line (online view on).
-  void ApplyOnline(int board, int line);
+  // The online state of every slot of a line (online view on); with `before` (the snapshot
+  // shown until now) only the slots whose unit or state changed.
+  void ApplyOnline(int board, int line, const TOnlineSnapshot* before = nullptr);
   int PageIndexAfter(int board, int line) const;
 
   vexacfg::ConfigModel& m_model;
