@@ -29,7 +29,9 @@ struct TOnlineSnapshot {
   QString startedBy;
   QVector<TOnlineUnit> units;
 
-  bool LinesStarted() const { return startedBy == QLatin1String("application") || startedBy == QLatin1String("vexactl"); }
+  bool LinesStarted() const {
+    return startedBy == QLatin1String("application") || startedBy == QLatin1String("vexactl");
+  }
   // The unit on link ID `id` of `line` of board `board` (1-based numbers as in Vexa.ini) and
   // the index of that ID in its ID list; null when the link's configuration has none there.
   const TOnlineUnit* UnitAt(int board, int line, int id, int* index) const;

@@ -126,8 +126,9 @@ void TOnlineView::Show(const TOnlineSnapshot& s) {
     // Nothing is changed on the link unasked: the user starts the lines, or an application does
     // (the watch attaches as soon as one holds libVexa).
     btnStart->setVisible(true);
-    SetState(QStringLiteral("オンライン表示: ラインは開始されていません (libVexaを使うアプリケーションがありません)。"
-                            "アプリケーションが起動すると表示を始めます。"));
+    SetState(
+        QStringLiteral("オンライン表示: ラインは開始されていません (libVexaを使うアプリケーションがありません)。"
+                       "アプリケーションが起動すると表示を始めます。"));
     return;
   }
   btnStart->setVisible(false);

@@ -534,14 +534,13 @@ void TSeqVexaForm::ApplyOnline(int board, int line, const TOnlineSnapshot* befor
     if (!g.picture) continue;
     const TOnlineUnit* unit = nullptr;
     int k = 0;
-    const TOnlineState state = m_onlineKnown ? OnlineSlotState(m_online, boardNo, line + 1, s + 1, &unit, &k)
-                                             : TOnlineState::Unknown;
+    const TOnlineState state =
+        m_onlineKnown ? OnlineSlotState(m_online, boardNo, line + 1, s + 1, &unit, &k) : TOnlineState::Unknown;
     if (before && m_onlineKnown) {
       const TOnlineUnit* was = nullptr;
       int wasK = 0;
       const TOnlineState wasState = OnlineSlotState(*before, boardNo, line + 1, s + 1, &was, &wasK);
-      if (wasState == state && wasK == k && (was == nullptr) == (unit == nullptr) && (!unit || *was == *unit))
-        continue;
+      if (wasState == state && wasK == k && (was == nullptr) == (unit == nullptr) && (!unit || *was == *unit)) continue;
     }
     SetPanelColour(g.number, OnlineColour(state));
     const QByteArray name = OnlineStateName(state);
@@ -550,8 +549,8 @@ void TSeqVexaForm::ApplyOnline(int board, int line, const TOnlineSnapshot* befor
     if (unit) {
       online += QStringLiteral(" (%1)").arg(unit->name);
       if (unit->read)
-        online += QString::asprintf("  状態 %04Xh  出力 %04Xh  入力 %04Xh", unit->status[k], unit->output[k],
-                                    unit->input[k]);
+        online +=
+            QString::asprintf("  状態 %04Xh  出力 %04Xh  入力 %04Xh", unit->status[k], unit->output[k], unit->input[k]);
       if (!unit->trouble.isEmpty() && state != TOnlineState::Answering) online += QStringLiteral("  ") + unit->trouble;
     }
     const QString about = SlotText(lineSlots[s], s);

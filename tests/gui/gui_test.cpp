@@ -251,7 +251,8 @@ class SimLink {
     m_sim.start(QStringLiteral(VEXA_SIM_PATH), {QStringLiteral("run"), Folder()});
     QByteArray out;
     while (!out.contains("vexa-sim: running")) {
-      if (!m_sim.waitForReadyRead(20000)) return QStringLiteral("vexa-sim did not start: ") + QString::fromLocal8Bit(out);
+      if (!m_sim.waitForReadyRead(20000))
+        return QStringLiteral("vexa-sim did not start: ") + QString::fromLocal8Bit(out);
       out += m_sim.readAll();
     }
     return {};
@@ -275,7 +276,8 @@ class SimLink {
   bool m_hadRuntime;
 };
 
-// One line of `vexactl watch --json` with one DIO unit on ID `id` of board 1, line 1.
+// One line of `vexactl watch --json` with one unit, DIO_1, whose place, IDs and words are
+// `unitFields`.
 QByteArray WatchLine(int sequence, const char* unitFields) {
   return QByteArray("{\"folder\":\"/x/Vexa.ini\",\"sequence\":") + QByteArray::number(sequence) +
          ",\"lines_started_by\":\"application\",\"boards\":[],\"units\":[{\"name\":\"DIO_1\",\"kind\":\"DIO\","
@@ -1412,7 +1414,8 @@ class TestVexaConfig : public QObject {
     TOnlineWatch watch;
     QList<TOnlineSnapshot> got;
     connect(&watch, &TOnlineWatch::Snapshot, &watch, [&](const TOnlineSnapshot& s) { got << s; });
-    const char* good = R"("board":1,"line":1,"ids":[1],"condition":0,"status":[0],"output":[257],"input":[165],"answers":true,"trouble":null)";
+    const char* good =
+        R"("board":1,"line":1,"ids":[1],"condition":0,"status":[0],"output":[257],"input":[165],"answers":true,"trouble":null)";
     const QByteArray line = WatchLine(7, good) + '\n';
     watch.Feed(line.left(40));
     QCOMPARE(got.size(), 0);
@@ -1433,10 +1436,15 @@ class TestVexaConfig : public QObject {
         {"no units", R"({"sequence":1,"lines_started_by":"none"})"},
         {"board 9", WatchLine(2, R"("board":9,"line":1,"ids":[1],"condition":null,"answers":false,"trouble":"x")")},
         {"a word above 16 bits",
-         WatchLine(3, R"("board":1,"line":1,"ids":[1],"condition":0,"status":[0],"output":[0],"input":[70000],"answers":true,"trouble":null)")},
+         WatchLine(
+             3,
+             R"("board":1,"line":1,"ids":[1],"condition":0,"status":[0],"output":[0],"input":[70000],"answers":true,"trouble":null)")},
         {"fewer words than IDs",
-         WatchLine(4, R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0],"output":[0],"input":[0],"answers":true,"trouble":null)")},
-        {"a name that is a number", WatchLine(5, R"("name":5,"board":1,"line":1,"ids":[1],"condition":null,"answers":false,"trouble":null)")},
+         WatchLine(
+             4,
+             R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0],"output":[0],"input":[0],"answers":true,"trouble":null)")},
+        {"a name that is a number",
+         WatchLine(5, R"("name":5,"board":1,"line":1,"ids":[1],"condition":null,"answers":false,"trouble":null)")},
     };
     for (const Bad& b : bad) {
       const int before = watch.BadLines();
@@ -1445,7 +1453,8 @@ class TestVexaConfig : public QObject {
       QVERIFY2(got.size() == 1, b.what);
     }
     // An ID outside 1..63 is no slot: the unit is kept, the ID finds nothing.
-    watch.Feed(WatchLine(8, R"("board":1,"line":1,"ids":[64],"condition":null,"answers":false,"trouble":"ID 64")") + '\n');
+    watch.Feed(WatchLine(8, R"("board":1,"line":1,"ids":[64],"condition":null,"answers":false,"trouble":"ID 64")") +
+               '\n');
     QCOMPARE(got.size(), 2);
     QVERIFY(!got[1].UnitAt(1, 1, 64, nullptr) && got[1].units.size() == 1);
     // Two whole lines in one read: the newer one is shown.
@@ -1467,9 +1476,12 @@ class TestVexaConfig : public QObject {
     QTest::addColumn<QByteArray>("fields");
     QTest::addColumn<int>("id");
     QTest::addColumn<QByteArray>("state");
-    const QByteArray ok = R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[0,0],"input":[0,0],"answers":true,"trouble":null)";
-    const QByteArray silent2 = R"("board":1,"line":1,"ids":[1,2],"condition":32768,"status":[0,32768],"output":[0,0],"input":[0,0],"answers":false,"trouble":"condition 8000h")";
-    const QByteArray stopped = R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[0,0],"input":[0,0],"answers":false,"trouble":"line: line stopped")";
+    const QByteArray ok =
+        R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[0,0],"input":[0,0],"answers":true,"trouble":null)";
+    const QByteArray silent2 =
+        R"("board":1,"line":1,"ids":[1,2],"condition":32768,"status":[0,32768],"output":[0,0],"input":[0,0],"answers":false,"trouble":"condition 8000h")";
+    const QByteArray stopped =
+        R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[0,0],"input":[0,0],"answers":false,"trouble":"line: line stopped")";
     const QByteArray none = R"("board":1,"line":1,"ids":[1,2],"condition":null,"answers":false,"trouble":"x")";
     QTest::newRow("answering") << QByteArray("application") << ok << 2 << QByteArray("answering");
     QTest::newRow("silent ID") << QByteArray("application") << silent2 << 2 << QByteArray("silent");
@@ -1524,7 +1536,8 @@ class TestVexaConfig : public QObject {
     QVERIFY(action->isChecked() && view->isVisible());
     // No application holds libVexa: the view says so, offers the start, and starts nothing.
     QTRY_VERIFY_WITH_TIMEOUT(view->btnStart->isVisible(), 20000);
-    QVERIFY2(view->lblOnline->text().contains(QStringLiteral("開始されていません")), qPrintable(view->lblOnline->text()));
+    QVERIFY2(view->lblOnline->text().contains(QStringLiteral("開始されていません")),
+             qPrintable(view->lblOnline->text()));
     QCOMPARE(state(1), QByteArray("unknown"));
     QCOMPARE(state(3), QByteArray("unconfigured"));
     QCOMPARE(link.LinkState(), linkBefore);
