@@ -176,6 +176,8 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
 void TOnlineView::Ended(const QString& why) {
   // The link is as it was; only the view lost its source. Nothing is shown as known any more.
   if (m_doc) m_doc->ShowOnline(nullptr);
+  tblOnline->setRowCount(0);
+  m_last = TOnlineSnapshot{};
   btnStart->setVisible(false);
   btnRestart->setVisible(true);
   SetState(QStringLiteral("オンライン表示: %1。[再起動] で表示を再開します。").arg(why));

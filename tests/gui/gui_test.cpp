@@ -1573,6 +1573,7 @@ class TestVexaConfig : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(view->btnRestart->isVisible(), 10000);
     QVERIFY2(view->lblOnline->text().contains(QStringLiteral("vexactl")), qPrintable(view->lblOnline->text()));
     QCOMPARE(state(1), QByteArray("unknown"));
+    QCOMPARE(view->tblOnline->rowCount(), 0);
     QTest::mouseClick(view->btnRestart, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("answering"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(state(2), QByteArray("silent"), 1000);
