@@ -2,7 +2,7 @@
 //
 // Settings: input=<word> (the unit's 16 inputs), loopback=on|off (inputs follow the outputs),
 // status=<word> (the status word it reports; 0 is healthy), silent=on|off (stops answering:
-// input and status words keep their last value).
+// the input word keeps its last value; the link then reports the ID as not answering).
 #include <cstdio>
 
 #include "sim/unit_model.h"

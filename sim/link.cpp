@@ -15,6 +15,7 @@
 #include "support/platform/lock_file.h"
 #include "support/platform/runtime_dir.h"
 #include "support/platform/thread.h"
+#include "support/wire/device_layout.h"
 #include "support/wire/line_window.h"
 #include "support/wire/unit_kinds.h"
 
@@ -39,6 +40,7 @@ struct Link::Unit {
   int topId = 0;                     // highest of its IDs
   uint64_t idMask = 0;               // bit id set for each of its IDs
   int lineIndex = -1;                // into m_lines
+  bool silent = false;               // its "silent" setting: the master reports it as not answering
 };
 
 struct Link::LineState {
@@ -219,12 +221,28 @@ bool Link::ApplySettings(std::string* error) {
       continue;
     }
     std::string why;
-    if (!unit->model->Set(Lower(s.key), s.value, &why)) {
+    if (!SetLocked(*unit, s.key, s.value, &why)) {
       *error = where + ": " + why;
       return false;
     }
   }
   return true;
+}
+
+bool Link::SetLocked(Unit& u, const std::string& key, const std::string& value, std::string* error) {
+  const std::string k = Lower(key);
+  if (!u.model->Set(k, value, error)) return false;
+  if (k == "silent") ParseSettingSwitch(value, &u.silent);  // the model took it: a valid switch
+  return true;
+}
+
+// One cycle of a unit. A silent unit writes nothing; the master then reports each of its IDs as
+// not answering (kStatusNoAnswer in the status word), as a board does for a slave that no longer
+// replies. The unit's own status returns with its first cycle after it answers again.
+void Link::CycleUnit(Unit& u, LineWords& words) {
+  u.model->Cycle(words);
+  if (!u.silent) return;
+  for (int id : u.entry.wiring.ids) words.SetStatus(id, words.Status(id) | wire::kStatusNoAnswer);
 }
 
 Link::Unit* Link::FindUnit(const std::string& name) const {
@@ -243,11 +261,11 @@ void Link::CycleLocked() {
     if (maxId != 0) {
       for (Unit* u : l.units) {
         if (u->topId > maxId) break;
-        u->model->Cycle(l.words);
+        CycleUnit(*u, l.words);
       }
     } else if (const int single = (scr >> 8) & 0x3F; l.singleStart && single != 0) {
       for (Unit* u : l.units)
-        if (u->idMask & (uint64_t{1} << single)) u->model->Cycle(l.words);
+        if (u->idMask & (uint64_t{1} << single)) CycleUnit(*u, l.words);
     }
   }
   const uint64_t now = platform::MonotonicNs();
@@ -334,7 +352,7 @@ bool Link::Set(const std::string& unit, const std::string& key, const std::strin
     *error = u->entry.name + " is not emulated: " + u->entry.problem;
     return false;
   }
-  return u->model->Set(Lower(key), value, error);
+  return SetLocked(*u, key, value, error);
 }
 
 std::string Link::DescribeUnitLocked(const Unit& u) const {

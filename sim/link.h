@@ -123,6 +123,8 @@ class Link {
   static uint32_t ThreadMain(void* self);
   Unit* FindUnit(const std::string& name) const;
   std::string DescribeUnitLocked(const Unit& unit) const;
+  bool SetLocked(Unit& unit, const std::string& key, const std::string& value, std::string* error);
+  static void CycleUnit(Unit& unit, LineWords& words);
 
   SimConfig m_config;
   std::string m_runtimeDir;

@@ -9,7 +9,8 @@
 namespace sim {
 
 // Faults every model offers beside its own settings:
-//   silent=on|off    the unit stops answering: its input and status words keep their last value
+//   silent=on|off    the unit stops answering: its input words keep their last value, and the
+//                    master reports its IDs as not answering (status word bit 15)
 //   delay=N          (also slow=N) a command is answered N link cycles after the unit saw it
 //   status=<word>    the status-area word of each of the unit's IDs (0 is healthy)
 struct UnitFaults {

@@ -28,6 +28,7 @@
 #include "config-tool/ui/hardsetform.h"
 #include "config-tool/ui/listviewform.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/onlineview.h"
 #include "config-tool/ui/satelliteform.h"
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/slvmstform.h"
@@ -38,7 +39,7 @@ namespace vexaui {
 
 namespace {
 
-// Toolbar icons: a sheet, an open folder and a disk.
+// Toolbar icons: a sheet, an open folder, a disk and a lamp.
 QIcon ToolIcon(int which) {
   QIcon icon;
   for (int sz : {16, 24, 32, 48}) {
@@ -59,6 +60,13 @@ QIcon ToolIcon(int which) {
       p.drawRect(QRectF(1 * u, 4 * u, 12 * u, 10 * u));
       p.setBrush(QColor(250, 222, 120));
       p.drawPolygon(QPolygonF({{3 * u, 7 * u}, {15 * u, 7 * u}, {13 * u, 14 * u}, {1 * u, 14 * u}}));
+    } else if (which == 3) {
+      // The online view: a lit lamp.
+      p.setBrush(QColor(60, 190, 80));
+      p.drawEllipse(QRectF(2 * u, 2 * u, 12 * u, 12 * u));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(200, 250, 200));
+      p.drawEllipse(QRectF(5 * u, 4.5 * u, 4 * u, 3 * u));
     } else {
       p.setBrush(QColor(40, 70, 150));
       p.drawRect(QRectF(1.5 * u, 1.5 * u, 13 * u, 13 * u));
@@ -106,6 +114,19 @@ TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow
   m_stlTool = new TStlToolForm(m_model, this);
   m_satellite = new TSatelliteForm(m_model, this);
   m_hardSet = new THardSetForm(m_model, this);
+  m_online = new TOnlineView(this);
+  addDockWidget(Qt::BottomDockWidgetArea, m_online);
+  m_online->hide();
+  connect(m_online, &TOnlineView::StatusText, this, [this](const QString& text) {
+    auto* label = findChild<QLabel*>(QStringLiteral("lblOnlineStatus"));
+    if (!label) {
+      label = new QLabel(this);
+      label->setObjectName(QStringLiteral("lblOnlineStatus"));
+      statusBar()->addPermanentWidget(label);
+    }
+    label->setText(text);
+    label->setVisible(m_online->Active());
+  });
 
   // The application's message hook: posted window messages reach the main window whatever
   // object they were posted to.
@@ -158,6 +179,12 @@ void TMainForm::CreateActions() {
   make(HardSet, "HardSet", QStringLiteral("ハードウェアの設定(&H)"),
        QStringLiteral("ハードウェアの設定|ボードとラインの設定を変更します"), QKeySequence(Qt::Key_F6),
        &TMainForm::HardSetExecute);
+  make(ViewOnline1, "ViewOnline1", QStringLiteral("オンライン表示(&L)"),
+       QStringLiteral("オンライン表示|実行中のリンクの応答とユニットのワードをスロットに表示します"), QKeySequence(),
+       nullptr);
+  ViewOnline1->setCheckable(true);
+  ViewOnline1->setIcon(ToolIcon(3));
+  connect(ViewOnline1, &QAction::toggled, this, &TMainForm::ViewOnline1Execute);
   make(HelpAbout1, "HelpAbout1", QStringLiteral("バージョン情報(&A)..."),
        QStringLiteral("バージョン情報|プログラムのバージョンを表示します"), QKeySequence(),
        &TMainForm::HelpAbout1Execute);
@@ -192,6 +219,8 @@ void TMainForm::CreateActions() {
   view->setObjectName(QStringLiteral("View1"));
   view->addAction(StlTool);
   view->addAction(UnitView);
+  view->addSeparator();
+  view->addAction(ViewOnline1);
   QMenu* config = menuBar()->addMenu(QStringLiteral("設定(&C)"));
   config->setObjectName(QStringLiteral("Config1"));
   config->addAction(HardSet);
@@ -218,6 +247,8 @@ void TMainForm::CreateActions() {
   button("tbtnNewFile", FileNew1, 0);
   button("tbtnOpenFile", FileOpen1, 1);
   button("tbtnSaveFile", FileSave1, 2);
+  bar->addSeparator();
+  button("tbtnOnline", ViewOnline1, 3);
   // The toolbar buttons share the actions, so the actions keep their own icons too.
   FileNew1->setIcon(ToolIcon(0));
   FileOpen1->setIcon(ToolIcon(1));
@@ -257,6 +288,8 @@ void TMainForm::SetDocumentState(bool open) {
   HardSet->setEnabled(open);
   FileNew1->setEnabled(!open);
   FileOpen1->setEnabled(!open);
+  ViewOnline1->setEnabled(open);
+  if (!open) ViewOnline1->setChecked(false);
 }
 
 void TMainForm::LoadModelTable(const QString& path) {
@@ -303,7 +336,10 @@ void TMainForm::FileOpen1Execute() {
 void TMainForm::OpenDocument() {
   const bool fromFiles = !m_reopen && m_model.DocMode == 1;
   auto* form = new TSeqVexaForm(m_model, TSlotDialogs{m_satellite, m_slvMst}, this);
-  connect(form, &TSeqVexaForm::Closing, this, [this] { m_docWindow = nullptr; });
+  connect(form, &TSeqVexaForm::Closing, this, [this] {
+    ViewOnline1->setChecked(false);  // the online view goes with its document
+    m_docWindow = nullptr;
+  });
   QMdiSubWindow* sub = m_mdi->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setObjectName(QStringLiteral("SeqVexaWindow"));
@@ -364,6 +400,7 @@ void TMainForm::ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool max
 }
 
 void TMainForm::DocumentClosed() {
+  ViewOnline1->setChecked(false);
   if (m_docWindow) {
     if (TSeqVexaForm* doc = Document()) doc->SetClosingByMessage();
     QMdiSubWindow* w = m_docWindow;
@@ -470,6 +507,21 @@ void TMainForm::HardSetExecute() {
     PostMsg(this, MsgOpenDocument);
 }
 
+void TMainForm::ViewOnline1Execute(bool on) {
+  TSeqVexaForm* doc = Document();
+  if (!on || !doc) {
+    m_online->End();
+    m_online->hide();
+    if (auto* label = findChild<QLabel*>(QStringLiteral("lblOnlineStatus"))) label->hide();
+    if (on) ViewOnline1->setChecked(false);
+    return;
+  }
+  m_online->show();
+  m_online->Begin(doc, QString::fromStdString(m_model.OutputFolder));
+}
+
+void TMainForm::SetOnlineView(bool on) { ViewOnline1->setChecked(on); }
+
 void TMainForm::HelpAbout1Execute() { m_about->exec(); }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -479,6 +531,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
       return;
     }
     doc->SetClosingByMessage();
+    ViewOnline1->setChecked(false);
     if (m_docWindow) m_docWindow->close();
   }
   m_stlTool->close();

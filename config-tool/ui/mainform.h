@@ -21,6 +21,7 @@ class TAboutBox;
 class TBoardSetUpForm;
 class THardSetForm;
 class TListViewForm;
+class TOnlineView;
 class TSatelliteForm;
 class TSeqVexaForm;
 class TSlvMstForm;
@@ -42,6 +43,7 @@ class TMainForm : public QMainWindow {
   QMdiArea* MdiArea() const { return m_mdi; }
 
   TStlToolForm* StlToolForm() const { return m_stlTool; }
+  TOnlineView* OnlineView() const { return m_online; }
 
   // Creates the document window; stops (and closes it) when it has no pages.
   void OpenDocument();
@@ -74,6 +76,11 @@ class TMainForm : public QMainWindow {
   void StlToolExecute();
   void UnitViewExecute();
   void HardSetExecute();
+  // The online view on or off (表示 → オンライン表示, toolbar): the open document's folder as
+  // the running link sees it.
+  void ViewOnline1Execute(bool on);
+  // Switches the online view on or off as its menu item does.
+  void SetOnlineView(bool on);
   void HelpAbout1Execute();
 
  protected:
@@ -107,6 +114,7 @@ class TMainForm : public QMainWindow {
   QAction* StlTool = nullptr;
   QAction* UnitView = nullptr;
   QAction* HardSet = nullptr;
+  QAction* ViewOnline1 = nullptr;
   QAction* HelpAbout1 = nullptr;
 
   TBoardSetUpForm* m_boardSetUp = nullptr;
@@ -115,6 +123,7 @@ class TMainForm : public QMainWindow {
   TStlToolForm* m_stlTool = nullptr;
   TSatelliteForm* m_satellite = nullptr;
   THardSetForm* m_hardSet = nullptr;
+  TOnlineView* m_online = nullptr;
 
   QPointer<QMdiSubWindow> m_docWindow;  // the document handle
   QPointer<TListViewForm> m_unitList;

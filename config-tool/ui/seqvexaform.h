@@ -7,6 +7,7 @@
 #include <array>
 
 #include "config-tool/core/model.h"
+#include "config-tool/ui/onlinesnapshot.h"
 #include "config-tool/ui/pictures.h"
 #include "config-tool/ui/slotref.h"
 
@@ -122,6 +123,17 @@ class TSeqVexaForm : public QWidget {
   // Recolours every number panel (and refreshes numbers and pictures) of every used line.
   void RefreshSlotColours();
 
+  // The online view: while on, each slot's number panel is coloured by what the link says
+  // about its ID (the last snapshot shown, or "unknown" before the first), its tooltip and
+  // status line add the state and the words, and the panel carries the state's name in its
+  // "OnlineState" property. Off puts back the normal colours and texts.
+  void SetOnline(bool on);
+  bool Online() const { return m_onlineOn; }
+  // Shows `s` on every slot (online view on), or "unknown" (null: no word from the link).
+  void ShowOnline(const TOnlineSnapshot* s);
+  static QColor OnlineColour(TOnlineState state);
+  static QString OnlineStateText(TOnlineState state);
+
   QTabWidget* Pages() const { return pgcVexa; }
   // Room for a page's whole drawing at its narrowest (all 16 slot columns) with the tabs,
   // the progress bar and the status bar.
@@ -168,6 +180,9 @@ class TSeqVexaForm : public QWidget {
   void AfterChange(int board, int line);
   TLayoutState CaptureLayout() const;
   void RefreshLine(int board, int line);
+  // The online state of every slot of a line (online view on); with `before` (the snapshot
+  // shown until now) only the slots whose unit or state changed.
+  void ApplyOnline(int board, int line, const TOnlineSnapshot* before = nullptr);
   int PageIndexAfter(int board, int line) const;
 
   vexacfg::ConfigModel& m_model;
@@ -183,6 +198,9 @@ class TSeqVexaForm : public QWidget {
   TLayoutState m_last;  // the units as the last recorded change left them
   bool m_buildFailed = false;
   bool m_closingByMessage = false;
+  bool m_onlineOn = false;
+  bool m_onlineKnown = false;  // m_online holds a snapshot
+  TOnlineSnapshot m_online;
 };
 
 }  // namespace vexaui

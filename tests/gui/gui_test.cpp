@@ -45,6 +45,9 @@
 #include "config-tool/ui/listviewform.h"
 #include "config-tool/ui/mainform.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/onlinesnapshot.h"
+#include "config-tool/ui/onlineview.h"
+#include "config-tool/ui/onlinewatch.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/satelliteform.h"
 #include "config-tool/ui/seqvexaform.h"
@@ -213,6 +216,73 @@ QStringList Items(const QComboBox* c) {
   QStringList out;
   for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
   return out;
+}
+
+// A copy of the sample configuration with `vexa-sim run` on it, in a runtime directory of its
+// own that this process (and so VexaConfig's children) uses while it lives.
+class SimLink {
+ public:
+  SimLink() : m_oldRuntime(qgetenv("VEXA_RUNTIME_DIR")), m_hadRuntime(qEnvironmentVariableIsSet("VEXA_RUNTIME_DIR")) {}
+  ~SimLink() {
+    if (m_sim.state() != QProcess::NotRunning) {
+      m_sim.terminate();
+      if (!m_sim.waitForFinished(20000)) m_sim.kill();
+      m_sim.waitForFinished(5000);
+    }
+    if (m_hadRuntime)
+      qputenv("VEXA_RUNTIME_DIR", m_oldRuntime);
+    else
+      qunsetenv("VEXA_RUNTIME_DIR");
+  }
+  QString Folder() const { return m_dir.path(); }
+
+  // Empty when the simulator runs, else why not.
+  QString Start() {
+    const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
+    for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
+      if (!QFile::copy(sample + QLatin1Char('/') + name, Folder() + QLatin1Char('/') + name)) return "copy " + name;
+    const QString runtime = Folder() + QStringLiteral("/runtime");
+    if (!QDir().mkdir(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+      return QStringLiteral("no runtime folder");
+    qputenv("VEXA_RUNTIME_DIR", runtime.toLocal8Bit());
+    m_sim.setProcessChannelMode(QProcess::MergedChannels);
+    m_sim.setWorkingDirectory(Folder());
+    m_sim.start(QStringLiteral(VEXA_SIM_PATH), {QStringLiteral("run"), Folder()});
+    QByteArray out;
+    while (!out.contains("vexa-sim: running")) {
+      if (!m_sim.waitForReadyRead(20000))
+        return QStringLiteral("vexa-sim did not start: ") + QString::fromLocal8Bit(out);
+      out += m_sim.readAll();
+    }
+    return {};
+  }
+  // A control command of the running simulator (set, fault, status); its output.
+  QString Cmd(const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(Folder());
+    p.start(QStringLiteral(VEXA_SIM_PATH), args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+      return QStringLiteral("FAILED: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+  }
+  // Lines and units as the simulator reports them, without its cycle count.
+  QString LinkState() { return Cmd({QStringLiteral("status")}).section(QLatin1Char('\n'), 1); }
+
+ private:
+  QTemporaryDir m_dir;
+  QProcess m_sim;
+  QByteArray m_oldRuntime;
+  bool m_hadRuntime;
+};
+
+// One line of `vexactl watch --json` with one unit, DIO_1, whose place, IDs and words are
+// `unitFields`.
+QByteArray WatchLine(int sequence, const char* unitFields) {
+  return QByteArray("{\"folder\":\"/x/Vexa.ini\",\"sequence\":") + QByteArray::number(sequence) +
+         ",\"lines_started_by\":\"application\",\"boards\":[],\"units\":[{\"name\":\"DIO_1\",\"kind\":\"DIO\","
+         "\"unit\":1,\"model\":\"DIO\"," +
+         unitFields + "}],\"trouble\":false}";
 }
 
 }  // namespace
@@ -1330,6 +1400,185 @@ class TestVexaConfig : public QObject {
 
   // Every window has its picture in the build tree, written by the scenarios above, with
   // the Japanese text it shows drawn by a font that has those characters.
+  // The watch's output is taken line by line as it comes: a line cut between two reads waits
+  // for its rest, garbage and objects with wrong fields are counted and skipped, an endless
+  // line is dropped up to its end, and of several whole lines only the newest is shown.
+  void onlineWatchTakesOnlyWholeSnapshots() {
+    TOnlineWatch watch;
+    QList<TOnlineSnapshot> got;
+    connect(&watch, &TOnlineWatch::Snapshot, &watch, [&](const TOnlineSnapshot& s) { got << s; });
+    const char* good =
+        R"("board":1,"line":1,"ids":[1],"condition":0,"status":[0],"output":[257],"input":[165],"answers":true,"trouble":null)";
+    const QByteArray line = WatchLine(7, good) + '\n';
+    watch.Feed(line.left(40));
+    QCOMPARE(got.size(), 0);
+    watch.Feed(line.mid(40));
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].sequence, 7);
+    int k = -1;
+    const TOnlineUnit* u = got[0].UnitAt(1, 1, 1, &k);
+    QVERIFY(u && k == 0 && u->input[0] == 0xA5 && u->output[0] == 0x101);
+
+    struct Bad {
+      const char* what;
+      QByteArray line;
+    };
+    const QList<Bad> bad{
+        {"garbage", "\x01\xff not json at all"},
+        {"an array", "[1,2,3]"},
+        {"no units", R"({"sequence":1,"lines_started_by":"none"})"},
+        {"board 9", WatchLine(2, R"("board":9,"line":1,"ids":[1],"condition":null,"answers":false,"trouble":"x")")},
+        {"a word above 16 bits",
+         WatchLine(
+             3,
+             R"("board":1,"line":1,"ids":[1],"condition":0,"status":[0],"output":[0],"input":[70000],"answers":true,"trouble":null)")},
+        {"fewer words than IDs",
+         WatchLine(
+             4,
+             R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0],"output":[0],"input":[0],"answers":true,"trouble":null)")},
+        {"a name that is a number",
+         WatchLine(5, R"("name":5,"board":1,"line":1,"ids":[1],"condition":null,"answers":false,"trouble":null)")},
+    };
+    for (const Bad& b : bad) {
+      const int before = watch.BadLines();
+      watch.Feed(b.line + '\n');
+      QVERIFY2(watch.BadLines() == before + 1, b.what);
+      QVERIFY2(got.size() == 1, b.what);
+    }
+    // An ID outside 1..63 is no slot: the unit is kept, the ID finds nothing.
+    watch.Feed(WatchLine(8, R"("board":1,"line":1,"ids":[64],"condition":null,"answers":false,"trouble":"ID 64")") +
+               '\n');
+    QCOMPARE(got.size(), 2);
+    QVERIFY(!got[1].UnitAt(1, 1, 64, nullptr) && got[1].units.size() == 1);
+    // Two whole lines in one read: the newer one is shown.
+    watch.Feed(WatchLine(9, good) + '\n' + WatchLine(10, good) + '\n');
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[2].sequence, 10);
+    // A line without end is dropped; the next whole line is taken again.
+    watch.Feed(QByteArray(9 * 1024 * 1024, 'x'));
+    watch.Feed("still the same line\n" + WatchLine(11, good) + '\n');
+    QCOMPARE(got.size(), 4);
+    QCOMPARE(got[3].sequence, 11);
+  }
+
+  // What a slot shows for the words the link reports: bit 15 of its ID's status word is the
+  // master's time-out (silent), whatever vexactl's verdict; a unit in other trouble, an ID with
+  // no unit, and no application at all are told apart.
+  void onlineSlotStates_data() {
+    QTest::addColumn<QByteArray>("startedBy");
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("state");
+    const QByteArray ok =
+        R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[0,0],"input":[0,0],"answers":true,"trouble":null)";
+    const QByteArray silent2 =
+        R"("board":1,"line":1,"ids":[1,2],"condition":32768,"status":[0,32768],"output":[0,0],"input":[0,0],"answers":false,"trouble":"condition 8000h")";
+    const QByteArray stopped =
+        R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[0,0],"input":[0,0],"answers":false,"trouble":"line: line stopped")";
+    const QByteArray none = R"("board":1,"line":1,"ids":[1,2],"condition":null,"answers":false,"trouble":"x")";
+    QTest::newRow("answering") << QByteArray("application") << ok << 2 << QByteArray("answering");
+    QTest::newRow("silent ID") << QByteArray("application") << silent2 << 2 << QByteArray("silent");
+    QTest::newRow("its other ID") << QByteArray("application") << silent2 << 1 << QByteArray("trouble");
+    QTest::newRow("line stopped") << QByteArray("vexactl") << stopped << 1 << QByteArray("trouble");
+    QTest::newRow("no unit on the ID") << QByteArray("application") << ok << 3 << QByteArray("unconfigured");
+    QTest::newRow("not started") << QByteArray("none") << none << 1 << QByteArray("unknown");
+  }
+  void onlineSlotStates() {
+    QFETCH(QByteArray, startedBy);
+    QFETCH(QByteArray, fields);
+    QFETCH(int, id);
+    QFETCH(QByteArray, state);
+    QByteArray line = WatchLine(1, fields);
+    line.replace("\"application\"", "\"" + startedBy + "\"");
+    TOnlineSnapshot s;
+    QVERIFY(ParseOnlineSnapshot(line, &s));
+    QCOMPARE(QByteArray(OnlineStateName(OnlineSlotState(s, 1, 1, id, nullptr, nullptr))), state);
+  }
+
+  // The online view on a running simulator: without an application it says so and leaves the
+  // link alone; the user starts the lines; a unit's live input word shows, a unit made silent
+  // turns its slot "silent" within a second; vexactl killed leaves the tool running, saying so,
+  // and a restart resumes; off gives the slots their normal colours and texts back.
+  void onlineViewFollowsTheLink() {
+    SimLink link;
+    const QString started = link.Start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Tool tool;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(link.Folder());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    tool.Key(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    auto* action = tool.main->findChild<QAction*>(QStringLiteral("ViewOnline1"));
+    QVERIFY(action && action->isEnabled() && !action->isChecked());
+    TVexaFrame* frame = doc->Frame(0, 0);
+    const auto panel = [&](int id) { return frame->groups[id - 1].number; };
+    const auto state = [&](int id) { return panel(id)->property("OnlineState").toByteArray(); };
+    const QColor normal1 = panel(1)->palette().color(QPalette::Window);
+    const QString tip2 = frame->groups[1].picture->toolTip();
+    const QString linkBefore = link.LinkState();
+
+    QTest::mouseClick(Find<QToolButton>(tool.main.get(), QStringLiteral("tbtnOnline")), Qt::LeftButton);
+    TOnlineView* view = tool.main->OnlineView();
+    QVERIFY(action->isChecked() && view->isVisible());
+    // No application holds libVexa: the view says so, offers the start, and starts nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(view->btnStart->isVisible(), 20000);
+    QVERIFY2(view->lblOnline->text().contains(QStringLiteral("開始されていません")),
+             qPrintable(view->lblOnline->text()));
+    QCOMPARE(state(1), QByteArray("unknown"));
+    QCOMPARE(state(3), QByteArray("unconfigured"));
+    QCOMPARE(link.LinkState(), linkBefore);
+
+    QStringList texts;
+    AnswerBox(QMessageBox::Yes, &texts);
+    QTest::mouseClick(view->btnStart, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(texts.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("answering"), 20000);
+    QCOMPARE(panel(1)->palette().color(QPalette::Window), TSeqVexaForm::OnlineColour(TOnlineState::Answering));
+    QCOMPARE(state(3), QByteArray("unconfigured"));
+    QVERIFY(!view->btnStart->isVisible());
+
+    // A live input word, set through the simulator's control socket.
+    QCOMPARE(link.Cmd({"set", "DIO_2", "input", "0x1234"}), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->groups[1].picture->toolTip().contains(QStringLiteral("入力 1234h")), 5000);
+    const auto row = view->tblOnline->findItems(QStringLiteral("DIO_2"), Qt::MatchExactly);
+    QCOMPARE(row.size(), 1);
+    QTRY_COMPARE(view->tblOnline->item(row[0]->row(), 7)->text(), QStringLiteral("1234h"));
+
+    // A unit that stops answering turns "silent" within a second; its neighbour still answers.
+    QCOMPARE(link.Cmd({"fault", "DIO_2", "silent", "on"}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QByteArray("silent"), 1000);
+    QCOMPARE(panel(2)->palette().color(QPalette::Window), TSeqVexaForm::OnlineColour(TOnlineState::Silent));
+    QCOMPARE(state(1), QByteArray("answering"));
+    SaveScreen(tool.main.get(), QStringLiteral("online-view"));
+
+    // vexactl killed: the tool runs on, says so, and shows nothing as known until restarted.
+    QProcess* child = view->Watch()->Process();
+    QVERIFY(child);
+    child->kill();
+    QTRY_VERIFY_WITH_TIMEOUT(view->btnRestart->isVisible(), 10000);
+    QVERIFY2(view->lblOnline->text().contains(QStringLiteral("vexactl")), qPrintable(view->lblOnline->text()));
+    QCOMPARE(state(1), QByteArray("unknown"));
+    QCOMPARE(view->tblOnline->rowCount(), 0);
+    QTest::mouseClick(view->btnRestart, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("answering"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QByteArray("silent"), 1000);
+
+    // Off: the watch ends and the normal colours and texts are back.
+    action->trigger();
+    QVERIFY(!view->Watch()->Running() && !view->isVisible());
+    QVERIFY(!panel(1)->property("OnlineState").isValid());
+    QCOMPARE(panel(1)->palette().color(QPalette::Window), normal1);
+    QCOMPARE(frame->groups[1].picture->toolTip(), tip2);
+  }
+
   void everyWindowPictureShowsJapaneseText() {
     const QStringList japanese{"mainwindow-document",
                                "palette",
@@ -1342,7 +1591,8 @@ class TestVexaConfig : public QObject {
                                "multifunction-dialog",
                                "unit-list",
                                "about",
-                               "save-question"};
+                               "save-question",
+                               "online-view"};
     for (const QString& name : japanese) {
       const auto it =
           std::find_if(Screens().cbegin(), Screens().cend(), [&](const Screen& s) { return s.name == name; });

@@ -70,7 +70,9 @@ def test_status_lists_every_board_line_and_unit_and_json_has_the_same_content(li
 
 def test_a_unit_made_silent_is_named_and_status_exits_1(link):
     link.hold()
-    cases = [("set", "DIO_2", "status", "0x8000"), ("fault", "ENC_1", "status", "0x8000")]
+    # A unit's own status word, or a unit that stops answering (the master reports bit 15).
+    cases = [("set", "DIO_2", "status", "0x8000"), ("fault", "DIO_3", "silent", "on"),
+             ("fault", "ENC_1", "status", "0x8000")]
     silent = []
     for verb, unit, key, value in cases:
         link.sim_cmd(verb, unit, key, value)

@@ -95,7 +95,9 @@ TEST_F(LinkTest, LineRunsOnlyUnitsAtOrBelowItsMaximumIdAndFreezesWhenStopped) {
   }
 }
 
-TEST_F(LinkTest, SilentUnitKeepsItsLastInputAndStatus) {
+// A silent unit keeps its last input; the master reports it as not answering (status bit 15 over
+// the unit's last status) until it answers again.
+TEST_F(LinkTest, SilentUnitKeepsItsLastInputAndIsReportedAsNotAnswering) {
   WriteConfig({"VX20Mst"}, {{"DIO_1", 1, 2, "9"}}, "[DIO_1]\nInput=0x1111\nStatus=0x0002\n");
   auto link = Open();
   ASSERT_TRUE(link);
@@ -109,7 +111,7 @@ TEST_F(LinkTest, SilentUnitKeepsItsLastInputAndStatus) {
   ASSERT_TRUE(link->Set("DIO_1", "status", "0", &error)) << error;
   ASSERT_TRUE(link->RunCycles(3));
   EXPECT_EQ(words.Input(9), 0x1111);
-  EXPECT_EQ(words.Status(9), 0x0002);
+  EXPECT_EQ(words.Status(9), 0x8002);
   ASSERT_TRUE(link->Set("DIO_1", "silent", "off", &error)) << error;
   ASSERT_TRUE(link->RunCycles(1));
   EXPECT_EQ(words.Input(9), 0x2222);

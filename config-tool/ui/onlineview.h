@@ -1,0 +1,56 @@
+// The online view's dock: what the running link says now about the document's folder, unit by
+// unit (state and words), read through a `vexactl watch` child; it colours the document's
+// slots as the snapshots come.
+#pragma once
+
+#include <QDockWidget>
+#include <QPointer>
+
+#include "config-tool/ui/onlinewatch.h"
+#include "config-tool/ui/seqvexaform.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace vexaui {
+
+class TOnlineView : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit TOnlineView(QWidget* parent);
+
+  // Watches the link of `folder` for `doc`. vexactl does not start the lines: when no
+  // application has, the view says so and offers to start them.
+  void Begin(TSeqVexaForm* doc, const QString& folder);
+  // Stops the watch (as the last process vexactl stops lines it started) and gives the
+  // document back its normal colours.
+  void End();
+  bool Active() const { return m_doc != nullptr; }
+
+  TOnlineWatch* Watch() const { return m_watch; }
+  QTableWidget* tblOnline = nullptr;
+  QLabel* lblOnline = nullptr;
+  QPushButton* btnStart = nullptr;    // starts the lines, after a question
+  QPushButton* btnRestart = nullptr;  // runs vexactl again after it ended
+
+ signals:
+  // A line for the main window's status bar.
+  void StatusText(const QString& text);
+
+ private:
+  void Run(bool startLines);
+  void Show(const TOnlineSnapshot& s);
+  void Ended(const QString& why);
+  void AskStart();
+  void FillTable(const TOnlineSnapshot& s);
+  void SetState(const QString& text);
+
+  TOnlineWatch* m_watch = nullptr;
+  QPointer<TSeqVexaForm> m_doc;
+  QString m_folder;
+  bool m_sizedStarted = false;
+  TOnlineSnapshot m_last;  // the snapshot the table shows  // the columns were last fitted to a snapshot with words
+};
+
+}  // namespace vexaui
