@@ -1,11 +1,14 @@
-// VexaConfig on a real X server (run under xvfb-run): opens the sample configuration and
-// writes what the server shows of the main window and the unit list into the build tree, with
-// the check that their Japanese texts are drawn in real glyphs.
+// VexaConfig on a real X server (run under xvfb-run): opens the sample configuration with the
+// simulator running on it and writes what the server shows of the main window, the online view
+// and the unit list into the build tree, with the check that their Japanese texts are drawn in
+// real glyphs.
+#include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,12 +17,16 @@
 #include "config-tool/core/model.h"
 #include "config-tool/ui/listviewform.h"
 #include "config-tool/ui/mainform.h"
+#include "config-tool/ui/onlineview.h"
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/stltoolform.h"
 #include "glyphs.h"
+#include "guidriver.h"
+#include "sim_link.h"
 
 using vexaui::TListViewForm;
 using vexaui::TMainForm;
+using vexaui::TOnlineView;
 
 namespace {
 
@@ -62,8 +69,7 @@ void SaveServerPicture(QWidget* w, const QString& name, QList<QWidget*> drawn = 
   QVERIFY2(glyphs.japanese > 0, qPrintable(name + QStringLiteral(" shows no Japanese text")));
   QVERIFY2(glyphs.missing.isEmpty(), qPrintable(name + QStringLiteral(" draws \"") + glyphs.missing +
                                                 QStringLiteral("\" as boxes: install fonts-noto-cjk")));
-  qInfo("%s.png: %d Japanese characters drawn by %s", qPrintable(name), glyphs.japanese,
-        qPrintable(glyphs.fonts));
+  qInfo("%s.png: %d Japanese characters drawn by %s", qPrintable(name), glyphs.japanese, qPrintable(glyphs.fonts));
 }
 
 }  // namespace
@@ -82,22 +88,34 @@ class TestX11Screens : public QObject {
   }
 
   void sampleOnRealDisplay() {
-    const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
-    const QString folder = m_dir.path() + QStringLiteral("/sample");
-    QVERIFY(QDir().mkpath(folder));
-    for (const QString& name : QDir(sample).entryList(QDir::Files))
-      QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
+    guitest::SimLink link;
+    const QString started = link.Start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
 
     vexacfg::ConfigModel model;
     TMainForm main(model);
     main.resize(1280, 860);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    main.OpenRecent(folder);
+    main.OpenRecent(link.Folder());
     QVERIFY(main.Document());
     QVERIFY(QTest::qWaitForWindowExposed(main.StlToolForm()));
     // The palette, a window of its own, lies over the main window's right strip.
     SaveServerPicture(&main, QStringLiteral("x11-main-window"), {main.Document(), main.StlToolForm()});
+
+    // The online view, once the user has started the lines and DIO_1 answers.
+    auto* online = main.findChild<QAction*>(QStringLiteral("ViewOnline1"));
+    QVERIFY(online);
+    online->trigger();
+    TOnlineView* view = main.OnlineView();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->btnStart->isVisible(), 20000);
+    guitest::AnswerBox(QMessageBox::Yes);
+    QTest::mouseClick(view->btnStart, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 0)->groups[0].number->property("OnlineState").toByteArray(),
+                              QByteArray("answering"), 20000);
+    SaveServerPicture(&main, QStringLiteral("x11-online-view"), {view, main.StlToolForm()});
 
     main.ShowUnitList();
     TListViewForm* list = main.UnitList();
@@ -105,6 +123,7 @@ class TestX11Screens : public QObject {
     QTRY_VERIFY(list->isVisible());
     SaveServerPicture(list, QStringLiteral("x11-unit-list"));
 
+    online->trigger();
     main.Document()->SetClosingByMessage();
     main.StlToolForm()->close();
   }
