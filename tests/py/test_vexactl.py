@@ -82,7 +82,8 @@ def test_a_unit_made_silent_is_named_and_status_exits_1(link):
         for u in SAMPLE_UNITS:
             named = re.search(r"^  %s .*\*\* condition 8000h$" % u, r.stdout, re.M) is not None
             assert named == (u in silent), (u, r.stdout)
-        assert r.stdout.endswith("trouble: " + " ".join(silent) + "\n")
+        # Named in the order of the configuration.
+        assert r.stdout.endswith("trouble: " + " ".join(u for u in SAMPLE_UNITS if u in silent) + "\n")
         j = json.loads(link.ctl("status", "--json").stdout)
         assert j["trouble"] is True
         assert sorted(u["name"] for u in j["units"] if not u["answers"]) == sorted(silent)
