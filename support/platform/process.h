@@ -8,7 +8,7 @@ namespace platform {
 
 struct ProcessIdentity {
   int32_t pid = 0;
-  uint64_t startTime = 0;  // clock ticks after boot at which the process started
+  uint64_t startTime = 0;  // clock ticks after boot at which it started (Windows: creation time)
 };
 
 // Start time of the running process `pid`. False when there is no such process, when it has
