@@ -119,6 +119,11 @@ case "${1:-}" in
       WINEPREFIX="$PWD/build-win$bits/wine" ctest --test-dir build-win$bits -j "$(nproc)" --output-on-failure \
         --timeout 300
     done
+    # The example application on both systems: the Windows log must equal the Linux one.
+    setup
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build -j "$(nproc)" --target vexa-sim dio_example VX20Mst
+    WINEPREFIX="$PWD/build-win64/wine" tools/windows-dio.sh build build-win64
     ;;
   *)
     echo "usage: tools/dev.sh main|test|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]|windows" >&2
