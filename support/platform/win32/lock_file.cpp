@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "support/platform/error.h"
-#include "support/platform/win32/system_error.h"
+#include "support/platform/win32/system.h"
 
 namespace platform {
 
@@ -45,10 +45,12 @@ bool Truncate(HANDLE file) {
 // Opens path (creating it) as a regular file, never through a symbolic link or junction
 // (ELOOP); anything else that is not a plain disk file is refused (EINVAL).
 HANDLE OpenLockFile(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  std::wstring wide;
+  if (!win32::Widen(path, wide)) return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    win32::FailFromSystem();
+    win32::FailWithSystemError();
     return INVALID_HANDLE_VALUE;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -94,7 +96,7 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   DWORD written = 0;
   if (!Truncate(file) || !WriteFile(file, text, static_cast<DWORD>(len), &written, nullptr) ||
       written != static_cast<DWORD>(len)) {
-    win32::FailFromSystem();
+    win32::FailWithSystemError();
     CloseHandle(file);
     return false;
   }
