@@ -9,6 +9,7 @@
 
 #include "support/platform/error.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -33,7 +34,7 @@ int64_t Transfer(FileHandle handle, size_t count, Step step) {
     DWORD moved = 0;
     if (!step(done, piece, &moved)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
-      win32::FailWithSystemError();
+      win32::FailFromSystem();
       return -1;
     }
     if (moved == 0) break;
@@ -54,7 +55,7 @@ template <class Step>
 int64_t AtOffset(FileHandle handle, size_t count, Step step) {
   LARGE_INTEGER position{};
   if (handle != kNoFileHandle && !SetFilePointerEx(AsHandle(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     return -1;
   }
   const int64_t moved = Transfer(handle, count, step);
@@ -124,7 +125,7 @@ bool File::SeekEnd() {
     SetLastError(EBADF);
     return false;
   }
-  return SetFilePointerEx(AsHandle(m_fd), LARGE_INTEGER{}, nullptr, FILE_END) || win32::FailWithSystemError();
+  return SetFilePointerEx(AsHandle(m_fd), LARGE_INTEGER{}, nullptr, FILE_END) || win32::FailFromSystem();
 }
 
 int64_t File::Read(void* buffer, size_t count) {
@@ -164,7 +165,7 @@ int64_t File::Size() const {
     return -1;
   }
   if (!GetFileSizeEx(AsHandle(m_fd), &size)) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     return -1;
   }
   return static_cast<int64_t>(size.QuadPart);
@@ -178,7 +179,7 @@ int File::Permissions() const {
     return -1;
   }
   if (!GetFileInformationByHandle(AsHandle(m_fd), &info)) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     return -1;
   }
   return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
@@ -212,7 +213,7 @@ bool RemoveFile(const char* path) {
     return false;
   }
   if (!win32::Widen(path, wide)) return false;
-  return DeleteFileW(wide.c_str()) || win32::FailWithSystemError();
+  return DeleteFileW(wide.c_str()) || win32::FailFromSystem();
 }
 
 std::string FolderOf(const std::string& path) {

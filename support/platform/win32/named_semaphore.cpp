@@ -11,6 +11,7 @@
 #include "support/platform/process.h"
 #include "support/platform/runtime_dir.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 // The semaphore is the system's own named semaphore (maximum and initial count 1), so anything
 // that opens the name with CreateSemaphore shares it. The system does not tell who took a
@@ -107,7 +108,7 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
       return kWaitObject0;
     }
     if (result != WAIT_TIMEOUT) {
-      win32::FailWithSystemError();
+      win32::FailFromSystem();
       return kWaitFailed;
     }
     now = MonotonicNs();

@@ -9,6 +9,7 @@
 
 #include "support/platform/error.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -23,7 +24,7 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) return win32::FailWithSystemError();
+    if (n == 0) return win32::FailFromSystem();
     if (n < full.size()) {
       full.resize(n);
       break;

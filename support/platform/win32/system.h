@@ -1,5 +1,5 @@
 // Helpers of the Windows backend (internal): UTF-8 text of the platform layer to and from the
-// system's UTF-16, and the errno-style code of a system error.
+// system's UTF-16.
 #pragma once
 
 #include <string>
@@ -13,10 +13,5 @@ bool Widen(std::string_view text, std::wstring& out);
 std::string Narrow(std::wstring_view text);
 // The path with every '\' turned into '/', the separator the rest of the project splits on.
 std::string ForwardSlashes(std::string path);
-
-// The errno-style code callers test for, of a system error code (EIO when there is no match).
-int ErrnoOf(unsigned long systemError);
-// SetLastError(ErrnoOf(GetLastError())); returns false for the caller to pass on.
-bool FailWithSystemError();
 
 }  // namespace platform::win32

@@ -9,6 +9,7 @@
 
 #include "support/platform/error.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -59,7 +60,7 @@ bool Thread::Start(Procedure procedure, void* parameter, bool suspended) {
   state->thread = CreateThread(nullptr, 0, ThreadMain, share, 0, nullptr);
   if (state->thread == nullptr) {
     delete share;
-    return win32::FailWithSystemError();
+    return win32::FailFromSystem();
   }
   {
     // Wait until the thread has its id, so Id() is valid right after Start.
