@@ -19,6 +19,7 @@
 #include "support/platform/error.h"
 #include "support/platform/runtime_dir.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 #include "support/wire/device_image.h"
 #include "support/wire/driver_requests.h"
 
@@ -132,7 +133,7 @@ DeviceHandle OpenDriver(const char* path) {
   HANDLE driver = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (driver == INVALID_HANDLE_VALUE) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     return kInvalidDevice;
   }
   auto* dev = new OpenDevice;
@@ -251,7 +252,7 @@ bool CloseDevice(DeviceHandle handle) {
   dev->mapping.handle = -1;
   UnmapDeviceFile(&dev->mapping);
   const bool closed = CloseHandle(file) != 0;
-  if (!closed) win32::FailWithSystemError();
+  if (!closed) win32::FailFromSystem();
   delete dev;
   return closed;
 }
@@ -271,7 +272,7 @@ bool ReadDevice(DeviceHandle handle, void* buffer, int64_t bytes, int64_t byteOf
   if (!ValidTransfer(bytes, byteOffset) || (buffer == nullptr && bytes != 0)) return Fail(EINVAL);
   OVERLAPPED at = At(byteOffset);
   DWORD moved = 0;
-  if (!ReadFile(dev->driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailWithSystemError();
+  if (!ReadFile(dev->driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailFromSystem();
   return moved == static_cast<DWORD>(bytes) || Fail(EIO);
 }
 
@@ -283,7 +284,7 @@ bool WriteDevice(DeviceHandle handle, const void* buffer, int64_t bytes, int64_t
   if (!ValidTransfer(bytes, byteOffset) || (buffer == nullptr && bytes != 0)) return Fail(EINVAL);
   OVERLAPPED at = At(byteOffset);
   DWORD moved = 0;
-  if (!WriteFile(dev->driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailWithSystemError();
+  if (!WriteFile(dev->driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailFromSystem();
   return moved == static_cast<DWORD>(bytes) || Fail(EIO);
 }
 
@@ -296,7 +297,7 @@ bool DeviceIoControl(DeviceHandle handle, uint32_t code, void* in, uint32_t inSi
   DWORD answered = 0;
   const bool ok = ::DeviceIoControl(dev->driver, code, in, inSize, out, outSize, &answered, nullptr) != 0;
   if (returned) *returned = answered;
-  return ok || win32::FailWithSystemError();
+  return ok || win32::FailFromSystem();
 }
 
 }  // namespace platform

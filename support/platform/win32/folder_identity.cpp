@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -13,10 +14,10 @@ bool IdentifyFolder(const std::string& folder, FolderIdentity* id) {
   if (!win32::Widen(folder, wide)) return false;
   HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return win32::FailWithSystemError();
+  if (handle == INVALID_HANDLE_VALUE) return win32::FailFromSystem();
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(handle, &info) != 0;
-  if (!ok) win32::FailWithSystemError();
+  if (!ok) win32::FailFromSystem();
   CloseHandle(handle);
   if (!ok) return false;
   id->volume = info.dwVolumeSerialNumber;

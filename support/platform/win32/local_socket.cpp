@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "support/platform/error.h"
-#include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -54,7 +54,7 @@ bool Transfer(HANDLE pipe, bool read, void* buffer, DWORD count, int timeoutMs, 
   *moved = 0;
   if (ended) *ended = false;
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (done == nullptr) return win32::FailWithSystemError();
+  if (done == nullptr) return win32::FailFromSystem();
   OVERLAPPED ov{};
   ov.hEvent = done;
   BOOL ok = read ? ReadFile(pipe, buffer, count, nullptr, &ov) : WriteFile(pipe, buffer, count, nullptr, &ov);
@@ -96,7 +96,7 @@ bool LocalSocket::Connect(const std::string& path) {
     if (pipe != INVALID_HANDLE_VALUE) {
       DWORD mode = PIPE_READMODE_MESSAGE;
       if (!SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr)) {
-        win32::FailWithSystemError();
+        win32::FailFromSystem();
         CloseHandle(pipe);
         return false;
       }
@@ -173,7 +173,7 @@ bool LocalListener::Accept(LocalSocket* client, int timeoutMs) {
   if (m_socket == -1) return Fail(EBADF);
   HANDLE pipe = AsHandle(m_socket);
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (done == nullptr) return win32::FailWithSystemError();
+  if (done == nullptr) return win32::FailFromSystem();
   OVERLAPPED ov{};
   ov.hEvent = done;
   bool connected = ConnectNamedPipe(pipe, &ov) != 0;
@@ -194,7 +194,7 @@ bool LocalListener::Accept(LocalSocket* client, int timeoutMs) {
   // The connected instance goes to the client; a new one listens for the next.
   HANDLE next = NewInstance(m_path, false);
   if (next == INVALID_HANDLE_VALUE) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     DisconnectNamedPipe(pipe);
     return false;
   }

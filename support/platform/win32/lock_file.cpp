@@ -12,6 +12,7 @@
 
 #include "support/platform/error.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -50,7 +51,7 @@ HANDLE OpenLockFile(const char* path) {
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     return INVALID_HANDLE_VALUE;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -96,7 +97,7 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   DWORD written = 0;
   if (!Truncate(file) || !WriteFile(file, text, static_cast<DWORD>(len), &written, nullptr) ||
       written != static_cast<DWORD>(len)) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     CloseHandle(file);
     return false;
   }

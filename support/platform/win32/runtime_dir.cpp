@@ -12,6 +12,7 @@
 
 #include "support/platform/error.h"
 #include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <csignal>
 
 #include "support/platform/error.h"
-#include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
 
 namespace platform {
 
@@ -44,17 +44,17 @@ int TakePending() { return g_pending.exchange(0); }
 bool BlockStopSignals() {
   if (g_wake == nullptr) {
     HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (wake == nullptr) return win32::FailWithSystemError();
+    if (wake == nullptr) return win32::FailFromSystem();
     g_wake = wake;
   }
-  return SetConsoleCtrlHandler(OnControl, TRUE) != 0 || win32::FailWithSystemError();
+  return SetConsoleCtrlHandler(OnControl, TRUE) != 0 || win32::FailFromSystem();
 }
 
 int WaitStopSignal(int timeoutMs) {
   if (const int sig = TakePending()) return sig;
   if (g_wake == nullptr) return 0;
   const DWORD rc = WaitForSingleObject(g_wake, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
-  if (rc == WAIT_FAILED) win32::FailWithSystemError();
+  if (rc == WAIT_FAILED) win32::FailFromSystem();
   return TakePending();
 }
 
@@ -67,7 +67,7 @@ int WriteUnlessStopped(int fd, const void* data, size_t size) {
   HANDLE self = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    win32::FailWithSystemError();
+    win32::FailFromSystem();
     return -1;
   }
   g_writer.store(self);
