@@ -1,6 +1,6 @@
 // Board devices on Windows. A device path "\\.\NAME" reaches the board's driver through
 // CreateFile, positioned ReadFile/WriteFile and DeviceIoControl. With VEXA_VIRTUAL_DEVICE=1 in
-// the environment it names the virtual board device file <runtime dir>\dev\NAME instead, run
+// the environment it names the virtual board device file <runtime dir>/dev/NAME instead, run
 // by the device emulation of the wire contract (support/wire/device_image.h) as on Linux. The
 // choice is explicit and whole: a process never falls back from one kind to the other.
 //
@@ -18,6 +18,7 @@
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
 #include "support/platform/runtime_dir.h"
+#include "support/platform/win32/system.h"
 #include "support/platform/win32/system_error.h"
 #include "support/wire/device_image.h"
 #include "support/wire/driver_requests.h"
@@ -64,9 +65,9 @@ bool VirtualDevicesChosen(bool* chosen) {
 
 // What stands at path: 0 for a regular file, else the error a device file operation reports
 // (ENOENT missing, ELOOP a symbolic link or junction, EINVAL a folder or another kind of file).
-int Examine(const char* path) {
+int Examine(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return win32::ErrnoOf(GetLastError());
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return win32::ErrnoOf(GetLastError());
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ELOOP;
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return EINVAL;
   return 0;
@@ -74,12 +75,12 @@ int Examine(const char* path) {
 
 // Opens a device file: shared for reading and writing, never for deletion (the use lock), and
 // never through a reparse point. With create, only a new file (EEXIST when anything is there).
-HANDLE OpenDeviceFile(const char* path, bool create, int* error) {
+HANDLE OpenDeviceFile(const std::wstring& path, bool create, int* error) {
   if (!create) {
     *error = Examine(path);
     if (*error != 0) return INVALID_HANDLE_VALUE;
   }
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             create ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -127,7 +128,9 @@ OVERLAPPED At(int64_t byteOffset) {
 }
 
 DeviceHandle OpenDriver(const char* path) {
-  HANDLE driver = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  std::wstring wide;
+  if (!win32::Widen(path, wide)) return kInvalidDevice;
+  HANDLE driver = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (driver == INVALID_HANDLE_VALUE) {
     win32::FailFromSystem();
@@ -161,7 +164,7 @@ bool DeviceFilePath(const char* name, std::string* path) {
   if (!path || !ValidDeviceName(name)) return Fail(EINVAL);
   std::string dir;
   if (!DeviceDir(dir)) return false;
-  *path = dir + "\\" + name;
+  *path = dir + "/" + name;
   return true;
 }
 
@@ -175,24 +178,25 @@ bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMappin
     if (error) *error = e;
     return Fail(e);
   };
-  if (!path || !mapping || bytes == 0) return fail(EINVAL);
+  std::wstring wide;
+  if (!path || !mapping || bytes == 0 || !win32::Widen(path, wide)) return fail(EINVAL);
   int e = 0;
-  HANDLE file = OpenDeviceFile(path, create, &e);
+  HANDLE file = OpenDeviceFile(wide, create, &e);
   if (file == INVALID_HANDLE_VALUE) return fail(e);
   uint64_t size = 0;
   if (create && !SetSize(file, bytes)) {
     e = win32::ErrnoOf(GetLastError());
     CloseHandle(file);
-    DeleteFileA(path);
+    DeleteFileW(wide.c_str());
     return fail(e);
   }
   if (!FileSize(file, &size) || size < bytes) {
     CloseHandle(file);
     return fail(EINVAL);
   }
-  const uint64_t wide = bytes;
-  HANDLE section = CreateFileMappingA(file, nullptr, PAGE_READWRITE, static_cast<DWORD>(wide >> 32),
-                                      static_cast<DWORD>(wide), nullptr);
+  const uint64_t length = bytes;
+  HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READWRITE, static_cast<DWORD>(length >> 32),
+                                      static_cast<DWORD>(length), nullptr);
   void* base = section ? MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, bytes) : nullptr;
   if (base == nullptr) {
     e = win32::ErrnoOf(GetLastError());
@@ -220,11 +224,12 @@ bool RemoveDeviceFile(const char* path, int* error) {
     if (error) *error = e;
     return Fail(e);
   };
-  if (!path) return fail(EINVAL);
-  const int e = Examine(path);
+  std::wstring wide;
+  if (!path || !win32::Widen(path, wide)) return fail(EINVAL);
+  const int e = Examine(wide);
   if (e != 0) return fail(e);
   // Refused with a sharing violation while any mapping has the file open.
-  if (!DeleteFileA(path)) return fail(win32::ErrnoOf(GetLastError()));
+  if (!DeleteFileW(wide.c_str())) return fail(win32::ErrnoOf(GetLastError()));
   if (error) *error = 0;
   return true;
 }

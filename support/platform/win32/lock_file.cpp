@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "support/platform/error.h"
+#include "support/platform/win32/system.h"
 #include "support/platform/win32/system_error.h"
 
 namespace platform {
@@ -45,7 +46,9 @@ bool Truncate(HANDLE file) {
 // Opens path (creating it) as a regular file, never through a symbolic link or junction
 // (ELOOP); anything else that is not a plain disk file is refused (EINVAL).
 HANDLE OpenLockFile(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  std::wstring wide;
+  if (!win32::Widen(path, wide)) return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     win32::FailFromSystem();

@@ -1,6 +1,6 @@
 // The runtime folder on Windows: $VEXA_RUNTIME_DIR when set, otherwise "vexa" in the user's
 // temporary folder (GetTempPath: %LOCALAPPDATA%\Temp, which only its user and the system may
-// enter). Named objects are kernel objects here, so obj\ holds nothing of theirs; dev\ holds
+// enter). Paths are UTF-8 with '/' between names, as everywhere in the platform layer. Named objects are kernel objects here, so obj\ holds nothing of theirs; dev\ holds
 // the virtual board devices, lock\ the profile writers' locks.
 #include "support/platform/runtime_dir.h"
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "support/platform/error.h"
+#include "support/platform/win32/system.h"
 #include "support/platform/win32/system_error.h"
 
 namespace platform {
@@ -34,7 +35,9 @@ bool Reject(Verdict* v, int error, const char* why) {
 // True when dir is a directory. A reparse point (a symbolic link or junction) is followed only
 // when followLink is set: only an explicit choice may point elsewhere.
 bool Acceptable(const std::string& dir, bool followLink, Verdict* v) {
-  const DWORD attributes = GetFileAttributesA(dir.c_str());
+  std::wstring wide;
+  if (!win32::Widen(dir, wide)) return Reject(v, EINVAL, "not a UTF-8 path");
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const int e = win32::ErrnoOf(GetLastError());
     std::snprintf(v->why, sizeof v->why, "cannot examine it (error %d)", e);
@@ -48,7 +51,9 @@ bool Acceptable(const std::string& dir, bool followLink, Verdict* v) {
 }
 
 bool MadeAcceptable(const std::string& dir, bool followLink, Verdict* v) {
-  if (!CreateDirectoryA(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  std::wstring wide;
+  if (!win32::Widen(dir, wide)) return Reject(v, EINVAL, "not a UTF-8 path");
+  if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     const int e = win32::ErrnoOf(GetLastError());
     std::snprintf(v->why, sizeof v->why, "cannot create it (error %d)", e);
     v->error = e;
@@ -64,14 +69,14 @@ bool Refuse(const std::string& dir, const Verdict& v) {
 }
 
 std::string WithoutTrailingSeparators(std::string dir) {
-  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  while (dir.size() > 3 && dir.back() == '/') dir.pop_back();
   return dir;
 }
 
 bool Subdir(const char* name, std::string& out) {
   std::string dir;
   if (!RuntimeDir(dir)) return false;
-  dir += '\\';
+  dir += '/';
   dir += name;
   Verdict v;
   if (!MadeAcceptable(dir, false, &v)) return Refuse(dir, v);
@@ -86,18 +91,18 @@ bool RuntimeDir(std::string& out) {
   Verdict v;
   const char* env = std::getenv("VEXA_RUNTIME_DIR");
   if (env != nullptr && env[0] != '\0') {
-    const std::string dir = WithoutTrailingSeparators(env);
+    const std::string dir = WithoutTrailingSeparators(win32::ForwardSlashes(env));
     if (!MadeAcceptable(dir, true, &v)) return Refuse(dir, v);
     out = dir;
     return true;
   }
-  char temp[MAX_PATH + 1];
-  const DWORD n = GetTempPathA(sizeof temp, temp);
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) {
     Reject(&v, n == 0 ? win32::ErrnoOf(GetLastError()) : ENAMETOOLONG, "no temporary folder");
-    return Refuse("%TEMP%\\vexa", v);
+    return Refuse("%TEMP%/vexa", v);
   }
-  const std::string dir = WithoutTrailingSeparators(temp) + "\\vexa";
+  const std::string dir = WithoutTrailingSeparators(win32::ForwardSlashes(win32::Narrow(temp))) + "/vexa";
   if (!MadeAcceptable(dir, false, &v)) return Refuse(dir, v);
   out = dir;
   return true;

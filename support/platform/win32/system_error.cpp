@@ -1,6 +1,5 @@
 #include "support/platform/win32/system_error.h"
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -11,7 +10,11 @@ namespace platform::win32 {
 
 int ErrnoOf(unsigned long systemError) {
   switch (systemError) {
+    case ERROR_SUCCESS:
+      return 0;
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_PROC_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
@@ -47,9 +50,9 @@ int ErrnoOf(unsigned long systemError) {
       return EPIPE;
     case ERROR_TIMEOUT:
     case WAIT_TIMEOUT:
-    case WSAETIMEDOUT:
       return ETIMEDOUT;
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
       return ENAMETOOLONG;
     case ERROR_DIRECTORY:
       return ENOTDIR;
@@ -57,26 +60,17 @@ int ErrnoOf(unsigned long systemError) {
       return ENOTEMPTY;
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:
-    case WSAEAFNOSUPPORT:
-    case WSAEPROTONOSUPPORT:
       return ENOTSUP;
     case ERROR_CANT_RESOLVE_FILENAME:
       return ELOOP;
     case ERROR_DEV_NOT_EXIST:
     case ERROR_BAD_UNIT:
       return ENODEV;
-    case WSAECONNREFUSED:
-      return ECONNREFUSED;
-    case WSAECONNRESET:
-      return ECONNRESET;
-    case WSAEMSGSIZE:
-      return EMSGSIZE;
-    case WSAEWOULDBLOCK:
-      return EWOULDBLOCK;
-    case WSAEADDRINUSE:
-      return EADDRINUSE;
-    case WSAENOTCONN:
-      return ENOTCONN;
+    case ERROR_TOO_MANY_POSTS:
+      return EOVERFLOW;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_DLL_INIT_FAILED:
+      return ENOEXEC;
     default:
       return EIO;
   }
@@ -84,11 +78,6 @@ int ErrnoOf(unsigned long systemError) {
 
 bool FailFromSystem() {
   SetLastError(ErrnoOf(::GetLastError()));
-  return false;
-}
-
-bool FailFromSocket() {
-  SetLastError(ErrnoOf(static_cast<unsigned long>(::WSAGetLastError())));
   return false;
 }
 
