@@ -116,8 +116,9 @@ case "${1:-}" in
     for bits in 64 32; do
       if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
       build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
-      WINEPREFIX="$PWD/build-win$bits/wine" ctest --test-dir build-win$bits -j "$(nproc)" --output-on-failure \
-        --timeout 300
+      # One at a time: named objects are the system's, shared by every process of the Wine
+      # prefix, and tests of different cases use the same names.
+      WINEPREFIX="$PWD/build-win$bits/wine" ctest --test-dir build-win$bits -j 1 --output-on-failure --timeout 300
     done
     # The example application on both systems: the Windows log must equal the Linux one.
     setup
