@@ -8,7 +8,12 @@
 #include "support/logfile.h"
 #include "support/platform/device.h"
 
+#if defined(_WIN32)
+// The library's .def file (boards/CMakeLists.txt) names the exports of its function set.
+#define BOARD_EXPORT extern "C"
+#else
 #define BOARD_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // Every export declared from the one list of board functions: a definition whose signature
 // differs from its row does not compile.

@@ -25,7 +25,13 @@
 extern "C" {
 #endif
 
+#if defined(_WIN32)
 #if defined(VEXA_BUILDING_LIBRARY)
+#define VEXA_API __declspec(dllexport)
+#else
+#define VEXA_API __declspec(dllimport)
+#endif
+#elif defined(VEXA_BUILDING_LIBRARY)
 #define VEXA_API __attribute__((visibility("default")))
 #else
 #define VEXA_API

@@ -24,7 +24,7 @@ bool Device::Map(const std::string& path, bool create) {
   if (!platform::MapDeviceFile(path.c_str(), wire::kFileBytes, create, &m, &m_error)) return false;
   m_base = m.base;
   m_bytes = m.bytes;
-  m_fd = m.fd;
+  m_handle = m.handle;
   m_image = wire::DeviceImage(m_base, m_bytes);
   m_image.SetClock(&platform::MonotonicNs);
   return true;
@@ -89,11 +89,11 @@ void Device::Close() {
   platform::DeviceFileMapping m;
   m.base = m_base;
   m.bytes = m_bytes;
-  m.fd = m_fd;
+  m.handle = m_handle;
   platform::UnmapDeviceFile(&m);
   m_base = nullptr;
   m_bytes = 0;
-  m_fd = -1;
+  m_handle = -1;
   m_image = wire::DeviceImage();
 }
 

@@ -57,7 +57,7 @@ class Device {
   bool Map(const std::string& path, bool create);
   void* m_base = nullptr;
   size_t m_bytes = 0;
-  int m_fd = -1;  // carries the mapping's use lock
+  intptr_t m_handle = -1;  // carries the mapping's use lock
   wire::DeviceImage m_image;
   int m_error = 0;
   std::string m_problem;  // what Adopt found, when more than m_error says

@@ -26,6 +26,7 @@
 // Settings (N = 1-based channel, none: all): modeN=loopback|pty|none, senderrorN=on|off,
 // rcverrorN=on|off and the common faults (sim/unit_settings.h; delay holds back the send
 // acknowledge).
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 
@@ -167,7 +168,10 @@ class SioModel : public UnitModel {
 
   static bool SetMode(Channel& ch, Mode mode, std::string* error) {
     if (mode == Mode::kPty && !ch.pty.IsOpen() && !ch.pty.Open()) {
-      *error = "SIO: cannot make a pseudo-terminal (error " + std::to_string(platform::LastError()) + ")";
+      if (platform::LastError() == ENOSYS)
+        *error = "SIO: pty mode needs pseudo-terminals, which this system does not have";
+      else
+        *error = "SIO: cannot make a pseudo-terminal (error " + std::to_string(platform::LastError()) + ")";
       return false;
     }
     if (mode != Mode::kPty) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "support/platform/clock.h"
@@ -116,7 +117,7 @@ bool LogFile::OpenFile(StdFile::Disposition disposition) {
 
 bool LogFile::Open(const char* baseName, const char* iniName, const char* mapName, uint32_t defaultLevel) {
   if (baseName == nullptr || iniName == nullptr || mapName == nullptr) return false;
-  std::lock_guard<std::mutex> guard(m_lock);
+  std::lock_guard<platform::StaticMutex> guard(m_lock);
   if (m_procMap != nullptr) return false;
   if (!platform::GetFullPathName(baseName, m_basePath, sizeof m_basePath)) {
     if (std::strlen(baseName) >= sizeof m_basePath) return false;
@@ -167,7 +168,7 @@ bool LogFile::NextFile() {
 void LogFile::WriteLine(uint32_t type, const char* text) {
   if (text == nullptr) text = "";
   char line[kLineSize];
-  std::lock_guard<std::mutex> guard(m_lock);
+  std::lock_guard<platform::StaticMutex> guard(m_lock);
   if (m_file == nullptr) return;
   const int64_t second = platform::WallSeconds();
   if (second != m_stampSecond) {
@@ -212,7 +213,7 @@ void LogFile::Writef(uint32_t type, const char* format, ...) {
 
 void LogFile::Close() {
   m_level.store(0, std::memory_order_relaxed);
-  std::lock_guard<std::mutex> guard(m_lock);
+  std::lock_guard<platform::StaticMutex> guard(m_lock);
   if (m_procMap != nullptr) {
     const int32_t slot = m_procMap->Slot();
     if (slot >= 0 && m_ini != nullptr) {

@@ -12,10 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "support/inifile.h"
 #include "support/mapfile.h"
+#include "support/platform/static_mutex.h"
 #include "support/stdfile.h"
 
 // The process-slot table. The layout older builds know: int32 slots in use at offset 0, then 256
@@ -144,7 +144,7 @@ class LogFile {
   StdFile* m_file = nullptr;
   IniFile* m_ini = nullptr;
   ProcMapFile* m_procMap = nullptr;
-  std::mutex m_lock;  // guards the file, the counters and the time stamp cache
+  platform::StaticMutex m_lock;  // guards the file, the counters and the time stamp cache
   int64_t m_stampSecond = -1;
   char m_stamp[48] = {};
 };

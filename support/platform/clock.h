@@ -18,7 +18,8 @@ uint64_t MonotonicNs();
 // returns at once for a deadline in the past; signals do not shorten it.
 void SleepUntilNs(uint64_t deadlineNs);
 
-// The timer resolution is already 1 ms here; both return 0 (success).
+// The system timer's period: 0 on success. Linux's resolution is already 1 ms (both just
+// return 0); Windows sets the period with timeBeginPeriod / timeEndPeriod.
 uint32_t TimeBeginPeriod(uint32_t periodMs);
 uint32_t TimeEndPeriod(uint32_t periodMs);
 

@@ -49,7 +49,7 @@ bool MakeDeviceDir();
 struct DeviceFileMapping {
   void* base = nullptr;
   size_t bytes = 0;
-  int fd = -1;  // kept open: it carries the use lock
+  intptr_t handle = -1;  // the open file (descriptor or HANDLE), kept: it carries the use lock
 };
 // Maps a device file shared, read-write. With create, makes a new file of `bytes` zero bytes
 // (mode 0600; EEXIST when the path exists in any form). Without create, the file must be a

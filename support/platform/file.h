@@ -13,10 +13,14 @@
 
 namespace platform {
 
+// The system's handle of an open file: a descriptor on Linux, a HANDLE on Windows.
+using FileHandle = intptr_t;
+inline constexpr FileHandle kNoFileHandle = -1;
+
 // LastError of an open refused because the path is not a regular file (outside the errno range).
 inline constexpr int kNotRegularFile = 0x10001;
 
-// The open of every regular file of the platform layer (File, LockFile): open(2) with `flags`
+// The open of every regular file of the POSIX platform layer (File, LockFile): open(2) with `flags`
 // and `mode`, made close-on-exec, non-blocking and never a controlling terminal, then kept only
 // when it is a regular file. The descriptor, or -1 with LastError the errno of the open or
 // `notRegularError` when something other than a regular file was opened.
@@ -39,7 +43,7 @@ class File {
   // Fails when already open (the open file stays untouched), when the OS refuses, or when the
   // path is not a regular file (kNotRegularFile).
   bool Open(const char* path, Disposition disposition);
-  bool IsOpen() const { return m_fd != -1; }
+  bool IsOpen() const { return m_fd != kNoFileHandle; }
   void Close();
   // Moves the position to the end; false on failure.
   bool SeekEnd();
@@ -58,7 +62,7 @@ class File {
   bool ReadAll(std::string& out);
 
  private:
-  int m_fd = -1;
+  FileHandle m_fd = kNoFileHandle;
 };
 
 // Removes a file name; false (LastError set) when it cannot, ENOENT when it does not exist.

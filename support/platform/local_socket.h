@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -29,11 +30,11 @@ class LocalSocket {
   // what arrived.
   bool ReceiveAll(std::string* out, size_t maxBytes, int timeoutMs);
   void Close();
-  bool IsOpen() const { return m_fd != -1; }
+  bool IsOpen() const { return m_socket != -1; }
 
  private:
   friend class LocalListener;
-  int m_fd = -1;
+  intptr_t m_socket = -1;  // descriptor or SOCKET
 };
 
 class LocalListener {
@@ -55,7 +56,7 @@ class LocalListener {
   void Close();
 
  private:
-  int m_fd = -1;
+  intptr_t m_socket = -1;  // descriptor or SOCKET
   std::string m_path;
 };
 

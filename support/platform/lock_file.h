@@ -5,6 +5,8 @@
 // from another process.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 class LockFile {
@@ -25,12 +27,12 @@ class LockFile {
   // Empties the file and drops the lock. The file stays: removing it would let two later
   // holders lock two different files of the same name.
   void Release();
-  bool Held() const { return m_fd != -1; }
+  bool Held() const { return m_handle != -1; }
 
  private:
   bool Take(const char* path, bool wait, long* holderPid);
 
-  int m_fd = -1;
+  intptr_t m_handle = -1;  // descriptor or HANDLE of the locked file
 };
 
 // The calling process's id.

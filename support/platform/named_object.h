@@ -9,6 +9,8 @@
 //   - the last closer (exclusive lock succeeds before close) removes the file.
 // flock belongs to the open file description, so several handles in one process and threads
 // of one process behave like separate processes. Every descriptor is close-on-exec.
+// On Windows the objects are the system's own named kernel objects under the name as given (a
+// file mapping without any header); the kernel gives them this same lifetime.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,7 @@ namespace platform::detail {
 enum class ObjectType : uint32_t { kMapping = 1, kSemaphore = 2 };
 
 struct ObjectHandle {
-  int fd = -1;
+  intptr_t fd = -1;      // the object file's descriptor (Linux), the mapping HANDLE (Windows)
   void* base = nullptr;  // whole file mapping (header + payload)
   size_t length = 0;
   std::string dir;   // object folder at open time

@@ -16,7 +16,8 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  // Makes a new pseudo-terminal; false (LastError set) when the OS refuses or one is open.
+  // Makes a new pseudo-terminal; false (LastError set) when the OS refuses or one is open, and
+  // always on Windows, which has none (ENOSYS).
   bool Open();
   void Close();
   bool IsOpen() const { return m_master != -1; }

@@ -2,27 +2,210 @@
 // read line by line or until a text appears (each wait bounded), waited for, signalled or
 // killed; and a piece of code run in a forked child with a time limit. A child still running
 // when its object goes is killed and reaped.
+//
+// On Windows a child is started with CreateProcess and "signalled" with TerminateProcess: it
+// ends at once with the exit code 128 + the signal number, so tests read the same codes on
+// both systems. There is no fork there, hence no ExitCodeWithin20s.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+// The signals the tests end children with; Windows' C runtime knows only SIGINT and SIGTERM.
+#ifndef SIGKILL
+#define SIGKILL 9
+#endif
+#else
 extern char** environ;
+#endif
 
 namespace testutil {
 
 // How long one wait for output may take before it gives up.
 inline constexpr int kOutputWaitMs = 20000;
 
+#ifdef _WIN32
+class ChildProcess {
+ public:
+  // Starts program with args. stdin is a pipe the test writes (Send, CloseStdin); stdout, and
+  // stderr too when mergeStderr is set, go to a pipe the test reads.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, bool mergeStderr = false) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) return;
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) {
+      CloseHandle(inRead);
+      CloseHandle(inWrite);
+      return;
+    }
+    // The test's ends stay in the test.
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    const std::wstring path = Resolved(program);
+    std::wstring line = Quoted(path);
+    for (const auto& a : args) line += L" " + Quoted(Wide(a));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = inRead;
+    start.hStdOutput = outWrite;
+    start.hStdError = mergeStderr ? outWrite : GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info)) {
+      CloseHandle(info.hThread);
+      m_process = info.hProcess;
+      m_pid = static_cast<long>(info.dwProcessId);
+    }
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    m_in = inWrite;
+    m_out = outRead;
+  }
+  ~ChildProcess() {
+    CloseStdin();
+    if (m_process != nullptr) {
+      TerminateProcess(m_process, 128 + SIGKILL);
+      WaitForSingleObject(m_process, INFINITE);
+      CloseHandle(m_process);
+    }
+    if (m_out != nullptr) CloseHandle(m_out);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return m_process != nullptr; }
+  long Pid() const { return m_pid; }
+
+  std::string ReadLine() {
+    for (;;) {
+      const size_t nl = m_output.find('\n', m_lineStart);
+      if (nl != std::string::npos) {
+        size_t end = nl;
+        if (end > m_lineStart && m_output[end - 1] == '\r') --end;  // text-mode output
+        std::string line = m_output.substr(m_lineStart, end - m_lineStart);
+        m_lineStart = nl + 1;
+        return line;
+      }
+      if (!ReadSome()) return m_output.substr(m_lineStart);
+    }
+  }
+  bool WaitFor(const std::string& text) {
+    while (m_output.find(text) == std::string::npos)
+      if (!ReadSome()) return false;
+    return true;
+  }
+  const std::string& Output() {
+    while (ReadSome()) {
+    }
+    return m_output;
+  }
+  const std::string& OutputSoFar() const { return m_output; }
+
+  void Send(const std::string& text) {
+    DWORD written = 0;
+    if (m_in != nullptr) WriteFile(m_in, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+  void CloseStdin() {
+    if (m_in != nullptr) CloseHandle(m_in);
+    m_in = nullptr;
+  }
+  int Wait() {
+    if (m_process == nullptr) return -1;
+    WaitForSingleObject(m_process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(m_process, &code);
+    CloseHandle(m_process);
+    m_process = nullptr;
+    return static_cast<int>(code);
+  }
+  int Finish() {
+    CloseStdin();
+    return Wait();
+  }
+  // Ends the process at once with the exit code 128 + sig (see above).
+  void Signal(int sig) {
+    if (m_process != nullptr) TerminateProcess(m_process, static_cast<UINT>(128 + sig));
+  }
+  void KillHard() { Signal(SIGKILL); }
+
+ private:
+  static std::wstring Wide(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+  }
+  // A bare file name is a program beside the running one (the build puts the test programs
+  // and their helpers in one folder); any other path is taken as it is.
+  static std::wstring Resolved(const std::string& program) {
+    if (program.find_first_of("/\\") != std::string::npos) return Wide(program);
+    wchar_t self[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self, n);
+    folder.erase(folder.find_last_of(L"/\\") + 1);
+    return folder + Wide(program);
+  }
+  // One argument as the C runtime splits a command line: quoted, backslashes before a quote
+  // doubled.
+  static std::wstring Quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (const wchar_t c : arg) {
+      if (c == L'\\') {
+        ++slashes;
+        continue;
+      }
+      out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+      slashes = 0;
+      out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    return out + L"\"";
+  }
+  // Anonymous pipes have no timed read: look every few milliseconds until bytes come, the
+  // writer is gone or the wait has run out.
+  bool ReadSome() {
+    if (m_out == nullptr) return false;
+    for (int waited = 0; waited < kOutputWaitMs; waited += 5) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(m_out, nullptr, 0, nullptr, &available, nullptr)) return false;
+      if (available > 0) {
+        char buf[4096];
+        DWORD n = 0;
+        if (!ReadFile(m_out, buf, available < sizeof buf ? available : sizeof buf, &n, nullptr) || n == 0)
+          return false;
+        m_output.append(buf, n);
+        return true;
+      }
+      Sleep(5);
+    }
+    return false;
+  }
+
+  HANDLE m_process = nullptr;
+  long m_pid = -1;
+  HANDLE m_in = nullptr;
+  HANDLE m_out = nullptr;
+  std::string m_output;
+  size_t m_lineStart = 0;
+};
+#else
 // The exit code of a wait status, or 128 + the signal that ended the process.
 inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
@@ -144,6 +327,8 @@ class ChildProcess {
   size_t m_lineStart = 0;
 };
 
+#endif  // _WIN32
+
 #ifdef SUPPORT_TEST_HELPER
 // The suite's helper program (SUPPORT_TEST_HELPER, set by its CMakeLists) with a sub-command and
 // its arguments; it says when it is ready on stdout.
@@ -153,6 +338,7 @@ class Child : public ChildProcess {
 };
 #endif
 
+#ifndef _WIN32
 // Runs body in a forked child and gives its exit code, or -1 when it has not ended within
 // 20 s (it is then killed): a call that blocks fails the test instead of hanging it. Buffered
 // output is flushed before the fork and before the child ends, so each line appears once.
@@ -174,5 +360,6 @@ inline int ExitCodeWithin20s(const std::function<int()>& body) {
   waitpid(pid, nullptr, 0);
   return -1;
 }
+#endif
 
 }  // namespace testutil

@@ -1,13 +1,19 @@
 // Temporary folders for tests: made fresh under /tmp, removed when the test passed and kept when
-// it failed, so that the engineer can look at what it left. Removal never runs a shell.
+// it failed, so that the engineer can look at what it left. Removal never runs a shell. On
+// Windows the folders are made in the user's temporary folder and paths use '/' between names.
 #pragma once
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,13 +59,40 @@ inline bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// A fresh folder /tmp/<prefix>-XXXXXX (mode 0700); removed when the test has not failed.
+// Sets (or, with an empty value, removes) a variable of this process's environment.
+inline void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+// A fresh folder /tmp/<prefix>-XXXXXX (mode 0700; on Windows in the temporary folder); removed
+// when the test has not failed.
 class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "vexa-test") {
+#ifdef _WIN32
+    std::string base = std::filesystem::temp_directory_path().generic_string();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    static unsigned s_count = 0;
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+      char unique[48];
+      std::snprintf(unique, sizeof unique, "-%lx-%lx-%x", GetCurrentProcessId(), GetTickCount(), ++s_count);
+      const std::string candidate = base + "/" + prefix + unique;
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) m_path = candidate;
+    }
+    EXPECT_FALSE(m_path.empty()) << "cannot make a folder in " << base;
+#else
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     EXPECT_FALSE(m_path.empty()) << "cannot make a folder like " << pattern;
+#endif
   }
   ~TempFolder() {
     if (!m_path.empty() && !::testing::Test::HasFailure()) RemoveTree(m_path);
@@ -84,16 +117,19 @@ class TempDirTest : public ::testing::Test {
     ASSERT_FALSE(m_root.empty());
     m_work = m_root + "/work";
     m_runtime = m_root + "/rt";
-    ASSERT_EQ(mkdir(m_work.c_str(), 0700), 0);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    m_oldCwd = cwd;
-    ASSERT_EQ(chdir(m_work.c_str()), 0);
-    setenv("VEXA_RUNTIME_DIR", m_runtime.c_str(), 1);
+    std::error_code ec;
+    ASSERT_TRUE(std::filesystem::create_directory(m_work, ec)) << ec.message();
+    std::filesystem::permissions(m_work, std::filesystem::perms::owner_all, ec);
+    m_oldCwd = std::filesystem::current_path(ec).string();
+    ASSERT_FALSE(ec) << ec.message();
+    std::filesystem::current_path(m_work, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    SetEnv("VEXA_RUNTIME_DIR", m_runtime);
   }
   void TearDown() override {
-    if (!m_oldCwd.empty()) (void)chdir(m_oldCwd.c_str());
-    unsetenv("VEXA_RUNTIME_DIR");
+    std::error_code ec;
+    if (!m_oldCwd.empty()) std::filesystem::current_path(m_oldCwd, ec);
+    SetEnv("VEXA_RUNTIME_DIR", "");
     m_folder.reset();
   }
   std::string Work(const std::string& name) const { return m_work + "/" + name; }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#ifndef _WIN32
 #include "smph_storm.h"
+#endif
 #include "support/fifo.h"
 #include "support/inifile.h"
 #include "support/logfile.h"
@@ -35,7 +37,7 @@ void WaitForLine() {
 int Usage() {
   std::fprintf(stderr,
                "usage: support_test_helper "
-               "smph-hold|smph-try|smph-release|smph-storm|map-open|log-claim|ini-write|fifo-put|fifo-get ...\n");
+               "smph-hold|smph-try|smph-wait|smph-release|smph-storm|map-open|log-claim|ini-write|fifo-put|fifo-get ...\n");
   return 2;
 }
 
@@ -61,6 +63,16 @@ int main(int argc, char** argv) {
     if (result == platform::kWaitObject0) smph.Unlock();
     return 0;
   }
+  if (cmd == "smph-wait" && argc == 3) {  // say so, then wait for it without a limit
+    SmphCtrl smph;
+    if (!smph.Create(argv[2])) return 1;
+    Say("waiting");
+    const uint32_t result = smph.Lock(platform::kInfinite);
+    std::snprintf(line, sizeof line, "result=%u", result);
+    Say(line);
+    if (result == platform::kWaitObject0) smph.Unlock();
+    return 0;
+  }
   if (cmd == "smph-release" && argc == 3) {  // give it back without having taken it
     SmphCtrl smph;
     if (!smph.Create(argv[2])) return 1;
@@ -68,8 +80,10 @@ int main(int argc, char** argv) {
     Say(line);
     return 0;
   }
+#ifndef _WIN32
   if (cmd == "smph-storm" && argc == 6)  // one kill-storm worker (see smph_storm.h)
     return storm::RunWorker(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+#endif
   if (cmd == "map-open" && argc == 4) {  // report created/size/first byte, then mark byte 0
     MapFile map;
     if (!map.Open(argv[2], std::atoi(argv[3]))) return 1;

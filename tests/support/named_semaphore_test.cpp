@@ -1,7 +1,9 @@
 // The named semaphore between real processes: release by another process, timed waits against
 // a live taker, a taker whose pid was recycled, and a kill storm on many processes and threads.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#ifndef _WIN32
 #include "smph_storm.h"
+#endif
 #include "support/platform/named_semaphore.h"
 #include "support/smphctrl.h"
 #include "tests/common/child_process.h"
@@ -35,6 +39,29 @@ TEST_F(NamedSemaphoreTest, AnotherProcessMayReleaseItOnce) {
   EXPECT_TRUE(mine.Unlock());
 }
 
+// A process killed while it holds the semaphore, and one killed while it waits for it: the
+// holder's take is given up, the waiter leaves no take behind, and the next taker gets in.
+TEST_F(NamedSemaphoreTest, HolderOrWaiterKilledHardLeavesTheSemaphoreUsable) {
+  Child holder({"smph-hold", "Kill(1)Smph"});
+  ASSERT_EQ(holder.ReadLine(), "held");
+  Child waiter({"smph-wait", "Kill(1)Smph"});
+  ASSERT_EQ(waiter.ReadLine(), "waiting");
+  SmphCtrl mine;
+  ASSERT_TRUE(mine.Create("Kill(1)Smph"));
+  EXPECT_EQ(mine.Lock(0), platform::kWaitTimeout);
+  waiter.KillHard();
+  EXPECT_EQ(waiter.Wait(), 128 + SIGKILL);
+  holder.KillHard();
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+  ASSERT_EQ(mine.Lock(20000), platform::kWaitObject0);
+  Child next({"smph-try", "Kill(1)Smph", "0"});
+  EXPECT_EQ(next.ReadLine(), "result=" + std::to_string(platform::kWaitTimeout));
+  EXPECT_EQ(next.Finish(), 0);
+  EXPECT_TRUE(mine.Unlock());
+  Child after({"smph-try", "Kill(1)Smph", "20000"});
+  EXPECT_EQ(after.ReadLine(), "result=" + std::to_string(platform::kWaitObject0));
+}
+
 // A taker that stays alive is never taken over, and the wait ends at its time-out, not before,
 // including time-outs beyond a second and waits that last over several liveness checks.
 TEST_F(NamedSemaphoreTest, TimedWaitAgainstALiveTakerEndsAtItsTimeOut) {
@@ -53,6 +80,8 @@ TEST_F(NamedSemaphoreTest, TimedWaitAgainstALiveTakerEndsAtItsTimeOut) {
   EXPECT_EQ(mine.Lock(5000), platform::kWaitObject0);
 }
 
+#ifndef _WIN32
+// The taker record lives in the object file of the Linux namespace.
 // The taker is recorded with its start time: a live process that merely has the recorded pid
 // (a recycled pid) does not hold the semaphore. The test rewrites the recorded start time in
 // the object file (payload after the 64-byte header, layout in named_semaphore.h).
@@ -77,6 +106,10 @@ TEST_F(NamedSemaphoreTest, TakerWithARecycledPidIsTakenOver) {
   EXPECT_TRUE(mine.Unlock());
 }
 
+#endif  // _WIN32
+
+#ifndef _WIN32
+// The storm's driver starts and kills its workers with the POSIX process calls.
 // Four processes of four threads update a shared counter under the semaphore while a driver
 // kills a whole process every 50..250 ms (half of the time the one inside) and starts it
 // again. The survivors must never stop for long (a recovery bound of 100 liveness checks,
@@ -97,5 +130,7 @@ TEST_F(NamedSemaphoreTest, KillStormNeitherStopsTheSurvivorsNorLosesAnUpdate) {
   EXPECT_GE(result.holderKills, 1u);  // half of the kills aim at the taker's process
   EXPECT_GT(result.updates, result.kills);
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/platform/profile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,13 @@
 #include "support/platform/file.h"
 #include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
+
+#ifdef _WIN32
+// <windows.h>, which the test helpers include there, renames these to its own A/W functions.
+#undef GetPrivateProfileString
+#undef GetPrivateProfileInt
+#undef WritePrivateProfileString
+#endif
 
 namespace {
 
@@ -167,6 +175,8 @@ TEST_F(ProfileTest, ConcurrentWritersInTwoProcessesLoseNoKey) {
   ExpectNoKeyLost(Work("shared.ini"), Work("shared.ini"));
 }
 
+#ifndef _WIN32
+// Symbolic links to folders, FIFOs and /dev/zero: cases of the POSIX file system.
 // One INI reached through a linked folder by a relative path and through its real folder by an
 // absolute one: the writers still take one lock (no key is lost), and that lock lives in the
 // runtime folder, not beside the INI.
@@ -191,6 +201,8 @@ TEST_F(ProfileTest, WriteRefusesALinkedLockFolder) {
   EXPECT_FALSE(testutil::Exists(Work("t.ini")));
   EXPECT_TRUE(std::filesystem::is_empty(Work("elsewhere")));
 }
+
+#endif  // _WIN32
 
 TEST_F(ProfileTest, SurvivesHostileFiles) {
   const std::string path = Work("junk.ini");
@@ -218,6 +230,8 @@ TEST_F(ProfileTest, SurvivesHostileFiles) {
   EXPECT_EQ(platform::GetPrivateProfileString("A", "k", "", big.data(), 200000, path.c_str()), 100000u);
 }
 
+#ifndef _WIN32
+// FIFOs, links to devices, forked children and permission bits: cases of the POSIX file system.
 // Names that are not regular files: a FIFO, a link to one, a folder, a link to /dev/zero.
 class HostileProfileTest : public ProfileTest {
  protected:
@@ -298,6 +312,8 @@ TEST_F(ProfileTest, NewFilesGetTheUmaskModeAndExistingFilesKeepTheirs) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
+
+#endif  // _WIN32
 
 struct HexCase {
   const char* value;  // nullptr: key missing

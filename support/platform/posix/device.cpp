@@ -127,7 +127,7 @@ bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMappin
     }
     mapping->base = base;
     mapping->bytes = bytes;
-    mapping->fd = fd;
+    mapping->handle = fd;
     if (error) *error = 0;
     return true;
   }
@@ -137,7 +137,7 @@ bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMappin
 void UnmapDeviceFile(DeviceFileMapping* mapping) {
   if (!mapping) return;
   if (mapping->base) munmap(mapping->base, mapping->bytes);
-  if (mapping->fd >= 0) close(mapping->fd);
+  if (mapping->handle >= 0) close(static_cast<int>(mapping->handle));
   *mapping = DeviceFileMapping();
 }
 
@@ -198,8 +198,8 @@ bool CloseDevice(DeviceHandle handle) {
   OpenDevice* dev = FromHandle(handle);
   if (!dev) return Fail(EBADF);
   // The descriptor is closed here, so its error can be reported.
-  const int fd = dev->mapping.fd;
-  dev->mapping.fd = -1;
+  const int fd = static_cast<int>(dev->mapping.handle);
+  dev->mapping.handle = -1;
   UnmapDeviceFile(&dev->mapping);
   const int rc = close(fd);
   const int e = errno;
@@ -211,7 +211,7 @@ bool CloseDevice(DeviceHandle handle) {
 
 unsigned DeviceHandleValue(DeviceHandle handle) {
   const OpenDevice* dev = FromHandle(handle);
-  return dev ? static_cast<unsigned>(dev->mapping.fd) : 0u;
+  return dev ? static_cast<unsigned>(dev->mapping.handle) : 0u;
 }
 
 bool ReadDevice(DeviceHandle handle, void* buffer, int64_t bytes, int64_t byteOffset) {

@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 
+int Fd(intptr_t socket) { return static_cast<int>(socket); }
+
 bool Fail(int error) {
   SetLastError(error);
   return false;
@@ -74,15 +76,15 @@ bool LocalSocket::Connect(const std::string& path) {
     close(fd);
     return Fail(e);
   }
-  m_fd = fd;
+  m_socket = fd;
   return true;
 }
 
 bool LocalSocket::SendAll(const void* data, size_t bytes) {
-  if (m_fd == -1) return Fail(EBADF);
+  if (m_socket == -1) return Fail(EBADF);
   const char* p = static_cast<const char*>(data);
   while (bytes > 0) {
-    const ssize_t n = send(m_fd, p, bytes, MSG_NOSIGNAL);
+    const ssize_t n = send(Fd(m_socket), p, bytes, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno);
@@ -94,18 +96,18 @@ bool LocalSocket::SendAll(const void* data, size_t bytes) {
 }
 
 bool LocalSocket::ShutdownSend() {
-  if (m_fd == -1) return Fail(EBADF);
-  if (shutdown(m_fd, SHUT_WR) != 0) return Fail(errno);
+  if (m_socket == -1) return Fail(EBADF);
+  if (shutdown(Fd(m_socket), SHUT_WR) != 0) return Fail(errno);
   return true;
 }
 
 bool LocalSocket::ReceiveAll(std::string* out, size_t maxBytes, int timeoutMs) {
   out->clear();
-  if (m_fd == -1) return Fail(EBADF);
+  if (m_socket == -1) return Fail(EBADF);
   char buffer[4096];
   for (;;) {
-    if (!WaitReadable(m_fd, timeoutMs)) return false;
-    const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+    if (!WaitReadable(Fd(m_socket), timeoutMs)) return false;
+    const ssize_t n = recv(Fd(m_socket), buffer, sizeof buffer, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno);
@@ -120,9 +122,9 @@ bool LocalSocket::ReceiveAll(std::string* out, size_t maxBytes, int timeoutMs) {
 }
 
 void LocalSocket::Close() {
-  if (m_fd == -1) return;
-  close(m_fd);
-  m_fd = -1;
+  if (m_socket == -1) return;
+  close(Fd(m_socket));
+  m_socket = -1;
 }
 
 bool LocalListener::Listen(const std::string& path) {
@@ -149,25 +151,25 @@ bool LocalListener::Listen(const std::string& path) {
     unlink(path.c_str());
     return Fail(e);
   }
-  m_fd = fd;
+  m_socket = fd;
   m_path = path;
   return true;
 }
 
 bool LocalListener::Accept(LocalSocket* client, int timeoutMs) {
   client->Close();
-  if (m_fd == -1) return Fail(EBADF);
-  if (!WaitReadable(m_fd, timeoutMs)) return false;
-  const int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (m_socket == -1) return Fail(EBADF);
+  if (!WaitReadable(Fd(m_socket), timeoutMs)) return false;
+  const int fd = accept4(Fd(m_socket), nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return Fail(errno);
-  client->m_fd = fd;
+  client->m_socket = fd;
   return true;
 }
 
 void LocalListener::Close() {
-  if (m_fd == -1) return;
-  close(m_fd);
-  m_fd = -1;
+  if (m_socket == -1) return;
+  close(Fd(m_socket));
+  m_socket = -1;
   unlink(m_path.c_str());
   m_path.clear();
 }

@@ -32,8 +32,8 @@ bool LockFile::Acquire(const char* path) { return Take(path, true, nullptr); }
 
 bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   if (holderPid != nullptr) *holderPid = 0;
-  if (m_fd != -1 || path == nullptr || path[0] == '\0') {
-    SetLastError(m_fd != -1 ? EBUSY : EINVAL);
+  if (m_handle != -1 || path == nullptr || path[0] == '\0') {
+    SetLastError(m_handle != -1 ? EBUSY : EINVAL);
     return false;
   }
   // Never through a symbolic link (ELOOP): a link planted at path would have this process
@@ -58,15 +58,16 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
     SetLastError(e);
     return false;
   }
-  m_fd = fd;
+  m_handle = fd;
   return true;
 }
 
 void LockFile::Release() {
-  if (m_fd == -1) return;
-  (void)!ftruncate(m_fd, 0);
-  close(m_fd);
-  m_fd = -1;
+  if (m_handle == -1) return;
+  const int fd = static_cast<int>(m_handle);
+  (void)!ftruncate(fd, 0);
+  close(fd);
+  m_handle = -1;
 }
 
 long CurrentProcessId() { return static_cast<long>(getpid()); }

@@ -1,6 +1,6 @@
+// The private-profile engine, the same on every system: the text rules and the locked
+// read-modify-write over the platform's files, lock files and folder identities.
 #include "support/platform/profile.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "support/ini_syntax.h"
 #include "support/platform/error.h"
 #include "support/platform/file.h"
+#include "support/platform/folder_identity.h"
 #include "support/platform/lock_file.h"
 #include "support/platform/runtime_dir.h"
 
@@ -41,6 +42,13 @@ void ForEachSpan(std::string_view text, F&& f) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// What ends a folder's part of a path: '/', and on Windows '\\' too.
+#ifdef _WIN32
+constexpr char kFolderSeparators[] = "/\\";
+#else
+constexpr char kFolderSeparators[] = "/";
+#endif
+
 // Longest profile file name that its lock's name shows as it is.
 constexpr size_t kMaxShownName = 200;
 
@@ -55,16 +63,13 @@ bool ReplaceProfile(const std::string& target, std::string_view section, std::st
 }
 
 // The lock of the profile at `target`, in the runtime folder's lock folder. It is named for the
-// folder entry that a write replaces: the device and inode of the profile's folder (a missing
-// folder fails) and the file name, so every path to that entry - relative or absolute, through
+// folder entry that a write replaces: the identity of the profile's folder (a missing folder
+// fails; on Linux its device and inode) and the file name, so every path to that entry - relative or absolute, through
 // a linked folder - meets the same lock, whether or not the profile exists yet.
 bool ProfileLockPath(const std::string& target, std::string* out) {
-  const std::string name = target.substr(target.rfind('/') + 1);
-  struct stat st {};
-  if (stat(FolderOf(target).c_str(), &st) != 0) {
-    SetLastError(errno);
-    return false;
-  }
+  const std::string name = target.substr(target.find_last_of(kFolderSeparators) + 1);
+  FolderIdentity folder;
+  if (!IdentifyFolder(FolderOf(target), &folder)) return false;
   std::string dir;
   if (!LockDir(dir)) return false;
   // A name too long to stand in a file name beside the numbers goes by its FNV-1a hash.
@@ -77,8 +82,8 @@ bool ProfileLockPath(const std::string& target, std::string* out) {
     shown = hex;
   }
   char numbers[48];
-  std::snprintf(numbers, sizeof numbers, "/ini.%llx.%llx.", static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
+  std::snprintf(numbers, sizeof numbers, "/ini.%llx.%llx.", static_cast<unsigned long long>(folder.volume),
+                static_cast<unsigned long long>(folder.index));
   *out = dir + numbers + shown;
   return true;
 }

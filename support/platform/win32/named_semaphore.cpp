@@ -1,0 +1,158 @@
+#include "support/platform/named_semaphore.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "support/platform/clock.h"
+#include "support/platform/error.h"
+#include "support/platform/process.h"
+#include "support/platform/runtime_dir.h"
+#include "support/platform/win32/system.h"
+#include "support/platform/win32/system_error.h"
+
+// The semaphore is the system's own named semaphore (maximum and initial count 1), so anything
+// that opens the name with CreateSemaphore shares it. The system does not tell who took a
+// semaphore, so the taker also records its identity - pid in the low half, the low 32 bits of
+// its creation time in the high half - in a holder word: a named mapping "<name>.holder".
+//
+// A waiter waits on the semaphore in slices of kHolderCheckMs. When a slice runs out it reads
+// the holder word; a taker that no longer exists (TerminateProcess while holding) is replaced
+// by exactly one waiter, which swaps the dead identity for its own and so inherits the count
+// the dead one never gave back. A process killed while waiting leaves nothing behind: the
+// system never hands a dead waiter the count.
+// A taker killed between its wait and the store of its identity (or a releaser killed between
+// clearing the word and releasing the count) leaves the count taken and the word 0. A word
+// that stays 0 for kOrphanMs while the count stays taken is such an orphan and is taken over
+// the same way.
+namespace platform {
+
+struct NamedSemaphore::State {
+  HANDLE semaphore = nullptr;
+  std::atomic<uint64_t>* holder = nullptr;
+};
+
+namespace {
+
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+constexpr uint64_t kOrphanMs = 20 * kHolderCheckMs;
+
+uint64_t Self() {
+  static const uint64_t self = [] {
+    ProcessIdentity identity;
+    const uint64_t start = SelfIdentity(&identity) ? (identity.startTime & 0xFFFFFFFFu) : 0;
+    return (start << 32) | GetCurrentProcessId();
+  }();
+  return self;
+}
+
+// True when the taker recorded in `holder` no longer exists: its pid is gone or belongs to a
+// process with another creation time.
+bool HolderGone(uint64_t holder) {
+  const auto pid = static_cast<int32_t>(holder & 0xFFFFFFFFu);
+  const uint64_t start = holder >> 32;
+  uint64_t now = 0;
+  if (ProcessStartTime(pid, &now)) return start != 0 && (now & 0xFFFFFFFFu) != start;
+  return !IsProcessAlive(pid, 0);  // not running: gone, unless the system cannot tell
+}
+
+}  // namespace
+
+bool NamedSemaphore::Open(const char* name) {
+  if (m_state != nullptr) {
+    SetLastError(EBUSY);
+    return false;
+  }
+  std::wstring wide;
+  if (name == nullptr || !ValidObjectName(name) || !win32::Widen(name, wide)) {
+    SetLastError(EINVAL);
+    return false;
+  }
+  HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, wide.c_str());
+  if (semaphore == nullptr) {
+    const DWORD error = GetLastError();
+    SetLastError(error == ERROR_INVALID_HANDLE ? EEXIST : win32::ErrnoOf(error));  // a mapping's name
+    return false;
+  }
+  void* payload = nullptr;
+  size_t size = 0;
+  bool created = false;
+  const std::string holderName = std::string(name) + ".holder";
+  if (!detail::OpenObject(holderName.c_str(), detail::ObjectType::kMapping, sizeof(uint64_t), nullptr, m_handle,
+                          &payload, &size, &created)) {
+    CloseHandle(semaphore);
+    return false;
+  }
+  m_state = new State{semaphore, static_cast<std::atomic<uint64_t>*>(payload)};
+  return true;
+}
+
+uint32_t NamedSemaphore::Wait(uint32_t ms) {
+  if (m_state == nullptr) {
+    SetLastError(EBADF);
+    return kWaitFailed;
+  }
+  const uint64_t start = MonotonicNs();
+  const uint64_t deadline = ms == kInfinite ? UINT64_MAX : start + uint64_t{ms} * 1000000u;
+  uint64_t zeroSince = 0;  // when the count was first seen taken with an empty holder word
+  for (;;) {
+    uint64_t now = MonotonicNs();
+    const uint64_t left = deadline > now ? (deadline - now + 999999u) / 1000000u : 0;
+    const DWORD slice = static_cast<DWORD>(left < kHolderCheckMs ? left : kHolderCheckMs);
+    const DWORD result = WaitForSingleObject(m_state->semaphore, slice);
+    if (result == WAIT_OBJECT_0) {
+      m_state->holder->store(Self(), std::memory_order_release);
+      return kWaitObject0;
+    }
+    if (result != WAIT_TIMEOUT) {
+      win32::FailFromSystem();
+      return kWaitFailed;
+    }
+    now = MonotonicNs();
+    uint64_t holder = m_state->holder->load(std::memory_order_acquire);
+    if (holder != 0) {
+      zeroSince = 0;
+      // Exactly one waiter replaces the dead identity; the others see a live taker again.
+      if (HolderGone(holder) && m_state->holder->compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
+        return kWaitObject0;
+    } else if (zeroSince == 0) {
+      zeroSince = now;
+    } else if (now - zeroSince >= kOrphanMs * 1000000u &&
+               m_state->holder->compare_exchange_strong(holder, Self(), std::memory_order_acq_rel)) {
+      return kWaitObject0;
+    }
+    if (now >= deadline) return kWaitTimeout;
+  }
+}
+
+bool NamedSemaphore::Release() {
+  if (m_state == nullptr) {
+    SetLastError(EBADF);
+    return false;
+  }
+  // The word is cleared first: a new taker writes its own identity after its wait.
+  const uint64_t old = m_state->holder->exchange(0, std::memory_order_acq_rel);
+  if (!ReleaseSemaphore(m_state->semaphore, 1, nullptr)) {
+    const DWORD error = GetLastError();
+    if (old != 0) {
+      uint64_t empty = 0;
+      m_state->holder->compare_exchange_strong(empty, old, std::memory_order_acq_rel);
+    }
+    SetLastError(error == ERROR_TOO_MANY_POSTS ? EOVERFLOW : win32::ErrnoOf(error));
+    return false;
+  }
+  return true;
+}
+
+void NamedSemaphore::Close() {
+  if (m_state == nullptr) return;
+  CloseHandle(m_state->semaphore);
+  delete m_state;
+  m_state = nullptr;
+  detail::CloseObject(m_handle);
+}
+
+}  // namespace platform
