@@ -3,7 +3,8 @@
 # runs the main job (`main`), every test (`test`), the test suite under ASan+UBSan (`sanitize`),
 # the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz target for a
 # number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`) or the
-# named-semaphore kill storm for minutes (`soak [seconds]`, default 300).
+# named-semaphore kill storm for minutes (`soak [seconds]`, default 300), or the Windows DLLs and
+# programs cross-built with mingw-w64 and their tests run under Wine (`windows`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,27 @@ setup() {
   if ((${#missing[@]})); then
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# The Windows build: mingw-w64 for both bitnesses and Wine with its 32-bit half (i386 multiarch).
+windows_packages=(cmake ninja-build googletest mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+                  wine wine64 wine32:i386)
+
+setup_windows() {
+  local missing=() sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "adding the i386 architecture (for wine32)"
+    $sudo dpkg --add-architecture i386
+  fi
+  for p in "${windows_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -87,8 +109,25 @@ case "${1:-}" in
     cmake --build build-soak -j "$(nproc)" --target smph_soak
     exec build-soak/bin/smph_soak "${2:-300}"
     ;;
+  windows)
+    setup_windows
+    # One Wine prefix per build folder, made on first use; no Wine messages in the test output.
+    export WINEDEBUG=-all
+    for bits in 64 32; do
+      if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
+      build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
+      # One at a time: named objects are the system's, shared by every process of the Wine
+      # prefix, and tests of different cases use the same names.
+      WINEPREFIX="$PWD/build-win$bits/wine" ctest --test-dir build-win$bits -j 1 --output-on-failure --timeout 300
+    done
+    # The example application on both systems: the Windows log must equal the Linux one.
+    setup
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build -j "$(nproc)" --target vexa-sim dio_example VX20Mst
+    WINEPREFIX="$PWD/build-win64/wine" tools/windows-dio.sh build build-win64
+    ;;
   *)
-    echo "usage: tools/dev.sh main|test|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]" >&2
+    echo "usage: tools/dev.sh main|test|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]|windows" >&2
     exit 2
     ;;
 esac

@@ -7,6 +7,9 @@
 // file name is matched regardless of letter case, as on the home platform (an exact spelling
 // first), so "vx20mst" finds libVX20Mst.so. Never the current directory: names containing '/'
 // are refused.
+// Windows: the file is <X>.dll (the system matches letter case itself) in (1), (2) and the
+// program-relative folders, then the system's own search without the current folder; names
+// containing '\' are refused too. LoaderFolders are the system folder and those of PATH.
 #pragma once
 
 #include <string>

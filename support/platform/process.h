@@ -8,7 +8,8 @@ namespace platform {
 
 struct ProcessIdentity {
   int32_t pid = 0;
-  uint64_t startTime = 0;  // clock ticks after boot at which it started (Windows: creation time)
+  // Clock ticks after boot at which it started (Windows: milliseconds since 2020 of its creation).
+  uint64_t startTime = 0;
 };
 
 // Start time of the running process `pid`. False when there is no such process, when it has

@@ -8,7 +8,17 @@ namespace {
 
 enum class State { kRunning, kGone, kUnknown };
 
-// Whether `pid` runs and its creation time (100 ns units since 1601). A process that has ended
+// Start times are milliseconds since 2020-01-01 (UTC) of the creation time: small like Linux's
+// ticks after boot (packed words such as the log's slot owners keep 42 bits of them), and
+// exactly the same on every reading, unlike a time after boot derived from the tick count.
+constexpr uint64_t kEpochMs = 13222310400000u;  // 2020-01-01 in milliseconds since 1601
+
+uint64_t StartTimeOf(const FILETIME& created) {
+  const uint64_t ms = ((static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime) / 10000u;
+  return ms > kEpochMs ? ms - kEpochMs : 0;
+}
+
+// Whether `pid` runs and its start time. A process that has ended
 // but whose object someone still holds open is gone, like a zombie on Linux.
 State ReadProcess(int32_t pid, uint64_t* startTime) {
   if (pid <= 0) return State::kGone;
@@ -23,7 +33,7 @@ State ReadProcess(int32_t pid, uint64_t* startTime) {
   } else if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     state = State::kGone;  // ended with the exit code STILL_ACTIVE
   } else if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-    *startTime = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    *startTime = StartTimeOf(created);
     state = State::kRunning;
   }
   CloseHandle(process);
@@ -43,7 +53,7 @@ bool SelfIdentity(ProcessIdentity* self) {
   static const uint64_t start = [] {
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return uint64_t{0};
-    return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return StartTimeOf(created);
   }();
   if (start == 0) return false;
   self->pid = static_cast<int32_t>(GetCurrentProcessId());

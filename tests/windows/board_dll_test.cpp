@@ -1,0 +1,47 @@
+// The board DLLs of this build (VEXA_BOARD_DLLS, comma-separated), each loaded by its bare name
+// in lower case as a Kind of Vexa.ini may spell it, through the platform layer's search.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/platform/dynlib.h"
+
+namespace {
+
+std::vector<std::string> BoardDlls() {
+  std::vector<std::string> names;
+  std::stringstream list(VEXA_BOARD_DLLS);
+  for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+  return names;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(WinBoardDlls, LoadByNameAndTellTheirIdentity) {
+  const std::vector<std::string> names = BoardDlls();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    void* library = platform::LoadLibraryByName(Lower(name).c_str());
+    ASSERT_NE(library, nullptr) << platform::LastLoadError();
+    auto dllName = reinterpret_cast<int (*)(char*)>(platform::GetProcAddress(library, "VX_dllname"));
+    auto maxLine = reinterpret_cast<int (*)()>(platform::GetProcAddress(library, "VX_maxline"));
+    ASSERT_NE(dllName, nullptr);
+    ASSERT_NE(maxLine, nullptr);
+    char text[256] = {};
+    dllName(text);
+    EXPECT_EQ(std::string(text), name + ".dll");
+    EXPECT_GE(maxLine(), 1);
+    EXPECT_EQ(platform::GetProcAddress(library, "VX_no_such_function"), nullptr);
+    platform::FreeLibrary(library);
+  }
+}
+
+}  // namespace
