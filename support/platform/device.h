@@ -1,7 +1,8 @@
 // Board devices, shaped like the Windows device calls the board libraries make. A device path
 // "\\.\NAME" names the virtual board device file <runtime dir>/dev/NAME; the driver behind the
 // calls is the device emulation of support/wire/device_image.h, run in the calling process on
-// the shared mapping of that file.
+// the shared mapping of that file. On Windows the path reaches the board's real driver, and the
+// virtual device only when VEXA_VIRTUAL_DEVICE=1 is set (support/README.md).
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,9 @@
 // symbolic link as the folder is followed only when the link itself belongs to this user (a
 // link that another user planted in /dev/shm is refused); its target is then checked as above.
 //
+// On Windows: $VEXA_RUNTIME_DIR, else "vexa" in the user's temporary folder (see
+// support/README.md); the named objects are the system's own there.
+//
 // Layout: <runtime>/obj/<name> named objects, <runtime>/obj.lock the namespace lock,
 // <runtime>/dev/<NAME> virtual board devices, <runtime>/lock/ the locks of profile (INI) writes
 // (profile.h), <runtime>/vexa-sim.lock and vexa-sim.sock of the link simulator. obj/, dev/ and

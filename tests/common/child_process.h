@@ -137,6 +137,15 @@ class ChildProcess {
     CloseStdin();
     return Wait();
   }
+  bool Exited(int* code) {
+    if (m_process == nullptr || WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0) return false;
+    DWORD exitCode = 0;
+    GetExitCodeProcess(m_process, &exitCode);
+    CloseHandle(m_process);
+    m_process = nullptr;
+    *code = static_cast<int>(exitCode);
+    return true;
+  }
   // Ends the process at once with the exit code 128 + sig (see above).
   void Signal(int sig) {
     if (m_process != nullptr) TerminateProcess(m_process, static_cast<UINT>(128 + sig));
@@ -302,6 +311,14 @@ class ChildProcess {
   int Finish() {
     CloseStdin();
     return Wait();
+  }
+  // True once the process has ended, without waiting: *code as Wait gives it (it is reaped).
+  bool Exited(int* code) {
+    int status = 0;
+    if (m_pid <= 0 || waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+    m_pid = -1;
+    *code = ExitCodeOf(status);
+    return true;
   }
   void Signal(int sig) {
     if (m_pid > 0) kill(m_pid, sig);

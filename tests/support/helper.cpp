@@ -5,9 +5,7 @@
 #include <cstring>
 #include <string>
 
-#ifndef _WIN32
 #include "smph_storm.h"
-#endif
 #include "support/fifo.h"
 #include "support/inifile.h"
 #include "support/logfile.h"
@@ -80,10 +78,8 @@ int main(int argc, char** argv) {
     Say(line);
     return 0;
   }
-#ifndef _WIN32
   if (cmd == "smph-storm" && argc == 6)  // one kill-storm worker (see smph_storm.h)
     return storm::RunWorker(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
-#endif
   if (cmd == "map-open" && argc == 4) {  // report created/size/first byte, then mark byte 0
     MapFile map;
     if (!map.Open(argv[2], std::atoi(argv[3]))) return 1;

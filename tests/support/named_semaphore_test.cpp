@@ -11,9 +11,7 @@
 #include <string>
 #include <thread>
 
-#ifndef _WIN32
 #include "smph_storm.h"
-#endif
 #include "support/platform/named_semaphore.h"
 #include "support/smphctrl.h"
 #include "tests/common/child_process.h"
@@ -108,8 +106,6 @@ TEST_F(NamedSemaphoreTest, TakerWithARecycledPidIsTakenOver) {
 
 #endif  // _WIN32
 
-#ifndef _WIN32
-// The storm's driver starts and kills its workers with the POSIX process calls.
 // Four processes of four threads update a shared counter under the semaphore while a driver
 // kills a whole process every 50..250 ms (half of the time the one inside) and starts it
 // again. The survivors must never stop for long (a recovery bound of 100 liveness checks,
@@ -130,7 +126,5 @@ TEST_F(NamedSemaphoreTest, KillStormNeitherStopsTheSurvivorsNorLosesAnUpdate) {
   EXPECT_GE(result.holderKills, 1u);  // half of the kills aim at the taker's process
   EXPECT_GT(result.updates, result.kills);
 }
-
-#endif  // _WIN32
 
 }  // namespace

@@ -132,6 +132,10 @@ TEST_F(ProfileTest, WritesChangeOnlyWhatTheyMust) {
       {"[A]\nk=1\n", "A", "k", "22", "[A]\nk=22\n"},
       {"top=1\r\n[A]\r\n[A]\r\nk=1\r\n", "A", "k", "2", "top=1\r\n[A]\r\nk=2\r\n[A]\r\nk=1\r\n"},
       {"\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2", "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+      // CP932 text goes through as bytes, trail bytes equal to a backslash or ']' included.
+      {"[A]\r\n; \x83\x52\x83\x81\x83\x93\x83\x67\r\n", "A", "Title", "\x95\x5C\x8E\xA6",
+       "[A]\r\nTitle=\x95\x5C\x8E\xA6\r\n; \x83\x52\x83\x81\x83\x93\x83\x67\r\n"},
+      {"[A]\r\nTitle=\x95\x5C\r\n", "a", "title", "\x83\x5D", "[A]\r\nTitle=\x83\x5D\r\n"},
   };
   for (const auto& c : cases) {
     const std::string path = Work("w.ini");

@@ -1,21 +1,15 @@
 #include "smph_storm.h"
 
-#include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <thread>
 
 #include "support/platform/clock.h"
 #include "support/platform/named_mapping.h"
 #include "support/platform/named_semaphore.h"
-
-extern char** environ;
+#include "tests/common/child_process.h"
 
 namespace storm {
 
@@ -57,9 +51,9 @@ void WorkerLoop(platform::NamedSemaphore& smph, Ledger& ledger, int slot) {
     Repair(ledger, counter);
     const uint64_t n = counter >> 8;
     if (RecordedSum(ledger) != n) ledger.violations.fetch_add(1, std::memory_order_relaxed);
-    sched_yield();  // widen the window another holder would hit
+    std::this_thread::yield();  // widen the window another holder would hit
     ledger.counter = ((n + 1) << 8) | static_cast<uint64_t>(slot);
-    sched_yield();  // a kill here leaves the update for the next holder to record
+    std::this_thread::yield();  // a kill here leaves the update for the next holder to record
     const uint64_t done = ledger.records[slot].load(std::memory_order_relaxed) >> 32;
     ledger.records[slot].store(((done + 1) << 32) | ((n + 1) & kLow32), std::memory_order_relaxed);
     const uint64_t killedAt = ledger.killedAtNs.load(std::memory_order_relaxed);
@@ -78,19 +72,15 @@ uint64_t Us(Clock::duration d) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
 }
 
-pid_t Spawn(const Options& options, int process) {
-  std::vector<std::string> args = {options.worker,
-                                   "smph-storm",
-                                   options.smphName,
-                                   options.ledgerName,
-                                   std::to_string(process * options.threads),
-                                   std::to_string(options.threads)};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, options.worker.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+using Worker = std::unique_ptr<testutil::ChildProcess>;
+
+// A worker process, or none when it cannot be started.
+Worker Spawn(const Options& options, int process) {
+  const std::vector<std::string> args = {"smph-storm", options.smphName, options.ledgerName,
+                                         std::to_string(process * options.threads), std::to_string(options.threads)};
+  auto worker = std::make_unique<testutil::ChildProcess>(options.worker, args);
+  if (!worker->Started()) worker.reset();
+  return worker;
 }
 
 }  // namespace
@@ -126,10 +116,10 @@ Result Run(const Options& options) {
   }
   auto& ledger = *static_cast<Ledger*>(map.View());
 
-  std::vector<pid_t> workers(static_cast<size_t>(options.processes), -1);
+  std::vector<Worker> workers(static_cast<size_t>(options.processes));
   for (int p = 0; p < options.processes; ++p) {
     workers[static_cast<size_t>(p)] = Spawn(options, p);
-    if (workers[static_cast<size_t>(p)] <= 0) result.error = "cannot start " + options.worker;
+    if (!workers[static_cast<size_t>(p)]) result.error = "cannot start " + options.worker;
   }
 
   std::mt19937 random(options.seed);
@@ -165,11 +155,11 @@ Result Run(const Options& options) {
           "no update for " + std::to_string(stall / 1000) + " ms after " + std::to_string(result.kills) + " kills";
       break;
     }
-    for (pid_t& pid : workers) {
-      int status = 0;
-      if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-        result.error = "a worker ended on its own (status " + std::to_string(status) + ")";
-        pid = -1;
+    for (Worker& worker : workers) {
+      int code = 0;
+      if (worker && worker->Exited(&code)) {
+        result.error = "a worker ended on its own (exit code " + std::to_string(code) + ")";
+        worker.reset();
       }
     }
     if (!result.error.empty() || now >= end) break;
@@ -179,9 +169,9 @@ Result Run(const Options& options) {
     const uint32_t inside = ledger.occupant.load(std::memory_order_relaxed);
     int victim = std::uniform_int_distribution<int>(0, options.processes - 1)(random);
     if (inside != 0 && (random() & 1) != 0) victim = static_cast<int>(inside - 1) / options.threads;
-    pid_t& pid = workers[static_cast<size_t>(victim)];
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    Worker& worker = workers[static_cast<size_t>(victim)];
+    worker->KillHard();
+    worker->Wait();
     // Updates finished before the death do not end its recovery: the clock starts now.
     ledger.killedAtNs.store(platform::MonotonicNs(), std::memory_order_relaxed);
     // Nobody else can have entered yet if it died inside: the occupant still names its slot.
@@ -191,8 +181,8 @@ Result Run(const Options& options) {
     if (holder) ++result.holderKills;
     recovering = true;
     holderKilled = holder;
-    pid = Spawn(options, victim);
-    if (pid <= 0) result.error = "cannot start " + options.worker;
+    worker = Spawn(options, victim);
+    if (!worker) result.error = "cannot start " + options.worker;
     nextKill = Clock::now() + pause();
   }
 
@@ -201,21 +191,18 @@ Result Run(const Options& options) {
   ledger.stop.store(1, std::memory_order_relaxed);
   const Clock::time_point stopBy =
       Clock::now() + std::chrono::milliseconds(result.error.empty() ? options.stopLimitMs : 0);
-  for (pid_t& pid : workers) {
-    int status = 0;
-    while (pid > 0) {
-      const pid_t gone = waitpid(pid, &status, WNOHANG);
-      if (gone == pid || gone == -1) {
-        if (gone == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-          if (result.error.empty()) result.error = "a worker failed (status " + std::to_string(status) + ")";
-        }
-        pid = -1;
+  for (Worker& worker : workers) {
+    int code = 0;
+    while (worker) {
+      if (worker->Exited(&code)) {
+        if (code != 0 && result.error.empty()) result.error = "a worker failed (exit code " + std::to_string(code) + ")";
+        worker.reset();
       } else if (Clock::now() >= stopBy) {
         if (result.error.empty())
           result.error = "workers still running " + std::to_string(options.stopLimitMs) + " ms after stop";
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
+        worker->KillHard();
+        worker->Wait();
+        worker.reset();
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }

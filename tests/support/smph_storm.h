@@ -1,6 +1,7 @@
 // Kill storm on one named semaphore: worker processes of several threads take it and do a
 // deliberately non-atomic read-modify-write of a counter in a shared ledger, while a driver
-// SIGKILLs whole workers (holders and waiters alike) at random and respawns them.
+// kills whole workers (holders and waiters alike: SIGKILL, TerminateProcess on Windows) at
+// random and respawns them.
 //
 // Bookkeeping that survives a kill at any point: the counter word holds the update count n and
 // the slot of its last writer; each slot records (updates done, low half of the n it wrote

@@ -24,14 +24,22 @@
 // the dead one never gave back. A process killed while waiting leaves nothing behind: the
 // system never hands a dead waiter the count.
 // A taker killed between its wait and the store of its identity (or a releaser killed between
-// clearing the word and releasing the count) leaves the count taken and the word 0. A word
-// that stays 0 for kOrphanMs while the count stays taken is such an orphan and is taken over
-// the same way.
+// clearing the word and releasing the count) leaves the count taken and the word 0. Such an
+// orphan is taken over the same way once the word has stayed 0 for kOrphanMs while the count
+// stayed taken and nobody released: a release count beside the word, bumped by every release
+// before it gives the count back, tells a lasting orphan from a word that is 0 at every look
+// only because takers and releasers come and go (taking that over let two in at once).
 namespace platform {
+
+// The named mapping "<name>.holder".
+struct HolderRecord {
+  std::atomic<uint64_t> holder;    // identity of the taker, 0 when none is recorded
+  std::atomic<uint64_t> releases;  // releases so far
+};
 
 struct NamedSemaphore::State {
   HANDLE semaphore = nullptr;
-  std::atomic<uint64_t>* holder = nullptr;
+  HolderRecord* record = nullptr;
 };
 
 namespace {
@@ -81,12 +89,18 @@ bool NamedSemaphore::Open(const char* name) {
   size_t size = 0;
   bool created = false;
   const std::string holderName = std::string(name) + ".holder";
-  if (!detail::OpenObject(holderName.c_str(), detail::ObjectType::kMapping, sizeof(uint64_t), nullptr, m_handle,
+  if (!detail::OpenObject(holderName.c_str(), detail::ObjectType::kMapping, sizeof(HolderRecord), nullptr, m_handle,
                           &payload, &size, &created)) {
     CloseHandle(semaphore);
     return false;
   }
-  m_state = new State{semaphore, static_cast<std::atomic<uint64_t>*>(payload)};
+  if (size < sizeof(HolderRecord)) {
+    detail::CloseObject(m_handle);
+    CloseHandle(semaphore);
+    SetLastError(EINVAL);
+    return false;
+  }
+  m_state = new State{semaphore, static_cast<HolderRecord*>(payload)};
   return true;
 }
 
@@ -97,14 +111,15 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
   }
   const uint64_t start = MonotonicNs();
   const uint64_t deadline = ms == kInfinite ? UINT64_MAX : start + uint64_t{ms} * 1000000u;
-  uint64_t zeroSince = 0;  // when the count was first seen taken with an empty holder word
+  uint64_t zeroSince = 0;     // since when the count was seen taken, the word 0 and no release
+  uint64_t seenReleases = 0;  // the release count at zeroSince
   for (;;) {
     uint64_t now = MonotonicNs();
     const uint64_t left = deadline > now ? (deadline - now + 999999u) / 1000000u : 0;
     const DWORD slice = static_cast<DWORD>(left < kHolderCheckMs ? left : kHolderCheckMs);
     const DWORD result = WaitForSingleObject(m_state->semaphore, slice);
     if (result == WAIT_OBJECT_0) {
-      m_state->holder->store(Self(), std::memory_order_release);
+      m_state->record->holder.store(Self(), std::memory_order_release);
       return kWaitObject0;
     }
     if (result != WAIT_TIMEOUT) {
@@ -112,16 +127,18 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
       return kWaitFailed;
     }
     now = MonotonicNs();
-    uint64_t holder = m_state->holder->load(std::memory_order_acquire);
+    uint64_t holder = m_state->record->holder.load(std::memory_order_acquire);
     if (holder != 0) {
       zeroSince = 0;
       // Exactly one waiter replaces the dead identity; the others see a live taker again.
-      if (HolderGone(holder) && m_state->holder->compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
+      if (HolderGone(holder) && m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
         return kWaitObject0;
-    } else if (zeroSince == 0) {
+    } else if (const uint64_t releases = m_state->record->releases.load(std::memory_order_acquire);
+               zeroSince == 0 || releases != seenReleases) {
       zeroSince = now;
+      seenReleases = releases;
     } else if (now - zeroSince >= kOrphanMs * 1000000u &&
-               m_state->holder->compare_exchange_strong(holder, Self(), std::memory_order_acq_rel)) {
+               m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel)) {
       return kWaitObject0;
     }
     if (now >= deadline) return kWaitTimeout;
@@ -134,12 +151,13 @@ bool NamedSemaphore::Release() {
     return false;
   }
   // The word is cleared first: a new taker writes its own identity after its wait.
-  const uint64_t old = m_state->holder->exchange(0, std::memory_order_acq_rel);
+  const uint64_t old = m_state->record->holder.exchange(0, std::memory_order_acq_rel);
+  m_state->record->releases.fetch_add(1, std::memory_order_acq_rel);
   if (!ReleaseSemaphore(m_state->semaphore, 1, nullptr)) {
     const DWORD error = GetLastError();
     if (old != 0) {
       uint64_t empty = 0;
-      m_state->holder->compare_exchange_strong(empty, old, std::memory_order_acq_rel);
+      m_state->record->holder.compare_exchange_strong(empty, old, std::memory_order_acq_rel);
     }
     SetLastError(error == ERROR_TOO_MANY_POSTS ? EOVERFLOW : win32::ErrnoOf(error));
     return false;
