@@ -4,7 +4,8 @@
 # the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz target for a
 # number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`) or the
 # named-semaphore kill storm for minutes (`soak [seconds]`, default 300), or the Windows DLLs and
-# programs cross-built with mingw-w64 and their tests run under Wine (`windows`).
+# programs cross-built with mingw-w64 and their tests run under Wine (`windows`), or the Windows
+# benchmark run once under Wine (`windows-bench`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,33 @@ setup_windows() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+}
+
+# Google Benchmark for MinGW, built from Debian's source package (Debian ships no MinGW build)
+# into <dir>/benchmark; the source package comes through a deb-src entry added for it.
+benchmark_mingw() {  # benchmark_mingw <dir>
+  local dir=$PWD/$1 sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  [ -e "$dir/benchmark/lib/cmake/benchmark/benchmarkConfig.cmake" ] && return
+  mkdir -p "$dir/benchmark-src"
+  if ! ls "$dir"/benchmark-src/benchmark_*.orig.tar.gz >/dev/null 2>&1; then
+    if ! apt-get source --print-uris benchmark >/dev/null 2>&1; then
+      echo "adding a deb-src entry for Debian's source packages"
+      printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" "Components: main" \
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+      $sudo apt-get update -qq
+    fi
+    (cd "$dir/benchmark-src" && apt-get source --download-only benchmark)
+  fi
+  rm -rf "$dir/benchmark-src/source"
+  mkdir -p "$dir/benchmark-src/source"
+  tar -xzf "$dir"/benchmark-src/benchmark_*.orig.tar.gz -C "$dir/benchmark-src/source" --strip-components=1
+  cmake -S "$dir/benchmark-src/source" -B "$dir/benchmark-src/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$dir/benchmark" -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON >/dev/null
+  cmake --build "$dir/benchmark-src/build" -j "$(nproc)" --target install >/dev/null
 }
 
 build() {  # build <dir> [cmake options...]
@@ -126,8 +154,18 @@ case "${1:-}" in
     cmake --build build -j "$(nproc)" --target vexa-sim dio_example VX20Mst
     WINEPREFIX="$PWD/build-win64/wine" tools/windows-dio.sh build build-win64
     ;;
+  windows-bench)
+    setup_windows
+    benchmark_mingw build-winbench
+    cmake -S . -B build-winbench -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=ON \
+      -Dbenchmark_DIR="$PWD/build-winbench/benchmark/lib/cmake/benchmark" >/dev/null
+    cmake --build build-winbench -j "$(nproc)" --target windows_dio_bench
+    export WINEDEBUG=-all WINEPREFIX="$PWD/build-winbench/wine"
+    exec /usr/lib/wine/wine64 build-winbench/bin/windows_dio_bench.exe
+    ;;
   *)
-    echo "usage: tools/dev.sh main|test|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]|windows" >&2
+    echo "usage: tools/dev.sh main|test|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]|windows|windows-bench" >&2
     exit 2
     ;;
 esac
