@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no ratio: a benchmark failed\n");
     return 1;
   }
-  std::printf("VX_DIO_InData (logging off) / ReadFile of 2 bytes: %.4f\n", ratio);
+  std::printf("VX_DIO_InData (logging off) / ReadFile of 2 bytes: %.6f (ReadFile takes %.0f times as long)\n", ratio,
+              1.0 / ratio);
   return 0;
 }
