@@ -95,8 +95,8 @@ void BM_DIO_InData_LogOff(benchmark::State& state) {
 
 void BM_Baseline_ReadFile2(benchmark::State& state) {
   // Shared as the device's other users open it (read and write).
-  const HANDLE dev = CreateFileA(Get().DevicePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE dev = CreateFileA(Get().DevicePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (dev == INVALID_HANDLE_VALUE) return state.SkipWithError("no device file");
   uint16_t w = 0;
   DWORD got = 0;
