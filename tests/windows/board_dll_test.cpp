@@ -24,6 +24,10 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The name a DLL tells (VX_dllname): its file name, except the controller option board's, which
+// calls itself K3K3VXMst.
+std::string Identity(const std::string& name) { return (name == "K3VXMst" ? "K3K3VXMst" : name) + ".dll"; }
+
 TEST(WinBoardDlls, LoadByNameAndTellTheirIdentity) {
   const std::vector<std::string> names = BoardDlls();
   ASSERT_FALSE(names.empty());
@@ -37,7 +41,7 @@ TEST(WinBoardDlls, LoadByNameAndTellTheirIdentity) {
     ASSERT_NE(maxLine, nullptr);
     char text[256] = {};
     dllName(text);
-    EXPECT_EQ(std::string(text), name + ".dll");
+    EXPECT_EQ(std::string(text), Identity(name));
     EXPECT_GE(maxLine(), 1);
     EXPECT_EQ(platform::GetProcAddress(library, "VX_no_such_function"), nullptr);
     platform::FreeLibrary(library);
