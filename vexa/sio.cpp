@@ -7,6 +7,7 @@
 #include "support/line_timing.h"
 #include "support/logfile.h"
 #include "support/platform/clock.h"
+#include "support/platform/process.h"
 #include "support/smphctrl.h"
 #include "support/thrdctrl.h"
 #include "vexa/frame.h"
@@ -153,9 +154,10 @@ void VXSio::CloseLocks(SmphCtrl*& locks, const char* what) {
 
 void VXSio::Destroy() {
   // Calls inside the unit poll `closing` every millisecond (or end within their acknowledge
-  // wait) and leave; the unit is taken apart only when none is left.
+  // wait) and leave; the unit is taken apart only when none is left. At a Windows process exit
+  // the threads that were inside are already gone and will never leave.
   m_closing.store(1, std::memory_order_release);
-  while (m_calls.load(std::memory_order_acquire) != 0) platform::SleepMs(1);
+  while (m_calls.load(std::memory_order_acquire) != 0 && !platform::ProcessEnding()) platform::SleepMs(1);
 
   if (m_rcvThreads != nullptr) {
     // Joined on every path, the destructor's at unload included: a thread left running would

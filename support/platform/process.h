@@ -25,4 +25,9 @@ bool SelfIdentity(ProcessIdentity* self);
 // that nothing of a live process is ever taken for a dead one's).
 bool IsProcessAlive(int32_t pid, uint64_t startTime);
 
+// True while this process is ending and the system has already ended its other threads, so
+// nothing they were doing will finish (Windows' process exit, seen by unload handlers). Always
+// false on Linux, where the other threads run on while the process exits.
+bool ProcessEnding();
+
 }  // namespace platform

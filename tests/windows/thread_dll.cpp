@@ -1,11 +1,17 @@
 // A DLL that runs a worker thread and stops it in its unload handler, as libVexa stops a serial
-// unit's receive threads when it is unloaded with the unit still open.
+// unit's receive threads when it is unloaded with the unit still open; and a call that never
+// returns by itself, counted as libVexa counts the calls inside a serial unit, whose end the
+// unload handler waits for.
+#include <atomic>
+
 #include "support/platform/clock.h"
+#include "support/platform/process.h"
 #include "support/thrdctrl.h"
 
 namespace {
 
 ThrdCtrl g_worker;
+std::atomic<int> g_calls{0};
 
 uint32_t Work(void*) {
   while (!g_worker.StopRequested()) platform::SleepMs(1);
@@ -13,8 +19,18 @@ uint32_t Work(void*) {
   return 7;
 }
 
-__attribute__((destructor)) void Unload() { g_worker.Stop(true); }
+__attribute__((destructor)) void Unload() {
+  g_worker.Stop(true);
+  while (g_calls.load() != 0 && !platform::ProcessEnding()) platform::SleepMs(1);
+}
 
 }  // namespace
 
 extern "C" __declspec(dllexport) int StartWorker() { return g_worker.Start(Work, nullptr, false) ? 1 : 0; }
+
+extern "C" __declspec(dllexport) int CallsInside() { return g_calls.load(); }
+
+extern "C" __declspec(dllexport) void StayInside() {
+  ++g_calls;
+  for (;;) platform::SleepMs(1);
+}

@@ -1,6 +1,7 @@
-// A DLL whose unload handler stops its running worker thread: FreeLibrary returns, in a process
-// of its own (started by the test program itself), instead of waiting for ever under the
-// system's loader lock for a thread that needs that lock to end.
+// A DLL whose unload handler stops its running worker thread and waits for the calls inside it,
+// in processes of their own (the test program started as "unload" or "exit"): FreeLibrary
+// returns instead of waiting for ever under the system's loader lock for a thread that needs
+// that lock to end, and the process exit does not wait for calls of threads the system ended.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,10 +22,29 @@ int LoadStartUnload() {
   return FreeLibrary(dll) ? 0 : 4;
 }
 
-TEST(WinThreadUnload, UnloadingStopsARunningWorkerWithoutHanging) {
+DWORD WINAPI CallStayInside(void* function) {
+  reinterpret_cast<void (*)()>(function)();
+  return 0;
+}
+
+// The other process: loads the DLL, has a thread of its own call into it, and exits while the
+// call is still inside; 0 when the exit went through.
+int ExitWhileACallIsInside() {
+  HMODULE dll = LoadLibraryW(L"WinThreadDll.dll");
+  if (dll == nullptr) return 2;
+  auto stay = reinterpret_cast<void*>(GetProcAddress(dll, "StayInside"));
+  auto inside = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "CallsInside")));
+  if (stay == nullptr || inside == nullptr) return 3;
+  if (CreateThread(nullptr, 0, CallStayInside, stay, 0, nullptr) == nullptr) return 4;
+  while (inside() == 0) Sleep(1);
+  return 0;
+}
+
+// Runs the test program as "mode" and gives its exit code, or fails when it does not end.
+void RunOther(const wchar_t* mode) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" unload";
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + mode;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -35,14 +55,19 @@ TEST(WinThreadUnload, UnloadingStopsARunningWorkerWithoutHanging) {
   DWORD code = 0;
   GetExitCodeProcess(info.hProcess, &code);
   CloseHandle(info.hProcess);
-  ASSERT_EQ(waited, WAIT_OBJECT_0) << "FreeLibrary did not return";
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the process did not end";
   EXPECT_EQ(code, 0u);
 }
+
+TEST(WinThreadUnload, UnloadingStopsARunningWorkerWithoutHanging) { RunOther(L"unload"); }
+
+TEST(WinThreadUnload, ProcessExitDoesNotWaitForCallsOfEndedThreads) { RunOther(L"exit"); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "unload") return LoadStartUnload();
+  if (argc == 2 && std::string(argv[1]) == "exit") return ExitWhileACallIsInside();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -101,4 +101,6 @@ bool IsProcessAlive(int32_t pid, uint64_t startTime) {
   return start == startTime;
 }
 
+bool ProcessEnding() { return false; }
+
 }  // namespace platform

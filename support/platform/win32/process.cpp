@@ -74,4 +74,13 @@ bool IsProcessAlive(int32_t pid, uint64_t startTime) {
   return start == startTime;
 }
 
+bool ProcessEnding() {
+  // ntdll's own answer: set once the process exit has ended the other threads and calls the
+  // unload handlers.
+  using Query = BOOLEAN(WINAPI*)();
+  static const auto query =
+      reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+  return query != nullptr && query() != 0;
+}
+
 }  // namespace platform
