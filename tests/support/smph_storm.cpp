@@ -1,5 +1,6 @@
 #include "smph_storm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -131,6 +132,7 @@ Result Run(const Options& options) {
   bool holderKilled = false;
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = start + std::chrono::milliseconds(options.runMs);
+  const Clock::time_point latestEnd = start + std::chrono::milliseconds(std::max(options.runMs, options.maxRunMs));
   Clock::time_point nextKill = start + pause();
   Clock::time_point lastProgress = start;
   uint64_t lastSum = RecordedSum(ledger);
@@ -162,7 +164,8 @@ Result Run(const Options& options) {
         worker.reset();
       }
     }
-    if (!result.error.empty() || now >= end) break;
+    if (!result.error.empty() || now >= latestEnd) break;
+    if (now >= end && result.holderKills >= options.holderKillsWanted) break;
     if (now < nextKill || recovering) continue;
 
     // Half of the kills go to the process of the thread inside, the others anywhere.

@@ -45,6 +45,10 @@ struct Options {
   int processes = 4;
   int threads = 4;
   uint32_t runMs = 8000;
+  // Past runMs the storm goes on, up to maxRunMs in all, until it has killed a process while it
+  // was inside at least holderKillsWanted times (a slow system kills rarely).
+  uint32_t maxRunMs = 30000;
+  uint32_t holderKillsWanted = 1;
   uint32_t killMinMs = 50;  // a kill every killMinMs..killMaxMs, once the last one recovered
   uint32_t killMaxMs = 250;
   uint32_t stallLimitMs = 5000;  // longest time without any update that still counts as live
