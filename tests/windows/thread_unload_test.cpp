@@ -1,7 +1,8 @@
 // A DLL whose unload handler stops its running worker thread and waits for the calls inside it,
 // in processes of their own (the test program started as "unload" or "exit"): FreeLibrary
 // returns instead of waiting for ever under the system's loader lock for a thread that needs
-// that lock to end, and the process exit does not wait for calls of threads the system ended.
+// that lock to end, and the process exit does not wait for calls of threads the system ended
+// nor for the named semaphore one of them held.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ void RunOther(const wchar_t* mode) {
 
 TEST(WinThreadUnload, UnloadingStopsARunningWorkerWithoutHanging) { RunOther(L"unload"); }
 
-TEST(WinThreadUnload, ProcessExitDoesNotWaitForCallsOfEndedThreads) { RunOther(L"exit"); }
+TEST(WinThreadUnload, ProcessExitWaitsNeitherForCallsNorForLocksOfEndedThreads) { RunOther(L"exit"); }
 
 }  // namespace
 

@@ -23,6 +23,8 @@
 // by exactly one waiter, which swaps the dead identity for its own and so inherits the count
 // the dead one never gave back. A process killed while waiting leaves nothing behind: the
 // system never hands a dead waiter the count.
+// At a process exit the system ends the other threads before the unload handlers run; a count
+// that one of them held is taken over by the handler that waits for it, as a dead process's is.
 // A taker killed between its wait and the store of its identity (or a releaser killed between
 // clearing the word and releasing the count) leaves the count taken and the word 0. Such an
 // orphan is taken over the same way once the word has stayed 0 for kOrphanMs while the count
@@ -130,8 +132,10 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
     uint64_t holder = m_state->record->holder.load(std::memory_order_acquire);
     if (holder != 0) {
       zeroSince = 0;
-      // Exactly one waiter replaces the dead identity; the others see a live taker again.
-      if (HolderGone(holder) && m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
+      // Exactly one waiter replaces the dead identity; the others see a live taker again. While
+      // this process exits, a count it holds belongs to one of its threads the system ended.
+      const bool gone = HolderGone(holder) || (holder == Self() && ProcessEnding());
+      if (gone && m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
         return kWaitObject0;
     } else if (const uint64_t releases = m_state->record->releases.load(std::memory_order_acquire);
                zeroSince == 0 || releases != seenReleases) {
