@@ -2,6 +2,7 @@
 // board libraries (VXTestBrd, and VXTestLack which lacks VX_inp).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -278,18 +279,36 @@ VEXA_CHILD_BODY(OpenCheckAndReadAsInert) {
                   VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
 }
 
+// A runtime directory that cannot serve is refused: the log's process table cannot be made, so
+// the library stays loaded but answers as one that never came up. Each case spoils the
+// directory a first process has set up.
 TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
-  TempFolder folder;
-  folder.Write("Vexa.ini", kOneTestBoard);
-  VexaChild child(folder, "LoadOnly");
-  child.Wait();
-  // A runtime directory that others may write into is refused: the log's process table cannot
-  // be made, so the library stays loaded but answers as one that never came up.
-  chmod(folder.runtime().c_str(), 0777);
-  int status = -1;
-  const std::string out = RunInChild(folder, "OpenCheckAndReadAsInert", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE, VX_ERR_NOT_LOADED}) + "\n");
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::string& runtime);
+  };
+  const Case cases[] = {
+      {"a file in its place",
+       [](const std::string& runtime) {
+         testutil::RemoveTree(runtime);
+         testutil::WriteFile(runtime, "not a folder");
+       }},
+#ifndef _WIN32
+      {"others may write into it",
+       [](const std::string& runtime) { std::filesystem::permissions(runtime, std::filesystem::perms::all); }},
+#endif
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("Vexa.ini", kOneTestBoard);
+    VexaChild child(folder, "LoadOnly");
+    EXPECT_EQ(child.Wait(), 0) << c.name;
+    c.spoil(folder.runtime());
+    int status = -1;
+    const std::string out = RunInChild(folder, "OpenCheckAndReadAsInert", &status);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE, VX_ERR_NOT_LOADED}) + "\n") << c.name;
+  }
 }
 
 }  // namespace
