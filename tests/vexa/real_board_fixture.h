@@ -24,9 +24,13 @@ class RealBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
+    testutil::SetEnv("VEXA_VIRTUAL_DEVICE", "1");  // the children's boards are these (Windows)
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
   }
-  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
+  void TearDown() override {
+    testutil::SetEnv("VEXA_RUNTIME_DIR", "");
+    testutil::SetEnv("VEXA_VIRTUAL_DEVICE", "");
+  }
 
   // Device VX20Drv<n> with its board-number switch at sw.
   wire::DeviceImage& MakeDevice(int n, int sw) {

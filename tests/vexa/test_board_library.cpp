@@ -24,7 +24,7 @@ bool g_open[4];
 void Trace(const char* what, int board, int line, int value) {
   const char* path = std::getenv("VXTEST_TRACE");
   if (path == nullptr) return;
-  if (FILE* f = std::fopen(path, "a")) {
+  if (FILE* f = std::fopen(path, "ab")) {  // "\n" as it is on Windows too
     std::fprintf(f, "%s %d %d %d\n", what, board, line, value);
     std::fclose(f);
   }

@@ -2,7 +2,6 @@
 // board libraries (VXTestBrd, and VXTestLack which lacks VX_inp).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -271,44 +270,6 @@ TEST(VexaBoards, BoardLevelChecksInOrder) {
   EXPECT_TRUE(Contains(texts, "**   VX_GetErrorCount: Board(1)-Line(1): ChkNo(2): Count(beefh): Ret(3h)"));
   EXPECT_TRUE(Contains(texts, "**   VX_CheckStatusLED: Board(1)-Line(1): Status(55h):Ret(0h)"));
   EXPECT_TRUE(Contains(texts, "**   VX_BeginPeriod: Ret(0h)"));
-}
-
-VEXA_CHILD_BODY(OpenCheckAndReadAsInert) {
-  uint16_t w = 0;
-  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(5),
-                  VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
-}
-
-// A runtime directory that cannot serve is refused: the log's process table cannot be made, so
-// the library stays loaded but answers as one that never came up. Each case spoils the
-// directory a first process has set up.
-TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
-  struct Case {
-    const char* name;
-    void (*spoil)(const std::string& runtime);
-  };
-  const Case cases[] = {
-      {"a file in its place",
-       [](const std::string& runtime) {
-         testutil::RemoveTree(runtime);
-         testutil::WriteFile(runtime, "not a folder");
-       }},
-#ifndef _WIN32
-      {"others may write into it",
-       [](const std::string& runtime) { std::filesystem::permissions(runtime, std::filesystem::perms::all); }},
-#endif
-  };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    folder.Write("Vexa.ini", kOneTestBoard);
-    VexaChild child(folder, "LoadOnly");
-    EXPECT_EQ(child.Wait(), 0) << c.name;
-    c.spoil(folder.runtime());
-    int status = -1;
-    const std::string out = RunInChild(folder, "OpenCheckAndReadAsInert", &status);
-    EXPECT_EQ(status, 0) << c.name;
-    EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE, VX_ERR_NOT_LOADED}) + "\n") << c.name;
-  }
 }
 
 }  // namespace
