@@ -1,7 +1,8 @@
 // Child processes for tests: a program started with pipes to its stdin and from its output,
-// read line by line or until a text appears (each wait bounded), waited for, signalled or
-// killed; and a piece of code run in a forked child with a time limit. A child still running
-// when its object goes is killed and reaped.
+// optionally in another folder and with variables of its environment changed, read line by line
+// or until a text appears (each wait bounded), waited for, signalled or killed; and a piece of
+// code run in a forked child with a time limit. A child still running when its object goes is
+// killed and reaped.
 //
 // On Windows a child is started with CreateProcess and "signalled" with TerminateProcess: it
 // ends at once with the exit code 128 + the signal number, so tests read the same codes on
@@ -19,10 +20,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -39,12 +43,28 @@ namespace testutil {
 // How long one wait for output may take before it gives up.
 inline constexpr int kOutputWaitMs = 20000;
 
+// How a child starts: its current folder ("" for the test's own) and variables set in the
+// environment it inherits (an empty value removes the variable).
+struct ChildSetup {
+  std::string folder;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool mergeStderr = false;
+};
+
+// Milliseconds left until deadline, rounded up (a wait of 1 ms waits), at least 0.
+inline int MsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 #ifdef _WIN32
 class ChildProcess {
  public:
   // Starts program with args. stdin is a pipe the test writes (Send, CloseStdin); stdout, and
   // stderr too when mergeStderr is set, go to a pipe the test reads.
-  ChildProcess(const std::string& program, const std::vector<std::string>& args, bool mergeStderr = false) {
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, bool mergeStderr = false)
+      : ChildProcess(program, args, ChildSetup{{}, {}, mergeStderr}) {}
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const ChildSetup& setup) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE inRead, inWrite, outRead, outWrite;
     if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) return;
@@ -64,9 +84,12 @@ class ChildProcess {
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = inRead;
     start.hStdOutput = outWrite;
-    start.hStdError = mergeStderr ? outWrite : GetStdHandle(STD_ERROR_HANDLE);
+    start.hStdError = setup.mergeStderr ? outWrite : GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring environment = EnvironmentBlock(setup.environment);
+    const std::wstring folder = Wide(setup.folder);
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info)) {
+    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                       environment.data(), folder.empty() ? nullptr : folder.c_str(), &start, &info)) {
       CloseHandle(info.hThread);
       m_process = info.hProcess;
       m_pid = static_cast<long>(info.dwProcessId);
@@ -92,16 +115,21 @@ class ChildProcess {
   long Pid() const { return m_pid; }
 
   std::string ReadLine() {
+    std::string line;
+    return ReadLineWithin(kOutputWaitMs, &line) ? line : m_output.substr(m_lineStart);
+  }
+  bool ReadLineWithin(int ms, std::string* line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       const size_t nl = m_output.find('\n', m_lineStart);
       if (nl != std::string::npos) {
         size_t end = nl;
         if (end > m_lineStart && m_output[end - 1] == '\r') --end;  // text-mode output
-        std::string line = m_output.substr(m_lineStart, end - m_lineStart);
+        *line = m_output.substr(m_lineStart, end - m_lineStart);
         m_lineStart = nl + 1;
-        return line;
+        return true;
       }
-      if (!ReadSome()) return m_output.substr(m_lineStart);
+      if (!ReadSome(MsUntil(deadline))) return false;
     }
   }
   bool WaitFor(const std::string& text) {
@@ -187,24 +215,46 @@ class ChildProcess {
     out.append(2 * slashes, L'\\');
     return out + L"\"";
   }
+  // The variables of this process with `changes` applied, as CreateProcess takes them: each
+  // NAME=value ends with a NUL, sorted by name regardless of case, and a NUL ends the block.
+  static std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::wstring> entries;
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+      for (const wchar_t* e = own; *e != L'\0'; e += wcslen(e) + 1) entries.emplace_back(e);
+      FreeEnvironmentStringsW(own);
+    }
+    // Names compare regardless of case; an entry's first '=' after its first character ends
+    // its name (the system keeps entries such as "=C:=C:\\").
+    const auto nameOf = [](const std::wstring& entry) { return entry.substr(0, entry.find(L'=', 1)); };
+    for (const auto& [name, value] : changes) {
+      const std::wstring wideName = Wide(name);
+      std::erase_if(entries, [&](const std::wstring& e) { return _wcsicmp(nameOf(e).c_str(), wideName.c_str()) == 0; });
+      if (!value.empty()) entries.push_back(wideName + L"=" + Wide(value));
+    }
+    std::sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+      return _wcsicmp(nameOf(a).c_str(), nameOf(b).c_str()) < 0;
+    });
+    std::wstring block;
+    for (const std::wstring& e : entries) block += e + L'\0';
+    return block + L'\0';
+  }
   // Anonymous pipes have no timed read: look every few milliseconds until bytes come, the
   // writer is gone or the wait has run out.
-  bool ReadSome() {
+  bool ReadSome(int ms = kOutputWaitMs) {
     if (m_out == nullptr) return false;
-    for (int waited = 0; waited < kOutputWaitMs; waited += 5) {
+    for (int waited = 0;; waited += 5) {
       DWORD available = 0;
       if (!PeekNamedPipe(m_out, nullptr, 0, nullptr, &available, nullptr)) return false;
       if (available > 0) {
         char buf[4096];
         DWORD n = 0;
-        if (!ReadFile(m_out, buf, available < sizeof buf ? available : sizeof buf, &n, nullptr) || n == 0)
-          return false;
+        if (!ReadFile(m_out, buf, available < sizeof buf ? available : sizeof buf, &n, nullptr) || n == 0) return false;
         m_output.append(buf, n);
         return true;
       }
+      if (waited >= ms) return false;
       Sleep(5);
     }
-    return false;
   }
 
   HANDLE m_process = nullptr;
@@ -223,7 +273,9 @@ class ChildProcess {
   // Starts program with args. stdin is a pipe the test writes (Send, CloseStdin); stdout, and
   // stderr too when mergeStderr is set, go to a pipe the test reads. Other descriptors are
   // inherited as they are.
-  ChildProcess(const std::string& program, const std::vector<std::string>& args, bool mergeStderr = false) {
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, bool mergeStderr = false)
+      : ChildProcess(program, args, ChildSetup{{}, {}, mergeStderr}) {}
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const ChildSetup& setup) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -235,13 +287,18 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (mergeStderr) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    if (setup.mergeStderr) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    if (!setup.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.folder.c_str());
     std::vector<std::string> copy = args;
     std::string path = program;
     std::vector<char*> argv{path.data()};
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    std::vector<std::string> variables = Environment(setup.environment);
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -249,8 +306,9 @@ class ChildProcess {
     m_out = out[0];
   }
   // Takes over a process started otherwise (a fork that became another user, say) whose output
-  // comes from outFd; it has no stdin pipe. pid -1: none was started.
-  ChildProcess(pid_t pid, int outFd) : m_pid(pid), m_out(outFd) {}
+  // comes from outFd and whose stdin, if it has one the test writes, is inFd. pid -1: none was
+  // started.
+  ChildProcess(pid_t pid, int outFd, int inFd = -1) : m_pid(pid), m_in(inFd), m_out(outFd) {}
   ~ChildProcess() {
     CloseStdin();
     if (m_pid > 0) {
@@ -268,14 +326,21 @@ class ChildProcess {
   // The next line of output not yet returned (without the newline); "" at end of output or when
   // none came within the wait.
   std::string ReadLine() {
+    std::string line;
+    return ReadLineWithin(kOutputWaitMs, &line) ? line : m_output.substr(m_lineStart);
+  }
+  // The next line (without the newline) when it is complete within ms milliseconds; false when
+  // the output ended or the time ran out first.
+  bool ReadLineWithin(int ms, std::string* line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       const size_t nl = m_output.find('\n', m_lineStart);
       if (nl != std::string::npos) {
-        std::string line = m_output.substr(m_lineStart, nl - m_lineStart);
+        *line = m_output.substr(m_lineStart, nl - m_lineStart);
         m_lineStart = nl + 1;
-        return line;
+        return true;
       }
-      if (!ReadSome()) return m_output.substr(m_lineStart);
+      if (!ReadSome(MsUntil(deadline))) return false;
     }
   }
   // Reads output until `text` appears in it (true), or the output ends or a wait runs out.
@@ -326,10 +391,20 @@ class ChildProcess {
   void KillHard() { Signal(SIGKILL); }
 
  private:
-  bool ReadSome() {
+  // The variables of this process with `changes` applied.
+  static std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+    for (const auto& [name, value] : changes) {
+      std::erase_if(variables, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+      if (!value.empty()) variables.push_back(name + "=" + value);
+    }
+    return variables;
+  }
+  bool ReadSome(int ms = kOutputWaitMs) {
     if (m_out == -1) return false;
     pollfd p{m_out, POLLIN, 0};
-    if (poll(&p, 1, kOutputWaitMs) <= 0) return false;
+    if (poll(&p, 1, ms) <= 0) return false;
     char buf[4096];
     const ssize_t n = read(m_out, buf, sizeof buf);
     if (n <= 0) return false;
@@ -345,6 +420,32 @@ class ChildProcess {
 };
 
 #endif  // _WIN32
+
+// The file of the running program, so a test program can start itself as a child; "" when the
+// system does not tell.
+inline std::string OwnProgram() {
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return std::string();
+    if (n < name.size()) {
+      const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+      std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+      if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(n), out.data(), bytes, nullptr, nullptr);
+      return out;
+    }
+    name.resize(name.size() * 2);
+  }
+#else
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return std::string();
+  path.resize(static_cast<size_t>(n));
+  return path;
+#endif
+}
 
 #ifdef SUPPORT_TEST_HELPER
 // The suite's helper program (SUPPORT_TEST_HELPER, set by its CMakeLists) with a sub-command and

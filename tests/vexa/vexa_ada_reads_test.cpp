@@ -2,7 +2,6 @@
 // still answer 0 but leave the caller's value as it was, and a command whose channel's data word
 // cannot be read is not sent, since its restore would overwrite the channel's output with 0.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -14,29 +13,28 @@ using vexatest::TempFolder;
 
 namespace {
 
+VEXA_CHILD_BODY(AnalogReadsThatFail) {
+  int value = -7;
+  uint16_t word = 0xAAAA, output = 0;
+  io.Report(Nums({VX(lib, VX_ADA_Open)(1), VX(lib, VX_ADAC_Open)(1), VX(lib, VX_ADA_OutValue)(1, 1, 0x555),
+               VX(lib, VX_OutData)(1, 1, VX_AREA_INPUT, 5, 0x0123)}));
+  testutil::SetEnv("VXTEST_INP_FAILS", "1");
+  io.Report(Nums({VX(lib, VX_ADA_InValue)(1, 1, &value), value, VX(lib, VX_ADA_InValueFull)(1, 1, &word), word,
+               VX(lib, VX_ADA_InOValue)(1, 1, &value), value, VX(lib, VX_ADA_InOValueFull)(1, 1, &word), word}));
+  io.Report(Nums({VX(lib, VX_ADA_PutCmd)(1, 1, 0x4000, 0, &word), word}));
+  io.Report(Nums({VX(lib, VX_ADAC_InValue)(1, 1, &value), value, VX(lib, VX_ADAC_OutValue)(1, 1, 0x123)}));
+  testutil::SetEnv("VXTEST_INP_FAILS", "");
+  VX(lib, VX_InData)(1, 1, VX_AREA_OUTPUT, 5, &output);
+  io.Report(Nums({output, VX(lib, VX_ADA_InValue)(1, 1, &value), value}));
+}
+
 TEST(VexaAdaReads, WordsThatCannotBeReadLeaveValuesAndOutputsAsTheyWere) {
   TempFolder folder;
   folder.Write("Vexa.ini",
                "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VXTestBrd\r\nStlMax_1=63\r\nTimeOutTimes_1=0\r\n"
                "[ADA_1]\r\nBoard=1\r\nLine=1\r\nId=5,6\r\n[ADAC_1]\r\nBoard=1\r\nLine=1\r\nId=7\r\n");
   int status = -1;
-  const std::string out = RunInChild(
-      folder,
-      [](void* lib, const auto& report) {
-        int value = -7;
-        uint16_t word = 0xAAAA, output = 0;
-        report(Nums({VX(lib, VX_ADA_Open)(1), VX(lib, VX_ADAC_Open)(1), VX(lib, VX_ADA_OutValue)(1, 1, 0x555),
-                     VX(lib, VX_OutData)(1, 1, VX_AREA_INPUT, 5, 0x0123)}));
-        setenv("VXTEST_INP_FAILS", "1", 1);
-        report(Nums({VX(lib, VX_ADA_InValue)(1, 1, &value), value, VX(lib, VX_ADA_InValueFull)(1, 1, &word), word,
-                     VX(lib, VX_ADA_InOValue)(1, 1, &value), value, VX(lib, VX_ADA_InOValueFull)(1, 1, &word), word}));
-        report(Nums({VX(lib, VX_ADA_PutCmd)(1, 1, 0x4000, 0, &word), word}));
-        report(Nums({VX(lib, VX_ADAC_InValue)(1, 1, &value), value, VX(lib, VX_ADAC_OutValue)(1, 1, 0x123)}));
-        unsetenv("VXTEST_INP_FAILS");
-        VX(lib, VX_InData)(1, 1, VX_AREA_OUTPUT, 5, &output);
-        report(Nums({output, VX(lib, VX_ADA_InValue)(1, 1, &value), value}));
-      },
-      &status);
+  const std::string out = RunInChild(folder, "AnalogReadsThatFail", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_OK, VX_OK, VX_OK, VX_OK}) + "\n" +
                      Nums({VX_OK, -7, VX_OK, 0xAAAA, VX_OK, -7, VX_OK, 0xAAAA}) + "\n" +

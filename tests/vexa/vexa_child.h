@@ -1,133 +1,123 @@
-// Runs code against libVexa in a child process: the child changes into a working folder, uses
-// its own VEXA_RUNTIME_DIR, loads libVexa from the build tree (so its load sequence runs there),
-// and reports back over a pipe. Tests never load libVexa into the test process itself.
+// Runs code against libVexa in a child process: the test program starts itself again, in a
+// working folder and with its own VEXA_RUNTIME_DIR, to run one named body that loads libVexa
+// from the build tree (so its load sequence runs there) and reports back line by line. Tests
+// never load libVexa into the test process itself.
+//
+// A body is a function registered under its name:
+//
+//   VEXA_CHILD_BODY(OpenDio) { io.Report(std::to_string(VX(lib, VX_DIO_Open)(1))); }
+//   ...
+//   VexaChild child(folder, "OpenDio");
+//   EXPECT_EQ(child.Next(), "0");
+//
+// The program's main (vexa_child_main.cpp) runs the body when started with
+// `--vexa-child NAME ARGS...`, before GoogleTest. The child's exit code is 0 when its body and
+// the unload of libVexa ran through, 128 + the signal when it was killed, and otherwise one of
+// the kChild codes below.
 #pragma once
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "include/vexa.h"
+#include "support/platform/dynlib.h"
+#include "tests/common/child_process.h"
 #include "tests/vexa/vexa_test_util.h"
 
 namespace vexatest {
 
 // Resolves an export of the loaded library by its name, typed as declared in vexa.h.
-#define VX(handle, name) reinterpret_cast<decltype(&::name)>(dlsym((handle), #name))
+#define VX(handle, name) reinterpret_cast<decltype(&::name)>(::platform::GetProcAddress((handle), #name))
 
-// A child process that loads libVexa in `folder`. `body` gets the library handle, a line
-// writer to the parent and a blocking "wait for the parent" call.
+// Exit codes of a child that did not get to run its body through.
+inline constexpr int kChildNoBody = 90;      // no body of that name is registered
+inline constexpr int kChildNoLibrary = 91;   // libVexa did not load
+inline constexpr int kChildNoFolder = 92;    // the forked child could not enter its folder
+inline constexpr int kChildParentGone = 93;  // the parent closed its end while the body waited
+
+// The body's line to its parent: reports go up through stdout, lines from the parent come
+// through stdin.
+class ChildIo {
+ public:
+  // Sends one line to the parent.
+  void Report(const std::string& line);
+  // Blocks until the parent releases the body (VexaChild::Release); ends the process with
+  // kChildParentGone when the parent closed its end instead.
+  void WaitParent();
+  // The next line the parent sent (VexaChild::Send); false when it closed its end.
+  bool Request(std::string* line);
+};
+
+using ChildBody = void (*)(void* lib, ChildIo& io, const std::vector<std::string>& args);
+
+// Registers body under name; false when the name is taken (the program then refuses to run,
+// see ChildMain).
+bool RegisterChildBody(const char* name, ChildBody body);
+
+// Defines and registers a body `name(lib, io, args)`: lib is libVexa's handle for VX, io the
+// line to the parent, args the arguments given to VexaChild.
+#define VEXA_CHILD_BODY(name)                                                                 \
+  void name(void* lib, ::vexatest::ChildIo& io, const std::vector<std::string>& args);        \
+  [[maybe_unused]] const bool name##Registered = ::vexatest::RegisterChildBody(#name, &name); \
+  void name([[maybe_unused]] void* lib, [[maybe_unused]] ::vexatest::ChildIo& io,             \
+            [[maybe_unused]] const std::vector<std::string>& args)
+
+// The main of a test program with bodies: runs the body named on the command line and gives
+// its exit code, or runs the program's tests.
+int ChildMain(int argc, char** argv);
+
+// A child running the body `body` with `args`, its current folder `folder` and its runtime dir
+// folder.runtime(); VXTEST_TRACE names trace.txt in the folder (the test board library's trace).
 class VexaChild {
  public:
+  VexaChild(const TempFolder& folder, const std::string& body, const std::vector<std::string>& args = {});
+#ifndef _WIN32
+  // Runs a lambda in a forked child instead, with the same folder, environment and line to the
+  // parent: Linux only, for the tests still written that way (named bodies run on both systems).
   using Body = std::function<void(void* lib, const std::function<void(const std::string&)>& report,
                                   const std::function<void()>& waitParent)>;
+  VexaChild(const TempFolder& folder, const Body& body);
+#endif
 
-  VexaChild(const TempFolder& folder, Body body) {
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) std::abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      if (chdir(folder.path().c_str()) != 0) _exit(90);
-      setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
-      setenv("VXTEST_TRACE", (folder.path() + "/trace.txt").c_str(), 1);
-      void* lib = dlopen(VEXA_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
-      if (lib == nullptr) _exit(91);
-      const int out = up[1];
-      const int in = down[0];
-      body(
-          lib,
-          [out](const std::string& line) {
-            const std::string l = line + "\n";
-            if (write(out, l.data(), l.size()) < 0) _exit(92);
-          },
-          [in] {
-            char c;
-            if (read(in, &c, 1) != 1) _exit(93);
-          });
-      dlclose(lib);
-      _exit(0);
-    }
-    close(up[1]);
-    close(down[0]);
-    from_ = fdopen(up[0], "r");
-    // Unbuffered, so a poll of the pipe tells whether a report is waiting (NextWithin).
-    setvbuf(from_, nullptr, _IONBF, 0);
-    to_ = down[1];
-  }
-
-  ~VexaChild() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    if (from_ != nullptr) fclose(from_);
-    if (to_ >= 0) close(to_);
-  }
-
-  // The next line the child reported (empty at end of stream).
-  std::string Next() {
-    char buf[4096];
-    if (fgets(buf, sizeof buf, from_) == nullptr) return {};
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
+  // The next line the child reported; "" at end of its output or when none came within 20 s.
+  std::string Next() { return m_process->ReadLine(); }
 
   // The next line if one arrives within ms milliseconds; false when none did. Used only to show
   // that something has NOT happened yet, so the margin can be generous without slowing passes.
-  bool NextWithin(int ms, std::string* line) {
-    pollfd p{fileno(from_), POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
-    *line = Next();
-    return true;
-  }
+  bool NextWithin(int ms, std::string* line) { return m_process->ReadLineWithin(ms, line); }
 
-  void Release() {
-    const char c = 'g';
-    if (write(to_, &c, 1) != 1) std::abort();
-  }
+  // Lets the body go on from its WaitParent.
+  void Release() { m_process->Send("go\n"); }
+  // Sends a line for the body's Request.
+  void Send(const std::string& line) { m_process->Send(line + "\n"); }
+  // Closes the child's input: Request gives false, WaitParent ends the child.
+  void CloseInput() { m_process->CloseStdin(); }
 
-  pid_t Pid() const { return pid_; }
+  long Pid() const { return static_cast<long>(m_process->Pid()); }
+  // Ends the child at once (exit code 128 + SIGKILL).
+  void Kill() { m_process->KillHard(); }
 
-  // Exit status of the child (0 when its body and unload ran through).
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  // Exit code of the child (see above); -1 when it did not start or was waited for already.
+  int Wait() { return m_process->Wait(); }
 
  private:
-  pid_t pid_ = -1;
-  FILE* from_ = nullptr;
-  int to_ = -1;
-  bool waited_ = false;
+  std::unique_ptr<testutil::ChildProcess> m_process;
 };
 
-// Runs body in a child and returns every line it reported; the child must exit 0.
-inline std::string RunInChild(const TempFolder& folder,
-                              const std::function<void(void*, const std::function<void(const std::string&)>&)>& body,
-                              int* exitStatus) {
-  VexaChild child(folder, [&](void* lib, const auto& report, const auto&) { body(lib, report); });
-  std::string all, line;
-  while (!(line = child.Next()).empty()) all += line + "\n";
-  *exitStatus = child.Wait();
-  return all;
-}
+// Runs body in a child and returns every line it reported; *exitStatus: its exit code.
+std::string RunInChild(const TempFolder& folder, const std::string& body, int* exitStatus);
+std::string RunInChild(const TempFolder& folder, const std::string& body, const std::vector<std::string>& args,
+                       int* exitStatus);
+#ifndef _WIN32
+// The same for a lambda in a forked child (see VexaChild).
+std::string RunInChild(const TempFolder& folder,
+                       const std::function<void(void*, const std::function<void(const std::string&)>&)>& body,
+                       int* exitStatus);
+#endif
 
-}  // namespace vexatest
-
-namespace vexatest {
 // Joins numbers with blanks. The elements of a braced list are evaluated left to right, so
 // Nums({Call(&w), w}) shows w as the call left it.
 inline std::string Nums(std::initializer_list<long long> values) {
@@ -135,4 +125,5 @@ inline std::string Nums(std::initializer_list<long long> values) {
   for (long long v : values) s += (s.empty() ? "" : " ") + std::to_string(v);
   return s;
 }
+
 }  // namespace vexatest

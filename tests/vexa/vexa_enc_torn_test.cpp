@@ -3,9 +3,8 @@
 // again, and again while the two high words differ, so it never returns a value put together
 // from two different high words.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,9 +23,8 @@ const char kIni[] =
     "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=1,2,3\r\n";
 
 int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 struct TornRead {
@@ -37,34 +35,34 @@ struct TornRead {
 };
 
 // In the application: the unit's words as an acknowledged read command (0x01) left them, the
-// high data word moving after each of its next `tornReads` reads, then one VX_ENC_PutCmd.
+// high data word moving after each of its next args[0] reads, then one VX_ENC_PutCmd.
+VEXA_CHILD_BODY(EncoderReadWhileTorn) {
+  const auto put = VX(lib, VX_OutData);
+  put(1, 1, VX_AREA_INPUT, 1, 0x0081);
+  put(1, 1, VX_AREA_INPUT, 2, 0x0010);
+  put(1, 1, VX_AREA_INPUT, 3, 0x5678);
+  if (VX(lib, VX_ENC_Open)(1) != VX_OK) return io.Report("open failed");
+  testutil::SetEnv("VXTEST_TORN", "2 " + args.at(0));
+  uint16_t st = 0xBEEF;
+  int data = -777;
+  const int64_t start = NowMs();
+  const uint32_t r = VX(lib, VX_ENC_PutCmd)(1, 1, 0x01, 0, &st, &data);
+  const int64_t ms = NowMs() - start;
+  testutil::SetEnv("VXTEST_TORN", "");
+  uint16_t high = 0;
+  VX(lib, VX_InData)(1, 1, VX_AREA_INPUT, 2, &high);
+  io.Report(Nums({r, st, data}));
+  io.Report(Nums({high, ms}));
+  VX(lib, VX_ENC_Close)(1);
+}
+
+// One VX_ENC_PutCmd of EncoderReadWhileTorn in its own folder.
 TornRead ReadWhileTorn(long tornReads) {
   TempFolder folder;
   folder.Write("Vexa.ini", kIni);
   folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=FFFFFF1FH\r\n");
   int status = -1;
-  const std::string out = RunInChild(
-      folder,
-      [tornReads](void* lib, const auto& report) {
-        const auto put = VX(lib, VX_OutData);
-        put(1, 1, VX_AREA_INPUT, 1, 0x0081);
-        put(1, 1, VX_AREA_INPUT, 2, 0x0010);
-        put(1, 1, VX_AREA_INPUT, 3, 0x5678);
-        if (VX(lib, VX_ENC_Open)(1) != VX_OK) return report("open failed");
-        setenv("VXTEST_TORN", ("2 " + std::to_string(tornReads)).c_str(), 1);
-        uint16_t st = 0xBEEF;
-        int data = -777;
-        const int64_t start = NowMs();
-        const uint32_t r = VX(lib, VX_ENC_PutCmd)(1, 1, 0x01, 0, &st, &data);
-        const int64_t ms = NowMs() - start;
-        unsetenv("VXTEST_TORN");
-        uint16_t high = 0;
-        VX(lib, VX_InData)(1, 1, VX_AREA_INPUT, 2, &high);
-        report(Nums({r, st, data}));
-        report(Nums({high, ms}));
-        VX(lib, VX_ENC_Close)(1);
-      },
-      &status);
+  const std::string out = RunInChild(folder, "EncoderReadWhileTorn", {std::to_string(tornReads)}, &status);
   EXPECT_EQ(status, 0);
   TornRead t;
   const size_t nl = out.find('\n');

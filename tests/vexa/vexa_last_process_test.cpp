@@ -21,11 +21,16 @@ constexpr uint32_t kLine2 = 2048;  // first word of line 2's window on a VX20Mst
 constexpr uint32_t kScr = wire::kSCR;
 constexpr uint32_t kOutWord = 64 + 5;  // output word of DIO 1 (ID 5, line 1)
 
+VEXA_CHILD_BODY(SetOutputAndHold) {
+  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x0005)}));
+  io.WaitParent();
+}
+
 // One VX20Mst device (switch 0) in the folder's runtime dir, used by the test process too.
 class LastProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
     std::string path;
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path));
@@ -36,17 +41,12 @@ class LastProcessTest : public ::testing::Test {
                  "StlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n"
                  "[DIO_1]\r\nKind=DIO\r\nBoard=1\r\nLine=1\r\nId=5\r\n");
   }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   uint16_t Word(uint32_t w) { return device.Image().PeekWord(w); }
 
   // A process that opens DIO 1, sets output 0005, reports and stays loaded until released.
-  std::unique_ptr<VexaChild> Holder() {
-    return std::make_unique<VexaChild>(folder, [](void* lib, const auto& report, const auto& waitParent) {
-      report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x0005)}));
-      waitParent();
-    });
-  }
+  std::unique_ptr<VexaChild> Holder() { return std::make_unique<VexaChild>(folder, "SetOutputAndHold"); }
 
   TempFolder folder;
   sim::Device device;

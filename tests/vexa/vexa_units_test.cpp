@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,8 +17,6 @@ using vexatest::RunInChild;
 using vexatest::TempFolder;
 
 namespace {
-
-using Report = std::function<void(const std::string&)>;
 
 std::string BoardIni() {
   return "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VXTestBrd\r\nStlMax_1=63\r\nTimeOutTimes_1=0\r\n";
@@ -69,6 +66,8 @@ std::vector<IdListCase> IdListCases() {
   };
 }
 
+VEXA_CHILD_BODY(OpenDioOne) { io.Report(std::to_string(VX(lib, VX_DIO_Open)(1))); }
+
 class VexaIdLists : public ::testing::TestWithParam<IdListCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Dio, VexaIdLists, ::testing::ValuesIn(IdListCases()),
@@ -79,8 +78,7 @@ TEST_P(VexaIdLists, OpenReadsTheIdList) {
   TempFolder folder;
   folder.Write("Vexa.ini", BoardIni() + DioSection(1, c.ids));
   int status = -1;
-  const std::string out = RunInChild(
-      folder, [](void* lib, const auto& report) { report(std::to_string(VX(lib, VX_DIO_Open)(1))); }, &status);
+  const std::string out = RunInChild(folder, "OpenDioOne", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Numbers(out), std::vector<uint32_t>{c.openResult});
   if (!c.configLine.empty()) {
@@ -93,7 +91,7 @@ TEST_P(VexaIdLists, OpenReadsTheIdList) {
 struct DioCase {
   const char* name;
   std::string units;  // the unit sections of Vexa.ini
-  void (*calls)(void* lib, const Report& report);
+  const char* body;                    // the child body that makes the calls
   std::vector<uint32_t> expected;      // every number reported, in order
   std::vector<std::string> logged;     // texts the log must hold
   std::vector<std::string> notLogged;  // texts it must not hold
@@ -103,65 +101,65 @@ void PrintTo(const DioCase& c, std::ostream* os) { *os << c.name; }
 
 // Open and close, unit numbers at and beyond the range ends, OpenEx with and without a
 // configuration.
-void OpenCloseCalls(void* lib, const Report& report) {
+VEXA_CHILD_BODY(OpenCloseCalls) {
   UnitConfig cfg{};
   cfg.kind = VX_KIND_ADA;  // replaced by the export's kind
   cfg.unit = 2;
   cfg.board = 1;
   cfg.line = 1;
   cfg.ids[0] = 9;
-  report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024), VX(lib, VX_DIO_Open)(1025),
+  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024), VX(lib, VX_DIO_Open)(1025),
                VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_OpenEx)(nullptr)}));
-  report(Nums(
+  io.Report(Nums(
       {VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(3), VX(lib, VX_DIO_OutData)(2, 1)}));
   // Unit 1 stays open at unload: the library destroys it.
 }
 
 // Output words and bits, their read-back, the inputs and status the peer sets, and null pointers.
-void WordsAndBitsCalls(void* lib, const Report& report) {
-  report(Nums({VX(lib, VX_DIO_Open)(1)}));
+VEXA_CHILD_BODY(WordsAndBitsCalls) {
+  io.Report(Nums({VX(lib, VX_DIO_Open)(1)}));
   uint16_t w = 0;
   int bit = 42;
   uint32_t cond = 9;
   VX(lib, VX_DIO_OutData)(1, 0x100F0);  // low 16 bits used
   VX(lib, VX_DIO_OutDataBit)(1, 3, 1);
   VX(lib, VX_DIO_InOData)(1, &w);
-  report(Nums({w}));
+  io.Report(Nums({w}));
   VX(lib, VX_DIO_OutDataBit)(1, 8, 0x100);  // any non-zero value sets
   VX(lib, VX_DIO_OutDataBit)(1, 4, 0);
   VX(lib, VX_DIO_InOData)(1, &w);
-  report(Nums({w}));
-  report(Nums({VX(lib, VX_DIO_InDataBit)(1, 16, &bit), bit, VX(lib, VX_DIO_OutDataBit)(1, -1, 1),
+  io.Report(Nums({w}));
+  io.Report(Nums({VX(lib, VX_DIO_InDataBit)(1, 16, &bit), bit, VX(lib, VX_DIO_OutDataBit)(1, -1, 1),
                VX(lib, VX_DIO_InODataBit)(1, 16, &bit)}));
   // Only the first ID is used: the output word went to ID 5, ID 6 is untouched.
   uint16_t id5 = 0, id6 = 0;
   VX(lib, VX_InData)(1, 1, 64, 5, &id5);
   VX(lib, VX_InData)(1, 1, 64, 6, &id6);
-  report(Nums({id5, id6}));
+  io.Report(Nums({id5, id6}));
   // The peer (here the test board library's memory) sets inputs and status.
   VX(lib, VX_OutData)(1, 1, 128, 5, 0x8001);
   VX(lib, VX_OutData)(1, 1, 0, 5, 0x0203);
   VX(lib, VX_DIO_InData)(1, &w);
   VX(lib, VX_DIO_InDataBit)(1, 15, &bit);
   VX(lib, VX_DIO_GetCondition)(1, &cond);
-  report(Nums({w, bit, cond}));
+  io.Report(Nums({w, bit, cond}));
   VX(lib, VX_DIO_InODataBit)(1, 8, &bit);
-  report(Nums({bit}));
-  report(Nums({VX(lib, VX_DIO_InData)(1, nullptr), VX(lib, VX_DIO_InDataBit)(1, 1, nullptr),
+  io.Report(Nums({bit}));
+  io.Report(Nums({VX(lib, VX_DIO_InData)(1, nullptr), VX(lib, VX_DIO_InDataBit)(1, 1, nullptr),
                VX(lib, VX_DIO_GetCondition)(1, nullptr)}));
 }
 
 const DioCase kDioCases[] = {
     {"OpenCloseAndUnitRange",
      DioSection(1, "5") + DioSection(1024, "6"),
-     OpenCloseCalls,
+     "OpenCloseCalls",
      {VX_OK, VX_ERR_ALREADY_OPEN, VX_OK, VX_ERR_NO_UNIT, VX_OK, VX_ERR_RANGE,  // opens
       VX_OK, VX_ERR_NOT_OPEN, VX_ERR_NOT_OPEN, VX_ERR_NOT_OPEN},               // closes, output
      {"DIO(2)-DIO: Board(1)-Line(1)-UseId(1): Id(9)\r\n", "##    DIO(1024) VX_DIO_Open End: Ret(0h)\r\n"},
      {"++     "}},  // step lines are off at the default level
     {"DigitalWordsAndBits",
      DioSection(1, "5,6"),
-     WordsAndBitsCalls,
+     "WordsAndBitsCalls",
      {VX_OK,
       0x00F8u,                                        // after bit 3
       0x01E8u,                                        // after bits 8 and 4
@@ -186,8 +184,7 @@ TEST_P(VexaDio, CallsGiveTheirResultsAndLogThem) {
   TempFolder folder;
   folder.Write("Vexa.ini", BoardIni() + c.units);
   int status = -1;
-  const std::string out = RunInChild(
-      folder, [&](void* lib, const auto& report) { c.calls(lib, report); }, &status);
+  const std::string out = RunInChild(folder, c.body, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Numbers(out), c.expected) << out;
   for (const std::string& text : c.logged) EXPECT_TRUE(LogHas(folder, text)) << text;
