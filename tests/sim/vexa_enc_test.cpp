@@ -42,61 +42,62 @@ int64_t NowMs() {
 //   loop U CH N BASE                       -> wrong replies among N pairs of commands: a preset
 //                                             to BASE+i and a read (BASE != 0), or set rate 0 and
 //                                             read rate (BASE = 0)
+std::string EncAnswer(void* lib, const std::string& request) {
+  const simtest::RequestWords w = simtest::Split(request);
+  const long a = w.n[0], b = w.n[1], c = w.n[2], d = w.n[3];
+  const int unit = static_cast<int>(a), ch = static_cast<int>(b);
+  uint16_t status = kStatusMark;
+  int data = kDataMark;
+  uint32_t condition = kConditionMark;
+  if (w.op == "open") {
+    return vexatest::Nums({VX(lib, VX_ENC_Open)(unit)});
+  } else if (w.op == "close") {
+    return vexatest::Nums({VX(lib, VX_ENC_Close)(unit)});
+  } else if (w.op == "cmd") {
+    const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
+    return vexatest::Nums({r, status, data});
+  } else if (w.op == "timed") {
+    const int64_t start = NowMs();
+    const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
+    return vexatest::Nums({r, status, data, NowMs() - start});
+  } else if (w.op == "nullstatus") {
+    return vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, nullptr, &data)});
+  } else if (w.op == "nulldata") {
+    return vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, &status, nullptr)});
+  } else if (w.op == "cond") {
+    const uint32_t r = VX(lib, VX_ENC_GetCondition)(unit, &condition);
+    return vexatest::Nums({r, condition});
+  } else if (w.op == "nullcond") {
+    return vexatest::Nums({VX(lib, VX_ENC_GetCondition)(unit, nullptr), condition});
+  } else if (w.op == "loop") {
+    const auto put = VX(lib, VX_ENC_PutCmd);
+    const int base = static_cast<int>(d);
+    int wrong = 0;
+    for (int i = 0; i < c; ++i) {
+      const int value = base != 0 ? base + i : 0;
+      const int first = base != 0 ? 0x02 : 0x03, second = base != 0 ? 0x01 : 0x05;
+      for (int code : {first, second}) {
+        status = kStatusMark;
+        data = kDataMark;
+        const uint32_t r = put(unit, ch, code, value, &status, &data);
+        if (r != VX_OK || (status & 0xFF) != (code | 0x80) || data != value) ++wrong;
+      }
+    }
+    return vexatest::Nums({wrong});
+  }
+  return "unknown request " + w.op;
+}
+
+VEXA_CHILD_BODY(EncApplication) { simtest::AnswerRequests(lib, io, &EncAnswer); }
+
 class App : public simtest::RequestApp {
  public:
-  explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, &Answer) {}
+  explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, "EncApplication") {}
 
   // The answer when one comes within ms; "" when none did.
   std::string Within(int ms) {
     std::string answer;
     return NextWithin(ms, &answer) ? answer : "";
-  }
-
- private:
-  static std::string Answer(void* lib, const std::string& request) {
-    const simtest::RequestWords w = simtest::Split(request);
-    const long a = w.n[0], b = w.n[1], c = w.n[2], d = w.n[3];
-    const int unit = static_cast<int>(a), ch = static_cast<int>(b);
-    uint16_t status = kStatusMark;
-    int data = kDataMark;
-    uint32_t condition = kConditionMark;
-    if (w.op == "open") {
-      return vexatest::Nums({VX(lib, VX_ENC_Open)(unit)});
-    } else if (w.op == "close") {
-      return vexatest::Nums({VX(lib, VX_ENC_Close)(unit)});
-    } else if (w.op == "cmd") {
-      const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
-      return vexatest::Nums({r, status, data});
-    } else if (w.op == "timed") {
-      const int64_t start = NowMs();
-      const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
-      return vexatest::Nums({r, status, data, NowMs() - start});
-    } else if (w.op == "nullstatus") {
-      return vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, nullptr, &data)});
-    } else if (w.op == "nulldata") {
-      return vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, &status, nullptr)});
-    } else if (w.op == "cond") {
-      const uint32_t r = VX(lib, VX_ENC_GetCondition)(unit, &condition);
-      return vexatest::Nums({r, condition});
-    } else if (w.op == "nullcond") {
-      return vexatest::Nums({VX(lib, VX_ENC_GetCondition)(unit, nullptr), condition});
-    } else if (w.op == "loop") {
-      const auto put = VX(lib, VX_ENC_PutCmd);
-      const int base = static_cast<int>(d);
-      int wrong = 0;
-      for (int i = 0; i < c; ++i) {
-        const int value = base != 0 ? base + i : 0;
-        const int first = base != 0 ? 0x02 : 0x03, second = base != 0 ? 0x01 : 0x05;
-        for (int code : {first, second}) {
-          status = kStatusMark;
-          data = kDataMark;
-          const uint32_t r = put(unit, ch, code, value, &status, &data);
-          if (r != VX_OK || (status & 0xFF) != (code | 0x80) || data != value) ++wrong;
-        }
-      }
-      return vexatest::Nums({wrong});
-    }
-    return "unknown request " + w.op;
   }
 };
 
