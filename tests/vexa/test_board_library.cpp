@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#define EXPORT extern "C" __declspec(dllexport)
+#else
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 constexpr int kLines = 2;
@@ -20,7 +24,7 @@ bool g_open[4];
 void Trace(const char* what, int board, int line, int value) {
   const char* path = std::getenv("VXTEST_TRACE");
   if (path == nullptr) return;
-  if (FILE* f = std::fopen(path, "a")) {
+  if (FILE* f = std::fopen(path, "ab")) {  // "\n" as it is on Windows too
     std::fprintf(f, "%s %d %d %d\n", what, board, line, value);
     std::fclose(f);
   }

@@ -17,10 +17,10 @@ VEXA_CHILD_BODY(AnalogReadsThatFail) {
   int value = -7;
   uint16_t word = 0xAAAA, output = 0;
   io.Report(Nums({VX(lib, VX_ADA_Open)(1), VX(lib, VX_ADAC_Open)(1), VX(lib, VX_ADA_OutValue)(1, 1, 0x555),
-               VX(lib, VX_OutData)(1, 1, VX_AREA_INPUT, 5, 0x0123)}));
+                  VX(lib, VX_OutData)(1, 1, VX_AREA_INPUT, 5, 0x0123)}));
   testutil::SetEnv("VXTEST_INP_FAILS", "1");
   io.Report(Nums({VX(lib, VX_ADA_InValue)(1, 1, &value), value, VX(lib, VX_ADA_InValueFull)(1, 1, &word), word,
-               VX(lib, VX_ADA_InOValue)(1, 1, &value), value, VX(lib, VX_ADA_InOValueFull)(1, 1, &word), word}));
+                  VX(lib, VX_ADA_InOValue)(1, 1, &value), value, VX(lib, VX_ADA_InOValueFull)(1, 1, &word), word}));
   io.Report(Nums({VX(lib, VX_ADA_PutCmd)(1, 1, 0x4000, 0, &word), word}));
   io.Report(Nums({VX(lib, VX_ADAC_InValue)(1, 1, &value), value, VX(lib, VX_ADAC_OutValue)(1, 1, 0x123)}));
   testutil::SetEnv("VXTEST_INP_FAILS", "");

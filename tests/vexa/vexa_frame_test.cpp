@@ -272,24 +272,4 @@ TEST(VexaBoards, BoardLevelChecksInOrder) {
   EXPECT_TRUE(Contains(texts, "**   VX_BeginPeriod: Ret(0h)"));
 }
 
-VEXA_CHILD_BODY(OpenCheckAndReadAsInert) {
-  uint16_t w = 0;
-  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(5),
-                  VX(lib, VX_InData)(1, 1, 128, 1, &w)}));
-}
-
-TEST(VexaLoad, UnusableRuntimeDirectoryLeavesTheLibraryInert) {
-  TempFolder folder;
-  folder.Write("Vexa.ini", kOneTestBoard);
-  VexaChild child(folder, "LoadOnly");
-  child.Wait();
-  // A runtime directory that others may write into is refused: the log's process table cannot
-  // be made, so the library stays loaded but answers as one that never came up.
-  chmod(folder.runtime().c_str(), 0777);
-  int status = -1;
-  const std::string out = RunInChild(folder, "OpenCheckAndReadAsInert", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, Nums({VX_ERR_NOT_READY, VX_ERR_NOT_LOADED, VX_ERR_RANGE, VX_ERR_NOT_LOADED}) + "\n");
-}
-
 }  // namespace

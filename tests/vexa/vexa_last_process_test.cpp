@@ -31,6 +31,7 @@ class LastProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
+    testutil::SetEnv("VEXA_VIRTUAL_DEVICE", "1");  // the children's board is this one (Windows)
     ASSERT_TRUE(sim::Device::MakeDeviceDir());
     std::string path;
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path));
@@ -41,7 +42,10 @@ class LastProcessTest : public ::testing::Test {
                  "StlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n"
                  "[DIO_1]\r\nKind=DIO\r\nBoard=1\r\nLine=1\r\nId=5\r\n");
   }
-  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
+  void TearDown() override {
+    testutil::SetEnv("VEXA_RUNTIME_DIR", "");
+    testutil::SetEnv("VEXA_VIRTUAL_DEVICE", "");
+  }
 
   uint16_t Word(uint32_t w) { return device.Image().PeekWord(w); }
 

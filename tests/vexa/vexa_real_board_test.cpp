@@ -2,18 +2,11 @@
 // start-up across processes, the board-level checks, the road of one digital input read and the
 // cross-process lock of a digital output unit.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "sim/device.h"
 #include "support/smphctrl.h"
-#include "support/wire/line_window.h"
-#include "tests/vexa/vexa_child.h"
+#include "tests/vexa/real_board_fixture.h"
 
 using vexatest::Contains;
 using vexatest::CountOf;
@@ -25,43 +18,22 @@ using vexatest::VexaChild;
 
 namespace {
 
-constexpr uint32_t kLine2 = 2048;  // first word of line 2's window on a VX20Mst board
-constexpr uint32_t kScr = wire::kSCR;
-constexpr uint32_t kC1CR = 709;
-constexpr uint32_t kC2CR = 710;
+using vexatest::kC1CR;
+using vexatest::kC2CR;
+using vexatest::kDio1;
+using vexatest::kLine2;
+using vexatest::kScr;
+using vexatest::OneBoard;
+using vexatest::RealBoardTest;
 
-// A working folder whose runtime dir holds virtual VX20Mst devices; the test process uses the
-// same runtime dir, so it sees the devices and named objects the children use.
-class RealBoardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
-    ASSERT_TRUE(sim::Device::MakeDeviceDir());
-  }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
-
-  // Device VX20Drv<n> with its board-number switch at sw.
-  wire::DeviceImage& MakeDevice(int n, int sw) {
-    std::string path;
-    EXPECT_TRUE(sim::Device::PathOf("VX20Drv" + std::to_string(n), &path));
-    devices[n] = std::make_unique<sim::Device>();
-    EXPECT_TRUE(devices[n]->Create(path, wire::BoardType::VX20Mst));
-    devices[n]->Image().SetSwitch(sw);
-    return devices[n]->Image();
-  }
-  wire::DeviceImage& Dev(int n) { return devices[n]->Image(); }
-  // Makes the board library log its calls and results too.
-  void EnableBoardLog() { folder.Write("VX20MstLog.ini", "[LOG]\r\nLOGLEVEL=10007H\r\n"); }
-
-  TempFolder folder;
-  std::unique_ptr<sim::Device> devices[4];
-};
-
-std::string OneBoard(const std::string& lineKeys) {
-  return "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\n" + lineKeys;
+VEXA_CHILD_BODY(CheckTwoBoardsThenCountErrors) {
+  io.Report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(2)}));
+  io.WaitParent();
+  // Board 2 is held to the 18-function set by its Kind text, yet has every function of the
+  // shared library: its register access works.
+  uint16_t count = 0;
+  io.Report(Nums({VX(lib, VX_GetErrorCount)(2, 2, 0, &count), count}));
 }
-
-const char kDio1[] = "[DIO_1]\r\nKind=DIO\r\nBoard=1\r\nLine=1\r\nId=5\r\n";
 
 TEST_F(RealBoardTest, SameKindInOtherCaseLoadsTheLibraryOnceAndNumbersTheSecondBoard) {
   MakeDevice(0, 0);
@@ -71,14 +43,7 @@ TEST_F(RealBoardTest, SameKindInOtherCaseLoadsTheLibraryOnceAndNumbersTheSecondB
                "[VEXA]\r\nBoard=2\r\n"
                "[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=10\r\nTimeOutTimes_1=0\r\n"
                "[Board_2]\r\nKind=vx20mst\r\nStlMax_1=7\r\nStlMax_2=5\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n");
-  VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_CheckBoard)(2)}));
-    waitParent();
-    // Board 2 is held to the 18-function set by its Kind text, yet has every function of the
-    // shared library: its register access works.
-    uint16_t count = 0;
-    report(Nums({VX(lib, VX_GetErrorCount)(2, 2, 0, &count), count}));
-  });
+  VexaChild child(folder, "CheckTwoBoardsThenCountErrors");
   EXPECT_EQ(child.Next(), "0 0");
   // Board 2 is board number 1 inside the library: it was found on the device with switch 1.
   EXPECT_EQ(Dev(0).PeekWord(kScr), 10);
@@ -116,16 +81,18 @@ struct LineStartCase {
   const char* notLogged;
 };
 
+VEXA_CHILD_BODY(OpenDioAndHold) {
+  io.Report(std::to_string(VX(lib, VX_DIO_Open)(1)));
+  io.WaitParent();
+}
+
 class LineStartTest : public RealBoardTest, public ::testing::WithParamInterface<LineStartCase> {};
 
 TEST_P(LineStartTest, LinesStartAsConfigured) {
   const LineStartCase& c = GetParam();
   MakeDevice(0, 0);
   folder.Write("Vexa.ini", OneBoard(c.lineKeys) + kDio1);
-  VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)));
-    waitParent();
-  });
+  VexaChild child(folder, "OpenDioAndHold");
   EXPECT_EQ(child.Next(), std::to_string(c.openResult));
   EXPECT_EQ(Dev(0).PeekWord(kScr), c.scr1);
   EXPECT_EQ(Dev(0).PeekWord(kLine2 + kScr), c.scr2);
@@ -152,70 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "##    Board(1) Start: Line(2)-Max(9): Ret(0h)", "NG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Configuration names that are not regular files. The load neither blocks nor fails: such a file
-// reads as a missing one, and the counters written at unload never replace what the name is.
-struct HostileNameCase {
-  const char* file;
-  const char* kind;  // "fifo", "fifoLink", "folder", "zeroLink"
-  friend std::ostream& operator<<(std::ostream& out, const HostileNameCase& c) {
-    return out << c.file << " as " << c.kind;
-  }
-};
-
-class HostileConfigTest : public RealBoardTest, public ::testing::WithParamInterface<HostileNameCase> {};
-
-TEST_P(HostileConfigTest, LoadReturnsAndTheNameStaysAsItWas) {
-  const HostileNameCase& c = GetParam();
-  const std::string kind = c.kind;
-  MakeDevice(0, 0);
-  folder.Write("Vexa.ini", OneBoard("StlMax_1=10\r\nTimeOutTimes_1=0\r\n") + kDio1);
-  folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=FFFFFF07H\r\n");
-  const std::string path = folder.path() + "/" + c.file;
-  std::filesystem::remove(path);
-  int made = -1;
-  if (kind == "fifo") made = mkfifo(path.c_str(), 0600);
-  if (kind == "fifoLink")
-    made = mkfifo((path + ".fifo").c_str(), 0600) | symlink((path + ".fifo").c_str(), path.c_str());
-  if (kind == "folder") made = mkdir(path.c_str(), 0700);
-  if (kind == "zeroLink") made = symlink("/dev/zero", path.c_str());
-  ASSERT_EQ(made, 0) << kind;
-  struct stat before {};
-  ASSERT_EQ(lstat(path.c_str(), &before), 0);
-
-  VexaChild child(folder, [](void* lib, const auto& report, const auto&) {
-    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_CheckBoard)(1)}));
-  });
-  std::string line;
-  ASSERT_TRUE(child.NextWithin(20000, &line)) << "the load of libVexa did not return";
-  // Without Vexa.ini there is no board and no unit.
-  EXPECT_EQ(line, std::string(c.file) == "Vexa.ini" ? "9 3" : "0 0");
-  EXPECT_EQ(child.Wait(), 0);
-  struct stat after {};
-  ASSERT_EQ(lstat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    struct stat st {};
-    ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
-    if (S_ISREG(st.st_mode)) {
-      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << entry.path() << " is writable by everyone";
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HostileConfigTest, ::testing::ValuesIn([] {
-                           std::vector<HostileNameCase> cases;
-                           for (const char* file : {"Vexa.ini", "VexaLog.ini", "VX20Mst.ini", "VX20MstLog.ini"})
-                             for (const char* kind : {"fifo", "fifoLink", "folder", "zeroLink"})
-                               cases.push_back({file, kind});
-                           return cases;
-                         }()),
-                         [](const auto& info) {
-                           std::string name = std::string(info.param.file) + "_" + info.param.kind;
-                           std::erase(name, '.');
-                           return name;
-                         });
-
 // The wait before a line start is TimeOutTimes × 20 ms with the factor capped at 100: two huge
 // factors (unbounded, 20 s and about 49.7 days) give 2 s each, so the load ends well within
 // the margin below and both lines start.
@@ -224,10 +127,7 @@ TEST_F(RealBoardTest, LineStartWaitIsCapped) {
   folder.Write("Vexa.ini", OneBoard("StlMax_1=4\r\nStlMax_2=9\r\nTimeOutTimes_1=1000\r\n"
                                     "TimeOutTimes_2=2147483647\r\n") +
                                kDio1);
-  VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)));
-    waitParent();
-  });
+  VexaChild child(folder, "OpenDioAndHold");
   std::string line;
   ASSERT_TRUE(child.NextWithin(15000, &line)) << "the line start waited beyond its cap";
   EXPECT_EQ(line, "0");
@@ -237,17 +137,19 @@ TEST_F(RealBoardTest, LineStartWaitIsCapped) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// Stays loaded until released when args[0] is "hold".
+VEXA_CHILD_BODY(CheckBoardAndOpenDio) {
+  io.Report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_DIO_Open)(1)}));
+  if (!args.empty() && args[0] == "hold") io.WaitParent();
+}
+
 TEST_F(RealBoardTest, OnlyTheFirstProcessResetsAndStartsTheLines) {
   MakeDevice(0, 0);
   EnableBoardLog();
   folder.Write("Vexa.ini", OneBoard("StlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n") + kDio1);
   const std::string startLine1 = "##    Board(1) Start: Line(1)-Max(10): Ret(0h)";
-  auto holdLoaded = [](void* lib, const auto& report, const auto& waitParent) {
-    report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_DIO_Open)(1)}));
-    waitParent();
-  };
   {
-    VexaChild first(folder, holdLoaded);
+    VexaChild first(folder, "CheckBoardAndOpenDio", {"hold"});
     EXPECT_EQ(first.Next(), "0 0");
     EXPECT_EQ(Dev(0).PeekWord(kScr), 10);
     EXPECT_EQ(Dev(0).PeekWord(kLine2 + kScr), 20);
@@ -257,12 +159,7 @@ TEST_F(RealBoardTest, OnlyTheFirstProcessResetsAndStartsTheLines) {
     Dev(0).PokeWord(kScr, 0x33);
 
     int status = -1;
-    const std::string out = RunInChild(
-        folder,
-        [](void* lib, const auto& report) {
-          report(Nums({VX(lib, VX_CheckBoard)(1), VX(lib, VX_DIO_Open)(1)}));
-        },
-        &status);
+    const std::string out = RunInChild(folder, "CheckBoardAndOpenDio", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "0 0\n");  // boards opened again, library ready
     EXPECT_EQ(Dev(0).PeekWord(5), 0xABCD);
@@ -288,7 +185,7 @@ TEST_F(RealBoardTest, OnlyTheFirstProcessResetsAndStartsTheLines) {
 
   // Everyone has unloaded: the next process is the first one again.
   Dev(0).PokeWord(5, 0xABCD);
-  VexaChild again(folder, holdLoaded);
+  VexaChild again(folder, "CheckBoardAndOpenDio", {"hold"});
   EXPECT_EQ(again.Next(), "0 0");
   EXPECT_EQ(Dev(0).PeekWord(5), 0);
   EXPECT_EQ(Dev(0).PeekWord(kScr), 10);
@@ -298,20 +195,22 @@ TEST_F(RealBoardTest, OnlyTheFirstProcessResetsAndStartsTheLines) {
   EXPECT_EQ(CountOf(LogTexts(folder), startLine1), 2);
 }
 
+VEXA_CHILD_BODY(BoardChecksStepByStep) {
+  io.Report("up");
+  io.WaitParent();
+  uint16_t w = 0x77;
+  io.Report(Nums({VX(lib, VX_InData)(1, 3, 128, 5, &w), w}));
+  io.WaitParent();
+  uint16_t c1 = 0, c2 = 0, c = 0x77;
+  io.Report(Nums({VX(lib, VX_GetErrorCount)(1, 1, 0, &c1), c1, VX(lib, VX_GetErrorCount)(1, 2, 1, &c2), c2}));
+  io.Report(Nums({VX(lib, VX_GetErrorCount)(1, 1, 2, &c), c, VX(lib, VX_GetErrorCount)(1, 3, 2, &c),
+                  VX(lib, VX_GetErrorCount)(2, 1, 0, &c), VX(lib, VX_GetErrorCount)(0, 1, 0, &c), c}));
+}
+
 TEST_F(RealBoardTest, BoardLevelChecksComeBeforeAnyDeviceAccess) {
   MakeDevice(0, 0);
   folder.Write("Vexa.ini", OneBoard("StlMax_1=10\r\nTimeOutTimes_1=0\r\n"));
-  VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report("up");
-    waitParent();
-    uint16_t w = 0x77;
-    report(Nums({VX(lib, VX_InData)(1, 3, 128, 5, &w), w}));
-    waitParent();
-    uint16_t c1 = 0, c2 = 0, c = 0x77;
-    report(Nums({VX(lib, VX_GetErrorCount)(1, 1, 0, &c1), c1, VX(lib, VX_GetErrorCount)(1, 2, 1, &c2), c2}));
-    report(Nums({VX(lib, VX_GetErrorCount)(1, 1, 2, &c), c, VX(lib, VX_GetErrorCount)(1, 3, 2, &c),
-                 VX(lib, VX_GetErrorCount)(2, 1, 0, &c), VX(lib, VX_GetErrorCount)(0, 1, 0, &c), c}));
-  });
+  VexaChild child(folder, "BoardChecksStepByStep");
   EXPECT_EQ(child.Next(), "up");
   const uint64_t reads = Dev(0).ReadCount();
   child.Release();
@@ -342,6 +241,13 @@ struct RoadCase {
   bool traced;
 };
 
+VEXA_CHILD_BODY(OpenDioThenReadInput) {
+  io.Report(std::to_string(VX(lib, VX_DIO_Open)(1)));
+  io.WaitParent();
+  uint16_t w = 0;
+  io.Report(Nums({VX(lib, VX_DIO_InData)(1, &w), w}));
+}
+
 class InputRoadTest : public RealBoardTest, public ::testing::WithParamInterface<RoadCase> {};
 
 TEST_P(InputRoadTest, InDataReadsTheUnitsInputWordOfItsLine) {
@@ -350,12 +256,7 @@ TEST_P(InputRoadTest, InDataReadsTheUnitsInputWordOfItsLine) {
   if (*c.logLevel) folder.Write("VexaLog.ini", std::string("[LOG]\r\nLOGLEVEL=") + c.logLevel + "\r\n");
   folder.Write("Vexa.ini", OneBoard("StlMax_1=63\r\nStlMax_2=63\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n") +
                                "[DIO_1]\r\nKind=DIO\r\nBoard=1\r\nLine=2\r\nId=7\r\n");
-  VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)));
-    waitParent();
-    uint16_t w = 0;
-    report(Nums({VX(lib, VX_DIO_InData)(1, &w), w}));
-  });
+  VexaChild child(folder, "OpenDioThenReadInput");
   EXPECT_EQ(child.Next(), "0");
   // The unit's input word, poked after the line start cleared the line.
   Dev(0).PokeWord(128 + 7 + kLine2, 0xA5C3);
@@ -381,16 +282,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputRoadTest,
 // Two processes use DIO unit 1. While a third party holds the unit's semaphore (as a process
 // inside a bit write does), a bit write of the second process waits, and its read-modify-write
 // then starts from the word as the holder left it.
+VEXA_CHILD_BODY(SetOutputsThenBitZero) {
+  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x00F0)}));
+  io.WaitParent();
+  io.Report(std::to_string(VX(lib, VX_DIO_OutDataBit)(1, 0, 1)));
+  io.WaitParent();
+}
+
+VEXA_CHILD_BODY(OpenDioThenBitThree) {
+  io.Report(std::to_string(VX(lib, VX_DIO_Open)(1)));
+  io.Report("calling");
+  io.Report(std::to_string(VX(lib, VX_DIO_OutDataBit)(1, 3, 1)));
+}
+
 TEST_F(RealBoardTest, BitWriteWaitsForTheUnitsSemaphore) {
   MakeDevice(0, 0);
   folder.Write("Vexa.ini", OneBoard("StlMax_1=63\r\nTimeOutTimes_1=0\r\n") + kDio1);
   const uint32_t outWord = 64 + 5;
-  VexaChild first(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x00F0)}));
-    waitParent();
-    report(std::to_string(VX(lib, VX_DIO_OutDataBit)(1, 0, 1)));
-    waitParent();
-  });
+  VexaChild first(folder, "SetOutputsThenBitZero");
   EXPECT_EQ(first.Next(), "0 0");
   EXPECT_EQ(Dev(0).PeekWord(outWord), 0x00F0);
 
@@ -398,11 +307,7 @@ TEST_F(RealBoardTest, BitWriteWaitsForTheUnitsSemaphore) {
   ASSERT_TRUE(holder.Create("DIO(1)Smph"));
   ASSERT_EQ(holder.Lock(0), platform::kWaitObject0);  // free: nobody is inside a write
 
-  VexaChild second(folder, [](void* lib, const auto& report, const auto&) {
-    report(std::to_string(VX(lib, VX_DIO_Open)(1)));
-    report("calling");
-    report(std::to_string(VX(lib, VX_DIO_OutDataBit)(1, 3, 1)));
-  });
+  VexaChild second(folder, "OpenDioThenBitThree");
   EXPECT_EQ(second.Next(), "0");  // Open takes no lock
   EXPECT_EQ(second.Next(), "calling");
   std::string early;

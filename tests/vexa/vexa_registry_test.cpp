@@ -2,9 +2,9 @@
 // and the kind an OpenEx record is taken as. The encoder kind has two models, so it shows the
 // selection; a stand-in class is registered for it, so the registry is seen without the unit's own checks.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "tests/vexa/test_frame.h"
@@ -37,16 +37,16 @@ VXSatellite* MakeStandIn(const UnitConfig& config) { return new StandInUnit(conf
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(getcwd(m_oldCwd, sizeof m_oldCwd), m_oldCwd);
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
   }
   void TearDown() override {
     if (m_framed) vexatest::CloseFrame();
     for (int kind = 1; kind < kKindRows; ++kind)
       if (m_replaced[kind]) vexa::SetUnitFactory(kind, m_previous[kind]);
-    unsetenv("VEXA_RUNTIME_DIR");
-    ASSERT_EQ(chdir(m_oldCwd), 0);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", "");
+    std::filesystem::current_path(m_oldCwd);
   }
   // Brings the frame up on vexaIni with the stand-in class registered for `kind`.
   void Start(const std::string& vexaIni, int kind = VX_KIND_ENC) {
@@ -61,7 +61,7 @@ class RegistryTest : public ::testing::Test {
   TempFolder folder;
 
  private:
-  char m_oldCwd[4096] = {};
+  std::filesystem::path m_oldCwd;
   bool m_framed = false;
   vexa::UnitFactory m_previous[kKindRows] = {};
   bool m_replaced[kKindRows] = {};

@@ -2,8 +2,7 @@
 // reading of log files.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,7 +14,11 @@ namespace vexatest {
 // A fresh folder (kept when the test failed) with an empty runtime dir inside.
 class TempFolder : public testutil::TempFolder {
  public:
-  TempFolder() { mkdir(runtime().c_str(), 0700); }
+  TempFolder() {
+    std::error_code ec;
+    std::filesystem::create_directory(runtime(), ec);
+    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all, ec);
+  }
   std::string runtime() const { return path() + "/runtime"; }
   void Write(const std::string& name, const std::string& text) const { testutil::WriteFile(file(name), text); }
   std::string Read(const std::string& name) const { return testutil::ReadFile(file(name)); }

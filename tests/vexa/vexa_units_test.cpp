@@ -90,7 +90,7 @@ TEST_P(VexaIdLists, OpenReadsTheIdList) {
 
 struct DioCase {
   const char* name;
-  std::string units;  // the unit sections of Vexa.ini
+  std::string units;                   // the unit sections of Vexa.ini
   const char* body;                    // the child body that makes the calls
   std::vector<uint32_t> expected;      // every number reported, in order
   std::vector<std::string> logged;     // texts the log must hold
@@ -108,8 +108,8 @@ VEXA_CHILD_BODY(OpenCloseCalls) {
   cfg.board = 1;
   cfg.line = 1;
   cfg.ids[0] = 9;
-  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024), VX(lib, VX_DIO_Open)(1025),
-               VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_OpenEx)(nullptr)}));
+  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_Open)(1024),
+                  VX(lib, VX_DIO_Open)(1025), VX(lib, VX_DIO_OpenEx)(&cfg), VX(lib, VX_DIO_OpenEx)(nullptr)}));
   io.Report(Nums(
       {VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(2), VX(lib, VX_DIO_Close)(3), VX(lib, VX_DIO_OutData)(2, 1)}));
   // Unit 1 stays open at unload: the library destroys it.
@@ -130,7 +130,7 @@ VEXA_CHILD_BODY(WordsAndBitsCalls) {
   VX(lib, VX_DIO_InOData)(1, &w);
   io.Report(Nums({w}));
   io.Report(Nums({VX(lib, VX_DIO_InDataBit)(1, 16, &bit), bit, VX(lib, VX_DIO_OutDataBit)(1, -1, 1),
-               VX(lib, VX_DIO_InODataBit)(1, 16, &bit)}));
+                  VX(lib, VX_DIO_InODataBit)(1, 16, &bit)}));
   // Only the first ID is used: the output word went to ID 5, ID 6 is untouched.
   uint16_t id5 = 0, id6 = 0;
   VX(lib, VX_InData)(1, 1, 64, 5, &id5);
@@ -146,7 +146,7 @@ VEXA_CHILD_BODY(WordsAndBitsCalls) {
   VX(lib, VX_DIO_InODataBit)(1, 8, &bit);
   io.Report(Nums({bit}));
   io.Report(Nums({VX(lib, VX_DIO_InData)(1, nullptr), VX(lib, VX_DIO_InDataBit)(1, 1, nullptr),
-               VX(lib, VX_DIO_GetCondition)(1, nullptr)}));
+                  VX(lib, VX_DIO_GetCondition)(1, nullptr)}));
 }
 
 const DioCase kDioCases[] = {
