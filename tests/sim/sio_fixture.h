@@ -5,10 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -33,9 +32,8 @@ constexpr int32_t kRetMark = -7;    // what RetLength and Size hold before a cal
 constexpr int32_t kStreamWaitMs = 30000;
 
 inline int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 inline std::string Hex(const uint8_t* bytes, int n) {
@@ -223,7 +221,7 @@ inline int MsOf(const std::string& answer) { return std::stoi(answer.substr(answ
 
 class VexaSio : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // SIO_1 on board 1 line 2 with the given IDs (line 2 started up to ID 16), its VexaSim.ini
   // section body, TimeOutTimes of line 2 and the log level; then the link (not running).
@@ -236,7 +234,7 @@ class VexaSio : public ::testing::Test {
                        "\r\n");
     m_folder.Write("VexaSim.ini", "[SIO_1]\n" + sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;

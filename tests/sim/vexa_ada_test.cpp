@@ -3,9 +3,8 @@
 // answer the test steps the link one cycle at a time, so the unit answers only when the test
 // lets it.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -27,9 +26,8 @@ constexpr uint32_t kWindow = 2048;
 constexpr int kMark = 0xBEEF;
 
 int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The application: libVexa in a child that runs one request per line and answers each with the
@@ -171,7 +169,7 @@ class App : public simtest::RequestApp {
 
 class VexaAda : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration (ADA_1 on IDs `ids` and ADAC_1 on ID 8, board 1 line 2), the VexaSim.ini
   // body and the log level, then the link on it (not running: the test steps it).
@@ -181,7 +179,7 @@ class VexaAda : public ::testing::Test {
         simtest::VexaIni({"VX20Mst"}, {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}}, timeOutTimes));
     m_folder.Write("VexaSim.ini", sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;

@@ -3,7 +3,6 @@
 // where a reply must come at a known point, reads the words the library wrote from the device,
 // and sets the words of a silent unit itself where a reply must have a given shape.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -120,8 +119,8 @@ class App : public simtest::RequestApp {
 
 class VexaAxsa : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1); }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void SetUp() override { testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime()); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration and the link (not cycling: stepped by the test).
   void Start(const std::string& vexaIni, const std::string& simIni = "Delay=3\n") {
@@ -317,13 +316,17 @@ const OpenCase kOpenCases[] = {
      true,
      VX_ERR_MAP,
      {"AXSA(1): CreateMap: NG: Name(AXSA(1)PairMap)-Size(4)", "AXSA(1) VX_AXSA_Open End: Ret(7h)"}},
-    // Another process made the mapping for one JNo; this unit has two.
+#ifndef _WIN32
+    // Another process made the mapping for one JNo; this unit has two. (Windows records no size
+    // for a named mapping: an opener sees whole pages, so there the smaller mapping is not told
+    // apart.)
     {"PairMapTooSmall",
      "2,3,4,5,6,7",
      "AXSA(1)PairMap",
      false,
      VX_ERR_MAP,
      {"AXSA(1): CreateMap: NG: Name(AXSA(1)PairMap)-Size(8)", "AXSA(1): DestorySemaphore: JNo(2)"}},
+#endif
 };
 
 class VexaAxsaOpen : public VexaAxsa, public ::testing::WithParamInterface<OpenCase> {};
@@ -441,7 +444,7 @@ TEST_F(VexaAxsa, KilledHolderOfAJnoLockDoesNotBlockTheOthers) {
   ASSERT_EQ(other.Call("open"), "0");
   ASSERT_EQ(third.Call("open"), "0");
   holder.Send("putcmdex 1 0x41 0 1");  // waits 20 s for a reply that never comes
-  for (int i = 0; i < 2000 && Words(1) != "4041 4000 4001"; ++i) usleep(1000);
+  for (int i = 0; i < 2000 && Words(1) != "4041 4000 4001"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(Words(1), "4041 4000 4001") << "the holder wrote its command under the lock";
   other.Send("putcmd 1 7 0 0");
   std::string answer;

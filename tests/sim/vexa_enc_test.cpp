@@ -2,9 +2,8 @@
 // child loads libVexa and runs one export per request; while it waits for a reply the test
 // steps the link one cycle at a time, so the unit answers only when the test lets it.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,9 +26,8 @@ constexpr int kDataMark = -777;
 constexpr uint32_t kConditionMark = 0xDEAD;
 
 int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The application: libVexa in a child that runs one request per line and answers each with the
@@ -103,7 +101,7 @@ class App : public simtest::RequestApp {
 
 class VexaEnc : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration (the unit ENC_1 on board 1 line 2), the unit's VexaSim.ini section body and
   // the log level, then the link on it (not running: the test steps it).
@@ -112,7 +110,7 @@ class VexaEnc : public ::testing::Test {
     m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"ENC_1", kBoard, kLine, ids, model}}, timeOutTimes));
     m_folder.Write("VexaSim.ini", "[ENC_1]\n" + sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;

@@ -4,7 +4,6 @@
 // build yet are driven through VX_InData/VX_OutData by a master-side helper per kind that runs
 // the handshake the way the library's unit class does.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -340,12 +339,12 @@ class VexaKinds : public ::testing::TestWithParam<KindCase> {
     const KindCase& c = GetParam();
     m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {c.unit}));
     m_folder.Write("VexaSim.ini", "[" + c.unit.section + "]\n" + c.simIni);
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;
   }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   vexatest::TempFolder m_folder;
   std::unique_ptr<sim::Link> m_link;
