@@ -144,15 +144,29 @@ case "${1:-}" in
     for bits in 64 32; do
       if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
       build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
+      export WINEPREFIX="$PWD/build-win$bits/wine"
+      if [ "$bits" = 64 ]; then
+        # The prefix made before the tests (not inside a test list's time limit), and one wine
+        # server kept for the whole run: a test program that starts the server itself leaves it
+        # holding ctest's output pipe until it exits, seconds after the program ended.
+        /usr/lib/wine/wine64 wineboot --init
+        /usr/lib/wine/wineserver -p
+        trap '/usr/lib/wine/wineserver -k || true' EXIT
+      fi
       # One at a time: named objects are the system's, shared by every process of the Wine
       # prefix, and tests of different cases use the same names.
-      WINEPREFIX="$PWD/build-win$bits/wine" ctest --test-dir build-win$bits -j 1 --output-on-failure --timeout 300
+      ctest --test-dir build-win$bits -j 1 --output-on-failure --timeout 300
+      if [ "$bits" = 64 ]; then
+        /usr/lib/wine/wineserver -k
+        trap - EXIT
+      fi
     done
+    export WINEPREFIX="$PWD/build-win64/wine"
     # The example application on both systems: the Windows log must equal the Linux one.
     setup
     cmake -S . -B build -G Ninja >/dev/null
     cmake --build build -j "$(nproc)" --target vexa-sim dio_example VX20Mst
-    WINEPREFIX="$PWD/build-win64/wine" tools/windows-dio.sh build build-win64
+    tools/windows-dio.sh build build-win64
     ;;
   windows-bench)
     setup_windows

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -451,7 +452,8 @@ TEST_F(BoardLibTest, LogOfAFailedOpenCarriesTheErrorCode) {
 TEST_F(BoardLibTest, WithoutLogTheLibraryStaysInert) {
   MakeDevice(0, 0);
   // A folder where the log file belongs: the log cannot be opened.
-  ASSERT_EQ(mkdir(Work("VX20MstLog_0000.log").c_str(), 0700), 0);
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::create_directory(Work("VX20MstLog_0000.log"), ec)) << ec.message();
   Load();
   EXPECT_EQ(api.open(0), 4u);
   uint16_t v = 5;
@@ -482,7 +484,7 @@ TEST_F(BoardLibTest, EveryRegisterExportReachesItsWordAndNamesItselfInTheLog) {
     using GetFn = uint32_t (*)(int, int, uint16_t*);
     using SetFn = uint32_t (*)(int, int, uint16_t);
     const std::string get = std::string("VX_Get") + c.name;
-    const auto getFn = reinterpret_cast<GetFn>(dlsym(m_lib, get.c_str()));
+    const auto getFn = reinterpret_cast<GetFn>(platform::GetProcAddress(m_lib, get.c_str()));
     ASSERT_NE(getFn, nullptr) << get;
     const uint16_t stored = static_cast<uint16_t>(0x1200 + c.word);
     dev.PokeWord(kLine1 + c.word, stored);
@@ -493,7 +495,7 @@ TEST_F(BoardLibTest, EveryRegisterExportReachesItsWordAndNamesItselfInTheLog) {
     line << "**   VX20Mst(0) " << get << ": Line(1) Get" << c.name << "(" << std::hex << stored << "h): Ret(0h): OK";
     want.push_back(line.str());
     const std::string set = std::string("VX_Set") + c.name;
-    const auto setFn = reinterpret_cast<SetFn>(dlsym(m_lib, set.c_str()));
+    const auto setFn = reinterpret_cast<SetFn>(platform::GetProcAddress(m_lib, set.c_str()));
     if (!c.settable) {
       EXPECT_EQ(setFn, nullptr) << set;
       continue;

@@ -1,14 +1,14 @@
 // Fixture of the board library tests: per-test working folder and runtime dir (from the
-// support tests' fixture), virtual devices VX20Drv0..3, and libVX20Mst.so loaded by dlopen.
+// support tests' fixture), virtual devices VX20Drv0..3, and the VX20Mst library loaded by its
+// bare name through the platform layer (boards_library.h).
 #pragma once
-
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "sim/device.h"
+#include "tests/boards/boards_library.h"
 #include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
 
@@ -72,10 +72,10 @@ class BoardLibTest : public testutil::TempDirTest {
   std::string LogText() { return testutil::ReadFile(Work("VX20MstLog_0000.log")); }
 
   void Load() {
-    m_lib = dlopen(VX20MST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_lib, nullptr) << dlerror();
-#define BIND(f)                                                      \
-  api.f = reinterpret_cast<decltype(api.f)>(dlsym(m_lib, "VX_" #f)); \
+    m_lib = LoadBoardLibrary("VX20Mst");
+    ASSERT_NE(m_lib, nullptr) << platform::LastLoadError();
+#define BIND(f)                                                                \
+  api.f = reinterpret_cast<decltype(api.f)>(platform::GetProcAddress(m_lib, "VX_" #f)); \
   ASSERT_NE(api.f, nullptr) << #f
     BIND(boardname);
     BIND(dllname);
@@ -110,7 +110,7 @@ class BoardLibTest : public testutil::TempDirTest {
 #undef BIND
   }
   void Unload() {
-    if (m_lib) dlclose(m_lib);
+    if (m_lib) platform::FreeLibrary(m_lib);
     m_lib = nullptr;
   }
 

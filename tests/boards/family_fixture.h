@@ -2,8 +2,6 @@
 // test fixture that makes virtual devices of the row's type and loads the row's library.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "sim/device.h"
 #include "support/wire/board_types.h"
+#include "tests/boards/boards_library.h"
 #include "tests/common/temp_dir.h"
 
 namespace familytest {
@@ -23,7 +22,7 @@ enum class Access { kOneCall, kPerWord, kPerWordLength1 };
 enum class Duplex { kBits2And5, kBit5, kWord1024WhenHalf, kWord1026WhenFull, kGncWrite6, kGncBit6, kNone };
 
 struct Row {
-  const char* lib;  // file name
+  const char* lib;  // bare library name
   wire::BoardType type;
   const char* boardName;
   const char* dllName;
@@ -122,17 +121,16 @@ class FamilyTest : public testutil::TempDirTest, public ::testing::WithParamInte
   wire::DeviceImage& Dev(int n) { return m_devices[n]->Image(); }
 
   void Load() {
-    const std::string file = std::string(BOARD_LIBRARY_DIR) + "/lib" + R().lib + ".so";
-    m_lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_lib, nullptr) << dlerror();
+    m_lib = boardtest::LoadBoardLibrary(R().lib);
+    ASSERT_NE(m_lib, nullptr) << platform::LastLoadError();
   }
   void Unload() {
-    if (m_lib) dlclose(m_lib);
+    if (m_lib) platform::FreeLibrary(m_lib);
     m_lib = nullptr;
   }
   template <class F>
   F Fn(const char* name) {
-    return reinterpret_cast<F>(dlsym(m_lib, name));
+    return reinterpret_cast<F>(platform::GetProcAddress(m_lib, name));
   }
   // Loads the library with device 0 (switch 0) and opens board 0.
   wire::DeviceImage& OpenBoard0() {

@@ -23,9 +23,9 @@ TEST_P(FamilyTest, IdentityAndExportSet) {
   EXPECT_EQ(Fn<TextFn>("VX_version")(text), static_cast<int>(std::strlen(R().version) + 1));
   EXPECT_STREQ(text, R().version);
   EXPECT_EQ(Fn<int (*)()>("VX_maxline")(), R().lines);
-  for (const char* name : kOnly40) EXPECT_EQ(dlsym(m_lib, name) != nullptr, R().exports == 40) << name;
-  for (const char* name : kOnlySecond) EXPECT_EQ(dlsym(m_lib, name) != nullptr, R().exports >= 35) << name;
-  EXPECT_EQ(dlsym(m_lib, "VX_config") != nullptr, R().type == wire::BoardType::VXPcc);
+  for (const char* name : kOnly40) EXPECT_EQ(platform::GetProcAddress(m_lib, name) != nullptr, R().exports == 40) << name;
+  for (const char* name : kOnlySecond) EXPECT_EQ(platform::GetProcAddress(m_lib, name) != nullptr, R().exports >= 35) << name;
+  EXPECT_EQ(platform::GetProcAddress(m_lib, "VX_config") != nullptr, R().type == wire::BoardType::VXPcc);
 }
 
 TEST_P(FamilyTest, BoardLineAndIdRanges) {

@@ -4,20 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
+#include "tests/boards/boards_library.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || std::strcmp(argv[1], "hold") != 0) return 2;
-  void* lib = dlopen(VX20MST_LIBRARY, RTLD_NOW);
+  void* lib = boardtest::LoadBoardLibrary("VX20Mst");
   if (!lib) return 1;
   using OpenFn = unsigned (*)(int);
-  auto open = reinterpret_cast<OpenFn>(dlsym(lib, "VX_open"));
+  auto open = reinterpret_cast<OpenFn>(platform::GetProcAddress(lib, "VX_open"));
   if (!open || open(std::atoi(argv[2])) != 0) return 3;
   std::printf("ready\n");
   std::fflush(stdout);
   char buf[16];
   while (std::fgets(buf, sizeof buf, stdin)) {
   }
-  dlclose(lib);
+  platform::FreeLibrary(lib);
   return 0;
 }

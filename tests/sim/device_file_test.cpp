@@ -2,10 +2,13 @@
 // regular at a device path is refused and left as it is (the file it points to too); a device
 // left behind is adopted with its contents; a file that is not the board's device is replaced
 // only while no process maps it; a device is removed only while no process maps it.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,9 +30,16 @@ class DeviceFileTest : public testutil::TempDirTest {
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &m_path));
     testutil::WriteFile(Work("Vexa.ini"), simtest::VexaIni({"VX20Mst"}, {{"DIO_1", 1, 1, "1"}}));
   }
+  // Removes whatever stands at the device path.
+  void RemoveDevicePath() {
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+  }
   std::string m_path;
 };
 
+#ifndef _WIN32
+// Linux only: the test plants a symbolic link and a FIFO, which the Windows build cannot make.
 // A planted link to a user's file, and a FIFO: every way in refuses at once and writes nothing.
 TEST_F(DeviceFileTest, SymlinkOrFifoAtTheDevicePathIsRefusedAndLeftAlone) {
   const std::string precious = Work("precious.txt");
@@ -44,7 +54,7 @@ TEST_F(DeviceFileTest, SymlinkOrFifoAtTheDevicePathIsRefusedAndLeftAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testutil::WriteFile(precious, "the user's own data\n");
-    ::unlink(m_path.c_str());
+    RemoveDevicePath();
     if (std::string(c.what) == "symlink")
       ASSERT_EQ(symlink(precious.c_str(), m_path.c_str()), 0);
     else
@@ -70,6 +80,7 @@ TEST_F(DeviceFileTest, SymlinkOrFifoAtTheDevicePathIsRefusedAndLeftAlone) {
     EXPECT_TRUE(S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode)) << "left in place";
   }
 }
+#endif
 
 // What the simulator does with what it finds at a board's device path.
 TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnused) {
@@ -92,7 +103,7 @@ TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnus
 
   // Another board's device, mapped by a process: refused, untouched; replaced once unmapped.
   sim::Device other;
-  ::unlink(m_path.c_str());
+  RemoveDevicePath();
   ASSERT_TRUE(other.Create(m_path, wire::BoardType::VX20Pcc));
   other.Image().PokeWord(10, 0x1111);
   std::string out;
@@ -112,7 +123,7 @@ TEST_F(DeviceFileTest, SimulatorAdoptsItsDeviceAndReplacesOtherFilesOnlyWhenUnus
 
   // A regular file that is no device (too short, or no device header) and that nobody maps.
   for (const std::string& junk : {std::string("VXBOARD"), std::string(wire::kFileBytes, 'x')}) {
-    ::unlink(m_path.c_str());
+    RemoveDevicePath();
     testutil::WriteFile(m_path, junk);
     ASSERT_TRUE(d.Adopt(m_path, wire::BoardType::VX20Mst, &created)) << d.ErrorText();
     EXPECT_TRUE(created);

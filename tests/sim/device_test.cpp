@@ -13,6 +13,7 @@
 #include "support/wire/line_window.h"
 #include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
+#include "tests/sim/sim_test_util.h"
 
 namespace {
 
@@ -358,18 +359,20 @@ TEST_F(DeviceTest, WordNeverTearsBetweenProcesses) {
 }
 
 TEST_F(DeviceTest, CommandLineMakesAndMisconfiguresDevices) {
-  const std::string sim = VEXA_SIM_PROGRAM;
-  auto run = [&](const std::string& args) { return std::system((sim + " " + args + " >/dev/null 2>&1").c_str()); };
-  EXPECT_EQ(run("device create VX20Drv1 VX20Mst 2"), 0);
-  EXPECT_NE(run("device create VX20Drv1 VX20Mst"), 0);
-  EXPECT_NE(run("device create VX20Drv2 NoSuchBoard"), 0);
-  EXPECT_EQ(run("device fault VX20Drv1 stuck 128"), 0);
-  EXPECT_EQ(run("device fault VX20Drv1 read on"), 0);
-  EXPECT_EQ(run("device fault VX20Drv1 control gnc,reset"), 0);
-  EXPECT_EQ(run("device poke VX20Drv1 704 0x3f"), 0);
-  EXPECT_EQ(run("device show VX20Drv1 700 8"), 0);
-  EXPECT_NE(run("device poke VX20Drv1 8192 1"), 0);
-  EXPECT_NE(run("device fault VX20Drv1 control bogus"), 0);
+  auto run = [](const std::vector<std::string>& args) {
+    std::string out;
+    return simtest::RunSim(args, &out);
+  };
+  EXPECT_EQ(run({"device", "create", "VX20Drv1", "VX20Mst", "2"}), 0);
+  EXPECT_NE(run({"device", "create", "VX20Drv1", "VX20Mst"}), 0);
+  EXPECT_NE(run({"device", "create", "VX20Drv2", "NoSuchBoard"}), 0);
+  EXPECT_EQ(run({"device", "fault", "VX20Drv1", "stuck", "128"}), 0);
+  EXPECT_EQ(run({"device", "fault", "VX20Drv1", "read", "on"}), 0);
+  EXPECT_EQ(run({"device", "fault", "VX20Drv1", "control", "gnc,reset"}), 0);
+  EXPECT_EQ(run({"device", "poke", "VX20Drv1", "704", "0x3f"}), 0);
+  EXPECT_EQ(run({"device", "show", "VX20Drv1", "700", "8"}), 0);
+  EXPECT_NE(run({"device", "poke", "VX20Drv1", "8192", "1"}), 0);
+  EXPECT_NE(run({"device", "fault", "VX20Drv1", "control", "bogus"}), 0);
   sim::Device d;
   std::string path;
   ASSERT_TRUE(sim::Device::PathOf("VX20Drv1", &path));

@@ -1,13 +1,12 @@
 // Helper process for the device tests.
 //   hammer NAME WORD   write 0x0000 and 0xFFFF in turn to WORD of device \\.\NAME until stdin
 //                      closes; prints "ready" once the device is open.
-#include <poll.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "support/platform/device.h"
 
@@ -17,16 +16,29 @@ int main(int argc, char** argv) {
   const int64_t offset = 2 * std::atoll(argv[3]);
   const platform::DeviceHandle h = platform::CreateDevice(path.c_str());
   if (h == platform::kInvalidDevice) return 1;
+  // The test closes stdin to stop the writes; a reader thread notices its end.
+  std::atomic<bool> closed{false};
+  std::thread reader([&closed] {
+    char buf[16];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+    }
+    closed.store(true);
+  });
   std::printf("ready\n");
   std::fflush(stdout);
-  for (uint32_t i = 0;; ++i) {
+  int status = 0;
+  for (uint32_t i = 0; !closed.load(std::memory_order_relaxed); ++i) {
     const uint16_t v = (i & 1) ? 0xFFFF : 0x0000;
-    if (!platform::WriteDevice(h, &v, 2, offset)) return 3;
-    if ((i & 1023) == 0) {
-      pollfd p{0, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0) break;  // stdin readable: closed by the test
+    if (!platform::WriteDevice(h, &v, 2, offset)) {
+      status = 3;
+      break;
     }
   }
   platform::CloseDevice(h);
+  if (status != 0) {
+    reader.detach();
+    return status;
+  }
+  reader.join();
   return 0;
 }

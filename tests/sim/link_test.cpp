@@ -3,9 +3,9 @@
 #include "sim/link.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "sim/control.h"
+#include "support/platform/process.h"
 #include "tests/sim/sim_test_util.h"
 
 namespace {
@@ -207,9 +207,11 @@ TEST_F(LinkTest, SecondLinkOnTheSameRuntimeDirIsRefusedAndTouchesNothing) {
   auto first = Open();
   ASSERT_TRUE(first);
   first->BoardImage(1).PokeWord(100, 0xCAFE);
+  platform::ProcessIdentity self;
+  ASSERT_TRUE(platform::SelfIdentity(&self));
   std::string error;
   EXPECT_FALSE(sim::Link::Open(m_work, {}, &error));
-  EXPECT_EQ(error, "another simulator is running on " + m_runtime + " (pid " + std::to_string(getpid()) + ")");
+  EXPECT_EQ(error, "another simulator is running on " + m_runtime + " (pid " + std::to_string(self.pid) + ")");
   EXPECT_EQ(first->BoardImage(1).PeekWord(100), 0xCAFE);
   EXPECT_TRUE(testutil::Exists(Dev("VX20Drv0")));
   first.reset();

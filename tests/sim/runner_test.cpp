@@ -21,6 +21,10 @@ class RunnerTest : public testutil::TempDirTest {
   static constexpr char kReady[] = "vexa-sim: running on ";
 };
 
+#ifndef _WIN32
+// Linux only: both stop vexa-sim with a signal and expect its clean stop. On Windows the stop is
+// a console control event, which a test process under Wine cannot send (it has no console), and
+// the test's "signal" there ends the child at once.
 TEST_F(RunnerTest, RunsUntilSigtermThenExitsZeroWithoutLeavingDevices) {
   SimProcess sim({"run", m_work});
   ASSERT_TRUE(sim.WaitFor(kReady)) << sim.Output();
@@ -78,6 +82,7 @@ TEST_F(RunnerTest, SecondRunOnTheSameRuntimeDirRefusesWithoutTouchingTheDevices)
   third.Signal(SIGTERM);
   EXPECT_EQ(third.Wait(), 0);
 }
+#endif
 
 TEST_F(RunnerTest, BadArgumentsAndConfigurationAreRefusedWithAMessage) {
   testutil::WriteFile(Work("VexaSim.ini"), "[DIO_2]\nInput=0x0F0F\nBlink=on\n");

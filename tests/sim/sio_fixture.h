@@ -5,10 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "sim/link.h"
+#include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
 
@@ -32,9 +32,8 @@ constexpr int32_t kRetMark = -7;    // what RetLength and Size hold before a cal
 constexpr int32_t kStreamWaitMs = 30000;
 
 inline int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 inline std::string Hex(const uint8_t* bytes, int n) {
@@ -76,38 +75,92 @@ inline std::vector<uint8_t> Stream(uint32_t seed, size_t n) {
 //                                        (each with a TimeOut of kStreamWaitMs)
 //   nulls U CH                        -> results of PutData, GetData and CheckBuffer with null
 //                                        out-pointers, and of PutData/GetData with TimeOut -1
+inline std::string SioAnswer(void* lib, const std::string& request) {
+  char op[16] = {};
+  long a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
+  std::sscanf(request.c_str(), "%15s %li %li %li %li %li %li %li %li", op, &a, &b, &c, &d, &e, &f, &g, &h);
+  const std::string name = op;
+  const int unit = static_cast<int>(a), ch = static_cast<int>(b);
+  int32_t ret = kRetMark;
+  if (name == "open") return vexatest::Nums({VX(lib, VX_SIO_Open)(unit)});
+  if (name == "close") return vexatest::Nums({VX(lib, VX_SIO_Close)(unit)});
+  if (name == "clearerr") return vexatest::Nums({VX(lib, VX_SIO_ClearError)(unit, ch)});
+  if (name == "clearbuf") return vexatest::Nums({VX(lib, VX_SIO_ClearBuffer)(unit, ch)});
+  if (name == "config") {
+    return vexatest::Nums(
+        {VX(lib, VX_SIO_Config)(unit, ch, static_cast<int32_t>(c), static_cast<int32_t>(d), static_cast<int32_t>(e),
+                                static_cast<int32_t>(f), static_cast<int32_t>(g), static_cast<int32_t>(h))});
+  }
+  if (name == "put") {
+    char hex[1 << 16] = {};
+    long timeOut = 0;
+    std::sscanf(request.c_str(), "%*s %*d %*d %65535s %li", hex, &timeOut);
+    const std::vector<uint8_t> bytes = Unhex(hex);
+    const uint32_t r = VX(lib, VX_SIO_PutData)(unit, ch, bytes.data(), static_cast<int32_t>(bytes.size()), &ret,
+                                               static_cast<int32_t>(timeOut));
+    return vexatest::Nums({r, ret});
+  }
+  if (name == "get") {
+    std::vector<uint8_t> bytes(static_cast<size_t>(c) + 1);
+    const int64_t start = NowMs();
+    const uint32_t r =
+        VX(lib, VX_SIO_GetData)(unit, ch, bytes.data(), static_cast<int32_t>(c), &ret, static_cast<int32_t>(d));
+    const int64_t ms = NowMs() - start;
+    return vexatest::Nums({r, ret}) + " " + Hex(bytes.data(), ret > 0 ? ret : 0) + " " + std::to_string(ms);
+  }
+  if (name == "check") {
+    const uint32_t r = VX(lib, VX_SIO_CheckBuffer)(unit, ch, &ret);
+    return vexatest::Nums({r, ret});
+  }
+  if (name == "cond") {
+    uint32_t condition = 0xDEAD;
+    const uint32_t r = VX(lib, VX_SIO_GetCondition)(unit, &condition);
+    return vexatest::Nums({r, condition});
+  }
+  if (name == "putstream") {
+    const std::vector<uint8_t> bytes = Stream(static_cast<uint32_t>(c), static_cast<size_t>(d));
+    const auto put = VX(lib, VX_SIO_PutData);
+    uint32_t r = VX_OK;
+    long sent = 0;
+    for (size_t at = 0; at < bytes.size() && r == VX_OK; at += static_cast<size_t>(e)) {
+      const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(e), bytes.size() - at));
+      r = put(unit, ch, bytes.data() + at, n, &ret, 0);
+      sent += ret;
+    }
+    return vexatest::Nums({r, sent});
+  }
+  if (name == "getstream") {
+    const std::vector<uint8_t> expected = Stream(static_cast<uint32_t>(c), static_cast<size_t>(d));
+    const auto get = VX(lib, VX_SIO_GetData);
+    std::vector<uint8_t> piece(static_cast<size_t>(e));
+    uint32_t r = VX_OK;
+    size_t got = 0, wrong = 0;
+    while (got < expected.size() && r == VX_OK) {
+      const int32_t n = static_cast<int32_t>(std::min<size_t>(piece.size(), expected.size() - got));
+      r = get(unit, ch, piece.data(), n, &ret, kStreamWaitMs);
+      for (int32_t i = 0; i < ret; ++i) wrong += piece[i] != expected[got + i];
+      got += static_cast<size_t>(ret);
+    }
+    return vexatest::Nums({r, static_cast<long long>(got), static_cast<long long>(wrong)});
+  }
+  if (name == "nulls") {
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    return vexatest::Nums({VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, nullptr, 0),
+                           VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, nullptr, 0),
+                           VX(lib, VX_SIO_CheckBuffer)(unit, ch, nullptr), VX(lib, VX_SIO_GetCondition)(unit, nullptr),
+                           VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, &ret, -1), ret,
+                           VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, &ret, -1), ret});
+  }
+  return "unknown request " + name;
+}
+
+VEXA_CHILD_BODY(SioApplication) { simtest::AnswerRequests(lib, io, &SioAnswer); }
+
 class App {
  public:
-  explicit App(const vexatest::TempFolder& folder) {
-    int requests[2];
-    if (pipe(requests) != 0) std::abort();
-    m_child = std::make_unique<vexatest::VexaChild>(folder, [requests](void* lib, const auto& report, const auto&) {
-      close(requests[1]);
-      FILE* in = fdopen(requests[0], "r");
-      std::vector<std::thread> background;
-      static char line[1 << 16];
-      while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-        std::string request = line;
-        if (request.rfind("bg ", 0) == 0) {
-          background.emplace_back([lib, report, r = request.substr(3)] { report("bg " + Run(lib, r)); });
-        } else {
-          report(Run(lib, request));
-        }
-      }
-      for (auto& t : background) t.join();
-    });
-    close(requests[0]);
-    m_requests = requests[1];
-  }
-  ~App() {
-    close(m_requests);
-    EXPECT_EQ(m_child->Wait(), 0) << "the application ran through and unloaded libVexa";
-  }
+  explicit App(const vexatest::TempFolder& folder) : m_app(folder, "SioApplication") {}
 
-  void Send(const std::string& request) {
-    const std::string line = request + "\n";
-    if (write(m_requests, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
-  }
+  void Send(const std::string& request) { m_app.Send(request); }
   // The next answer to a request sent without "bg "; while none has come the link (if any) runs
   // one cycle per millisecond of waiting.
   std::string Ask(const std::string& request, sim::Link* link) {
@@ -126,88 +179,9 @@ class App {
   }
 
  private:
-  static std::string Run(void* lib, const std::string& request) {
-    char op[16] = {};
-    long a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
-    std::sscanf(request.c_str(), "%15s %li %li %li %li %li %li %li %li", op, &a, &b, &c, &d, &e, &f, &g, &h);
-    const std::string name = op;
-    const int unit = static_cast<int>(a), ch = static_cast<int>(b);
-    int32_t ret = kRetMark;
-    if (name == "open") return vexatest::Nums({VX(lib, VX_SIO_Open)(unit)});
-    if (name == "close") return vexatest::Nums({VX(lib, VX_SIO_Close)(unit)});
-    if (name == "clearerr") return vexatest::Nums({VX(lib, VX_SIO_ClearError)(unit, ch)});
-    if (name == "clearbuf") return vexatest::Nums({VX(lib, VX_SIO_ClearBuffer)(unit, ch)});
-    if (name == "config") {
-      return vexatest::Nums(
-          {VX(lib, VX_SIO_Config)(unit, ch, static_cast<int32_t>(c), static_cast<int32_t>(d), static_cast<int32_t>(e),
-                                  static_cast<int32_t>(f), static_cast<int32_t>(g), static_cast<int32_t>(h))});
-    }
-    if (name == "put") {
-      char hex[1 << 16] = {};
-      long timeOut = 0;
-      std::sscanf(request.c_str(), "%*s %*d %*d %65535s %li", hex, &timeOut);
-      const std::vector<uint8_t> bytes = Unhex(hex);
-      const uint32_t r = VX(lib, VX_SIO_PutData)(unit, ch, bytes.data(), static_cast<int32_t>(bytes.size()), &ret,
-                                                 static_cast<int32_t>(timeOut));
-      return vexatest::Nums({r, ret});
-    }
-    if (name == "get") {
-      std::vector<uint8_t> bytes(static_cast<size_t>(c) + 1);
-      const int64_t start = NowMs();
-      const uint32_t r =
-          VX(lib, VX_SIO_GetData)(unit, ch, bytes.data(), static_cast<int32_t>(c), &ret, static_cast<int32_t>(d));
-      const int64_t ms = NowMs() - start;
-      return vexatest::Nums({r, ret}) + " " + Hex(bytes.data(), ret > 0 ? ret : 0) + " " + std::to_string(ms);
-    }
-    if (name == "check") {
-      const uint32_t r = VX(lib, VX_SIO_CheckBuffer)(unit, ch, &ret);
-      return vexatest::Nums({r, ret});
-    }
-    if (name == "cond") {
-      uint32_t condition = 0xDEAD;
-      const uint32_t r = VX(lib, VX_SIO_GetCondition)(unit, &condition);
-      return vexatest::Nums({r, condition});
-    }
-    if (name == "putstream") {
-      const std::vector<uint8_t> bytes = Stream(static_cast<uint32_t>(c), static_cast<size_t>(d));
-      const auto put = VX(lib, VX_SIO_PutData);
-      uint32_t r = VX_OK;
-      long sent = 0;
-      for (size_t at = 0; at < bytes.size() && r == VX_OK; at += static_cast<size_t>(e)) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(e), bytes.size() - at));
-        r = put(unit, ch, bytes.data() + at, n, &ret, 0);
-        sent += ret;
-      }
-      return vexatest::Nums({r, sent});
-    }
-    if (name == "getstream") {
-      const std::vector<uint8_t> expected = Stream(static_cast<uint32_t>(c), static_cast<size_t>(d));
-      const auto get = VX(lib, VX_SIO_GetData);
-      std::vector<uint8_t> piece(static_cast<size_t>(e));
-      uint32_t r = VX_OK;
-      size_t got = 0, wrong = 0;
-      while (got < expected.size() && r == VX_OK) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(piece.size(), expected.size() - got));
-        r = get(unit, ch, piece.data(), n, &ret, kStreamWaitMs);
-        for (int32_t i = 0; i < ret; ++i) wrong += piece[i] != expected[got + i];
-        got += static_cast<size_t>(ret);
-      }
-      return vexatest::Nums({r, static_cast<long long>(got), static_cast<long long>(wrong)});
-    }
-    if (name == "nulls") {
-      uint8_t bytes[4] = {1, 2, 3, 4};
-      return vexatest::Nums(
-          {VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, nullptr, 0),
-           VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, nullptr, 0), VX(lib, VX_SIO_CheckBuffer)(unit, ch, nullptr),
-           VX(lib, VX_SIO_GetCondition)(unit, nullptr), VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, &ret, -1), ret,
-           VX(lib, VX_SIO_GetData)(unit, ch, bytes, 4, &ret, -1), ret});
-    }
-    return "unknown request " + name;
-  }
-
   void Collect(int ms) {
     std::string answer;
-    if (!m_child->NextWithin(ms, &answer)) return;
+    if (!m_app.NextWithin(ms, &answer)) return;
     if (answer.rfind("bg ", 0) == 0)
       m_bg.push_back(answer.substr(3));
     else
@@ -226,8 +200,7 @@ class App {
     return answer;
   }
 
-  std::unique_ptr<vexatest::VexaChild> m_child;
-  int m_requests = -1;
+  simtest::RequestApp m_app;
   std::deque<std::string> m_fg, m_bg;
 };
 
@@ -248,7 +221,7 @@ inline int MsOf(const std::string& answer) { return std::stoi(answer.substr(answ
 
 class VexaSio : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // SIO_1 on board 1 line 2 with the given IDs (line 2 started up to ID 16), its VexaSim.ini
   // section body, TimeOutTimes of line 2 and the log level; then the link (not running).
@@ -261,7 +234,7 @@ class VexaSio : public ::testing::Test {
                        "\r\n");
     m_folder.Write("VexaSim.ini", "[SIO_1]\n" + sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;

@@ -3,9 +3,8 @@
 // answer the test steps the link one cycle at a time, so the unit answers only when the test
 // lets it.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -14,6 +13,7 @@
 
 #include "sim/link.h"
 #include "support/smphctrl.h"
+#include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
 
@@ -26,9 +26,8 @@ constexpr uint32_t kWindow = 2048;
 constexpr int kMark = 0xBEEF;
 
 int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The application: libVexa in a child that runs one request per line and answers each with the
@@ -48,174 +47,139 @@ int64_t NowMs() {
 //   filterloop U CH N | queryloop U CH N            -> wrong answers among N pairs of commands
 //   setloop U CH N BASE                             -> wrong replies among N set-filter commands
 //   adacloop U N                                    -> wrong answers among N selects of inputs 2 and 4
-class App {
- public:
-  explicit App(const vexatest::TempFolder& folder) {
-    int requests[2];
-    if (pipe(requests) != 0) std::abort();
-    m_child = std::make_unique<vexatest::VexaChild>(folder, [requests](void* lib, const auto& report, const auto&) {
-      close(requests[1]);
-      FILE* in = fdopen(requests[0], "r");
-      char line[160];
-      while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-        char op[16] = {};
-        long a = 0, b = 0, c = 0, d = 0, e = 0;
-        std::sscanf(line, "%15s %li %li %li %li %li", op, &a, &b, &c, &d, &e);
-        const int unit = static_cast<int>(a), ch = static_cast<int>(b);
-        int v1 = kMark, v2 = kMark, v3 = kMark;
-        uint16_t w = kMark;
-        uint32_t condition = kMark;
-        const std::string name = op;
-        if (name == "open") {
-          report(vexatest::Nums({VX(lib, VX_ADA_Open)(unit)}));
-        } else if (name == "close") {
-          report(vexatest::Nums({VX(lib, VX_ADA_Close)(unit)}));
-        } else if (name == "aopen") {
-          report(vexatest::Nums({VX(lib, VX_ADAC_Open)(unit)}));
-        } else if (name == "aclose") {
-          report(vexatest::Nums({VX(lib, VX_ADAC_Close)(unit)}));
-        } else if (name == "in") {
-          report(vexatest::Nums({VX(lib, VX_ADA_InValue)(unit, ch, &v1), v1}));
-        } else if (name == "infull") {
-          report(vexatest::Nums({VX(lib, VX_ADA_InValueFull)(unit, ch, &w), w}));
-        } else if (name == "ino") {
-          report(vexatest::Nums({VX(lib, VX_ADA_InOValue)(unit, ch, &v1), v1}));
-        } else if (name == "inofull") {
-          report(vexatest::Nums({VX(lib, VX_ADA_InOValueFull)(unit, ch, &w), w}));
-        } else if (name == "out") {
-          report(vexatest::Nums({VX(lib, VX_ADA_OutValue)(unit, ch, static_cast<int>(c))}));
-        } else if (name == "outfull") {
-          report(vexatest::Nums({VX(lib, VX_ADA_OutValueFull)(unit, ch, static_cast<int>(c))}));
-        } else if (name == "setfilter") {
-          report(vexatest::Nums(
-              {VX(lib, VX_ADA_SetFilter)(unit, ch, static_cast<int>(c), static_cast<int>(d), static_cast<int>(e))}));
-        } else if (name == "getfilter") {
-          report(vexatest::Nums({VX(lib, VX_ADA_GetFilter)(unit, ch, &v1, &v2, &v3), v1, v2, v3}));
-        } else if (name == "inrange") {
-          report(vexatest::Nums({VX(lib, VX_ADA_GetInRange)(unit, ch, &v1), v1}));
-        } else if (name == "outrange") {
-          report(vexatest::Nums({VX(lib, VX_ADA_GetOutRange)(unit, ch, &v1), v1}));
-        } else if (name == "version") {
-          report(vexatest::Nums({VX(lib, VX_ADA_GetVersion)(unit, &v1), v1}));
-        } else if (name == "cmd") {
-          report(vexatest::Nums({VX(lib, VX_ADA_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &w), w}));
-        } else if (name == "timed") {
-          const int64_t start = NowMs();
-          const uint32_t r = VX(lib, VX_ADA_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &w);
-          report(vexatest::Nums({r, w, NowMs() - start}));
-        } else if (name == "cond") {
-          report(vexatest::Nums({VX(lib, VX_ADA_GetCondition)(unit, &condition), condition}));
-        } else if (name == "acond") {
-          report(vexatest::Nums({VX(lib, VX_ADAC_GetCondition)(unit, &condition), condition}));
-        } else if (name == "null") {
-          report(vexatest::Nums(
-              {VX(lib, VX_ADA_InValue)(unit, 1, nullptr), VX(lib, VX_ADA_InValueFull)(unit, 1, nullptr),
-               VX(lib, VX_ADA_InOValue)(unit, 1, nullptr), VX(lib, VX_ADA_InOValueFull)(unit, 1, nullptr),
-               VX(lib, VX_ADA_GetFilter)(unit, 1, &v1, nullptr, &v3), VX(lib, VX_ADA_GetInRange)(unit, 1, nullptr),
-               VX(lib, VX_ADA_GetOutRange)(unit, 1, nullptr), VX(lib, VX_ADA_GetVersion)(unit, nullptr),
-               VX(lib, VX_ADA_PutCmd)(unit, 1, 0x4000, 0, nullptr), VX(lib, VX_ADA_GetCondition)(unit, nullptr),
-               VX(lib, VX_ADAC_InValue)(unit, 1, nullptr), VX(lib, VX_ADAC_GetCondition)(unit, nullptr)}));
-        } else if (name == "ain") {
-          report(vexatest::Nums({VX(lib, VX_ADAC_InValue)(unit, ch, &v1), v1}));
-        } else if (name == "aout") {
-          report(vexatest::Nums({VX(lib, VX_ADAC_OutValue)(unit, ch, static_cast<int>(c))}));
-        } else if (name == "afilter") {
-          report(vexatest::Nums({VX(lib, VX_ADAC_SetFilter)(unit, ch, static_cast<int>(c))}));
-        } else if (name == "atimed") {
-          const int64_t start = NowMs();
-          const uint32_t r = VX(lib, VX_ADAC_InValue)(unit, ch, &v1);
-          report(vexatest::Nums({r, v1, NowMs() - start}));
-        } else if (name == "filterloop") {
-          // Sets the filter to its own values and reads each back: nobody else sets it.
-          int wrong = 0;
-          for (int i = 0; i < c; ++i) {
-            const int filter = (i % 8) << 5, sample = i % 16;
-            if (VX(lib, VX_ADA_SetFilter)(unit, ch, filter, 0, sample) != VX_OK) ++wrong;
-            v1 = v2 = v3 = kMark;
-            if (VX(lib, VX_ADA_GetFilter)(unit, ch, &v1, &v2, &v3) != VX_OK || v1 != filter || v2 != 0 || v3 != sample)
-              ++wrong;
-          }
-          report(vexatest::Nums({wrong}));
-        } else if (name == "queryloop") {
-          // Output range and version: their replies are fixed and differ from every filter reply.
-          int wrong = 0;
-          for (int i = 0; i < c; ++i) {
-            v1 = v2 = kMark;
-            if (VX(lib, VX_ADA_GetOutRange)(unit, ch, &v1) != VX_OK || v1 != 0x500) ++wrong;
-            if (VX(lib, VX_ADA_GetVersion)(unit, &v2) != VX_OK || v2 != 0xE123) ++wrong;
-          }
-          report(vexatest::Nums({wrong}));
-        } else if (name == "setloop") {
-          // Set-filter commands through PutCmd: each reply carries the command's own parameter.
-          int wrong = 0;
-          for (int i = 0; i < c; ++i) {
-            const int para = static_cast<int>(d) + i % 16;
-            w = kMark;
-            if (VX(lib, VX_ADA_PutCmd)(unit, ch, 0x8000, para, &w) != VX_OK || w != (0x8000 | para)) ++wrong;
-          }
-          report(vexatest::Nums({wrong}));
-        } else if (name == "adacloop") {
-          int wrong = 0;
-          for (int i = 0; i < b; ++i) {
-            v1 = v2 = kMark;
-            if (VX(lib, VX_ADAC_InValue)(unit, 2, &v1) != VX_OK || v1 != 0x222) ++wrong;
-            if (VX(lib, VX_ADAC_InValue)(unit, 4, &v2) != VX_OK || v2 != 0x444) ++wrong;
-          }
-          report(vexatest::Nums({wrong}));
-        } else {
-          report("unknown request " + name);
-        }
-      }
-    });
-    close(requests[0]);
-    m_requests = requests[1];
-  }
-  ~App() {
-    close(m_requests);
-    EXPECT_EQ(m_child->Wait(), 0) << "the application ran through and unloaded libVexa";
-  }
-
-  void Send(const std::string& request) {
-    const std::string line = request + "\n";
-    if (write(m_requests, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
-  }
-  // The answer to a request; while none has come the link (if any) runs one cycle per
-  // millisecond of waiting. *cycles: how many it ran.
-  std::string Ask(const std::string& request, sim::Link* link, int* cycles = nullptr) {
-    Send(request);
-    std::string answer;
-    int n = 0;
-    while (!m_child->NextWithin(1, &answer)) {
-      if (link != nullptr) link->RunCycles(1);
-      if (++n > 60000) return "no answer";
+std::string AdaAnswer(void* lib, const std::string& request) {
+  const simtest::RequestWords words = simtest::Split(request);
+  const long a = words.n[0], b = words.n[1], c = words.n[2], d = words.n[3], e = words.n[4];
+  const int unit = static_cast<int>(a), ch = static_cast<int>(b);
+  int v1 = kMark, v2 = kMark, v3 = kMark;
+  uint16_t w = kMark;
+  uint32_t condition = kMark;
+  if (words.op == "open") {
+    return vexatest::Nums({VX(lib, VX_ADA_Open)(unit)});
+  } else if (words.op == "close") {
+    return vexatest::Nums({VX(lib, VX_ADA_Close)(unit)});
+  } else if (words.op == "aopen") {
+    return vexatest::Nums({VX(lib, VX_ADAC_Open)(unit)});
+  } else if (words.op == "aclose") {
+    return vexatest::Nums({VX(lib, VX_ADAC_Close)(unit)});
+  } else if (words.op == "in") {
+    return vexatest::Nums({VX(lib, VX_ADA_InValue)(unit, ch, &v1), v1});
+  } else if (words.op == "infull") {
+    return vexatest::Nums({VX(lib, VX_ADA_InValueFull)(unit, ch, &w), w});
+  } else if (words.op == "ino") {
+    return vexatest::Nums({VX(lib, VX_ADA_InOValue)(unit, ch, &v1), v1});
+  } else if (words.op == "inofull") {
+    return vexatest::Nums({VX(lib, VX_ADA_InOValueFull)(unit, ch, &w), w});
+  } else if (words.op == "out") {
+    return vexatest::Nums({VX(lib, VX_ADA_OutValue)(unit, ch, static_cast<int>(c))});
+  } else if (words.op == "outfull") {
+    return vexatest::Nums({VX(lib, VX_ADA_OutValueFull)(unit, ch, static_cast<int>(c))});
+  } else if (words.op == "setfilter") {
+    return (vexatest::Nums(
+        {VX(lib, VX_ADA_SetFilter)(unit, ch, static_cast<int>(c), static_cast<int>(d), static_cast<int>(e))}));
+  } else if (words.op == "getfilter") {
+    return vexatest::Nums({VX(lib, VX_ADA_GetFilter)(unit, ch, &v1, &v2, &v3), v1, v2, v3});
+  } else if (words.op == "inrange") {
+    return vexatest::Nums({VX(lib, VX_ADA_GetInRange)(unit, ch, &v1), v1});
+  } else if (words.op == "outrange") {
+    return vexatest::Nums({VX(lib, VX_ADA_GetOutRange)(unit, ch, &v1), v1});
+  } else if (words.op == "version") {
+    return vexatest::Nums({VX(lib, VX_ADA_GetVersion)(unit, &v1), v1});
+  } else if (words.op == "cmd") {
+    return vexatest::Nums({VX(lib, VX_ADA_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &w), w});
+  } else if (words.op == "timed") {
+    const int64_t start = NowMs();
+    const uint32_t r = VX(lib, VX_ADA_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &w);
+    return vexatest::Nums({r, w, NowMs() - start});
+  } else if (words.op == "cond") {
+    return vexatest::Nums({VX(lib, VX_ADA_GetCondition)(unit, &condition), condition});
+  } else if (words.op == "acond") {
+    return vexatest::Nums({VX(lib, VX_ADAC_GetCondition)(unit, &condition), condition});
+  } else if (words.op == "null") {
+    return (vexatest::Nums(
+        {VX(lib, VX_ADA_InValue)(unit, 1, nullptr), VX(lib, VX_ADA_InValueFull)(unit, 1, nullptr),
+         VX(lib, VX_ADA_InOValue)(unit, 1, nullptr), VX(lib, VX_ADA_InOValueFull)(unit, 1, nullptr),
+         VX(lib, VX_ADA_GetFilter)(unit, 1, &v1, nullptr, &v3), VX(lib, VX_ADA_GetInRange)(unit, 1, nullptr),
+         VX(lib, VX_ADA_GetOutRange)(unit, 1, nullptr), VX(lib, VX_ADA_GetVersion)(unit, nullptr),
+         VX(lib, VX_ADA_PutCmd)(unit, 1, 0x4000, 0, nullptr), VX(lib, VX_ADA_GetCondition)(unit, nullptr),
+         VX(lib, VX_ADAC_InValue)(unit, 1, nullptr), VX(lib, VX_ADAC_GetCondition)(unit, nullptr)}));
+  } else if (words.op == "ain") {
+    return vexatest::Nums({VX(lib, VX_ADAC_InValue)(unit, ch, &v1), v1});
+  } else if (words.op == "aout") {
+    return vexatest::Nums({VX(lib, VX_ADAC_OutValue)(unit, ch, static_cast<int>(c))});
+  } else if (words.op == "afilter") {
+    return vexatest::Nums({VX(lib, VX_ADAC_SetFilter)(unit, ch, static_cast<int>(c))});
+  } else if (words.op == "atimed") {
+    const int64_t start = NowMs();
+    const uint32_t r = VX(lib, VX_ADAC_InValue)(unit, ch, &v1);
+    return vexatest::Nums({r, v1, NowMs() - start});
+  } else if (words.op == "filterloop") {
+    // Sets the filter to its own values and reads each back: nobody else sets it.
+    int wrong = 0;
+    for (int i = 0; i < c; ++i) {
+      const int filter = (i % 8) << 5, sample = i % 16;
+      if (VX(lib, VX_ADA_SetFilter)(unit, ch, filter, 0, sample) != VX_OK) ++wrong;
+      v1 = v2 = v3 = kMark;
+      if (VX(lib, VX_ADA_GetFilter)(unit, ch, &v1, &v2, &v3) != VX_OK || v1 != filter || v2 != 0 || v3 != sample)
+        ++wrong;
     }
-    if (cycles != nullptr) *cycles = n;
-    return answer;
+    return vexatest::Nums({wrong});
+  } else if (words.op == "queryloop") {
+    // Output range and version: their replies are fixed and differ from every filter reply.
+    int wrong = 0;
+    for (int i = 0; i < c; ++i) {
+      v1 = v2 = kMark;
+      if (VX(lib, VX_ADA_GetOutRange)(unit, ch, &v1) != VX_OK || v1 != 0x500) ++wrong;
+      if (VX(lib, VX_ADA_GetVersion)(unit, &v2) != VX_OK || v2 != 0xE123) ++wrong;
+    }
+    return vexatest::Nums({wrong});
+  } else if (words.op == "setloop") {
+    // Set-filter commands through PutCmd: each reply carries the command's own parameter.
+    int wrong = 0;
+    for (int i = 0; i < c; ++i) {
+      const int para = static_cast<int>(d) + i % 16;
+      w = kMark;
+      if (VX(lib, VX_ADA_PutCmd)(unit, ch, 0x8000, para, &w) != VX_OK || w != (0x8000 | para)) ++wrong;
+    }
+    return vexatest::Nums({wrong});
+  } else if (words.op == "adacloop") {
+    int wrong = 0;
+    for (int i = 0; i < b; ++i) {
+      v1 = v2 = kMark;
+      if (VX(lib, VX_ADAC_InValue)(unit, 2, &v1) != VX_OK || v1 != 0x222) ++wrong;
+      if (VX(lib, VX_ADAC_InValue)(unit, 4, &v2) != VX_OK || v2 != 0x444) ++wrong;
+    }
+    return vexatest::Nums({wrong});
   }
+  return "unknown request " + words.op;
+}
+
+VEXA_CHILD_BODY(AdaApplication) { simtest::AnswerRequests(lib, io, &AdaAnswer); }
+
+class App : public simtest::RequestApp {
+ public:
+  explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, "AdaApplication") {}
+
   // The answer when one comes within ms; "" when none did.
   std::string Within(int ms) {
     std::string answer;
-    return m_child->NextWithin(ms, &answer) ? answer : "";
+    return NextWithin(ms, &answer) ? answer : "";
   }
-
- private:
-  std::unique_ptr<vexatest::VexaChild> m_child;
-  int m_requests = -1;
 };
 
 class VexaAda : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration (ADA_1 on IDs `ids` and ADAC_1 on ID 8, board 1 line 2), the VexaSim.ini
   // body and the log level, then the link on it (not running: the test steps it).
   void Start(const std::string& ids, const std::string& sim, const std::string& logLevel = "", int timeOutTimes = 0) {
-    m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"},
-                                                {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}},
-                                                timeOutTimes));
+    m_folder.Write(
+        "Vexa.ini",
+        simtest::VexaIni({"VX20Mst"}, {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}}, timeOutTimes));
     m_folder.Write("VexaSim.ini", sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;

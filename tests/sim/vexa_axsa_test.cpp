@@ -3,7 +3,6 @@
 // where a reply must come at a known point, reads the words the library wrote from the device,
 // and sets the words of a silent unit itself where a reply must have a given shape.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "sim/link.h"
 #include "support/mapfile.h"
 #include "support/smphctrl.h"
+#include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
 
@@ -69,94 +69,58 @@ std::string Storm(void* lib, int jno, int threads, int count, int32_t base) {
 //   open | close | putcmd J CMD P1 P2 | putform J CMD FUNC PARA | putcmdex J CMD FUNC PARA
 //   answer J | answith J | status J | cond | timed-putcmdex J CMD FUNC PARA (adds the ms taken)
 //   storm J THREADS COUNT BASE (see Storm)
-class App {
- public:
-  explicit App(const vexatest::TempFolder& folder) {
-    int requests[2];
-    if (pipe(requests) != 0) std::abort();
-    m_child = std::make_unique<vexatest::VexaChild>(folder, [requests](void* lib, const auto& report, const auto&) {
-      close(requests[1]);
-      FILE* in = fdopen(requests[0], "r");
-      char line[160];
-      while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-        char op[24] = {};
-        long a = 0, b = 0, c = 0, d = 0;
-        std::sscanf(line, "%23s %li %li %li %li", op, &a, &b, &c, &d);
-        const int jno = static_cast<int>(a);
-        uint16_t status = 0xAAAA, comErr = 0xCCCC;
-        int32_t jdata = -7;
-        uint32_t condition = 0;
-        const std::string o = op;
-        if (o == "open") report(Nums({VX(lib, VX_AXSA_Open)(kUnit)}));
-        if (o == "close") report(Nums({VX(lib, VX_AXSA_Close)(kUnit)}));
-        if (o == "putcmd")
-          report(Nums({VX(lib, VX_AXSA_PutCmd)(kUnit, jno, static_cast<uint16_t>(b), static_cast<uint16_t>(c),
-                                               static_cast<uint16_t>(d))}));
-        if (o == "putform")
-          report(Nums({VX(lib, VX_AXSA_PutForm)(kUnit, jno, static_cast<int32_t>(b), static_cast<uint16_t>(c),
-                                                static_cast<uint16_t>(d))}));
-        if (o == "putcmdex" || o == "timed-putcmdex") {
-          const auto t0 = std::chrono::steady_clock::now();
-          const uint32_t r = VX(lib, VX_AXSA_PutCmdEx)(kUnit, jno, static_cast<int32_t>(b), static_cast<uint16_t>(c),
-                                                       static_cast<int32_t>(d), &status, &jdata);
-          const auto ms =
-              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-          report(o == "putcmdex" ? Nums({r, status, jdata}) : Nums({r, status, jdata, ms}));
-        }
-        if (o == "answer") report(Nums({VX(lib, VX_AXSA_Answer)(kUnit, jno, &status, &comErr), status, comErr}));
-        if (o == "answith")
-          report(Nums({VX(lib, VX_AXSA_AnsWith)(kUnit, jno, &status, &jdata, &comErr), status, jdata, comErr}));
-        if (o == "status") report(Nums({VX(lib, VX_AXSA_GetStatus)(kUnit, jno, &status, &jdata), status, jdata}));
-        if (o == "cond") report(Nums({VX(lib, VX_AXSA_GetCondition)(kUnit, &condition), condition}));
-        if (o == "storm") report(Storm(lib, jno, static_cast<int>(b), static_cast<int>(c), static_cast<int32_t>(d)));
-      }
-    });
-    close(requests[0]);
-    m_requests = requests[1];
+std::string AxsaAnswer(void* lib, const std::string& request) {
+  const simtest::RequestWords w = simtest::Split(request);
+  const long a = w.n[0], b = w.n[1], c = w.n[2], d = w.n[3];
+  const int jno = static_cast<int>(a);
+  uint16_t status = 0xAAAA, comErr = 0xCCCC;
+  int32_t jdata = -7;
+  uint32_t condition = 0;
+  if (w.op == "open") return Nums({VX(lib, VX_AXSA_Open)(kUnit)});
+  if (w.op == "close") return Nums({VX(lib, VX_AXSA_Close)(kUnit)});
+  if (w.op == "putcmd")
+    return Nums({VX(lib, VX_AXSA_PutCmd)(kUnit, jno, static_cast<uint16_t>(b), static_cast<uint16_t>(c),
+                                         static_cast<uint16_t>(d))});
+  if (w.op == "putform")
+    return Nums({VX(lib, VX_AXSA_PutForm)(kUnit, jno, static_cast<int32_t>(b), static_cast<uint16_t>(c),
+                                          static_cast<uint16_t>(d))});
+  if (w.op == "putcmdex" || w.op == "timed-putcmdex") {
+    const auto t0 = std::chrono::steady_clock::now();
+    const uint32_t r = VX(lib, VX_AXSA_PutCmdEx)(kUnit, jno, static_cast<int32_t>(b), static_cast<uint16_t>(c),
+                                                 static_cast<int32_t>(d), &status, &jdata);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    return w.op == "putcmdex" ? Nums({r, status, jdata}) : Nums({r, status, jdata, ms});
   }
-  ~App() {
-    close(m_requests);
-    const int exitStatus = m_child->Wait();
-    if (!m_killed) {
-      EXPECT_EQ(exitStatus, 0) << "the application ran through and unloaded libVexa";
-    }
-  }
+  if (w.op == "answer") return Nums({VX(lib, VX_AXSA_Answer)(kUnit, jno, &status, &comErr), status, comErr});
+  if (w.op == "answith")
+    return Nums({VX(lib, VX_AXSA_AnsWith)(kUnit, jno, &status, &jdata, &comErr), status, jdata, comErr});
+  if (w.op == "status") return Nums({VX(lib, VX_AXSA_GetStatus)(kUnit, jno, &status, &jdata), status, jdata});
+  if (w.op == "cond") return Nums({VX(lib, VX_AXSA_GetCondition)(kUnit, &condition), condition});
+  if (w.op == "storm") return Storm(lib, jno, static_cast<int>(b), static_cast<int>(c), static_cast<int32_t>(d));
+  return "unknown request " + w.op;
+}
 
-  void Send(const std::string& request) {
-    const std::string line = request + "\n";
-    if (write(m_requests, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
-  }
+VEXA_CHILD_BODY(AxsaApplication) { simtest::AnswerRequests(lib, io, &AxsaAnswer); }
+
+class App : public simtest::RequestApp {
+ public:
+  explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, "AxsaApplication") {}
+
   // Runs a request; the numbers it answered.
   std::string Call(const std::string& request) {
     Send(request);
-    return m_child->Next();
+    return Next();
   }
   // Runs a request while stepping the link one cycle per millisecond until it answers.
-  std::string CallStepping(const std::string& request, sim::Link& link) {
-    Send(request);
-    std::string answer;
-    for (int cycle = 0; cycle < 20000; ++cycle) {
-      if (m_child->NextWithin(1, &answer)) return answer;
-      link.RunCycles(1);
-    }
-    return "no answer";
-  }
-  bool AnswerWithin(int ms, std::string* answer) { return m_child->NextWithin(ms, answer); }
-  void Kill() {
-    m_killed = true;
-    kill(m_child->Pid(), SIGKILL);
-  }
-
- private:
-  std::unique_ptr<vexatest::VexaChild> m_child;
-  int m_requests = -1;
-  bool m_killed = false;
+  std::string CallStepping(const std::string& request, sim::Link& link) { return Ask(request, &link, nullptr, 20000); }
+  bool AnswerWithin(int ms, std::string* answer) { return NextWithin(ms, answer); }
 };
 
 class VexaAxsa : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1); }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void SetUp() override { testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime()); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration and the link (not cycling: stepped by the test).
   void Start(const std::string& vexaIni, const std::string& simIni = "Delay=3\n") {
@@ -352,13 +316,17 @@ const OpenCase kOpenCases[] = {
      true,
      VX_ERR_MAP,
      {"AXSA(1): CreateMap: NG: Name(AXSA(1)PairMap)-Size(4)", "AXSA(1) VX_AXSA_Open End: Ret(7h)"}},
-    // Another process made the mapping for one JNo; this unit has two.
+#ifndef _WIN32
+    // Another process made the mapping for one JNo; this unit has two. (Windows records no size
+    // for a named mapping: an opener sees whole pages, so there the smaller mapping is not told
+    // apart.)
     {"PairMapTooSmall",
      "2,3,4,5,6,7",
      "AXSA(1)PairMap",
      false,
      VX_ERR_MAP,
      {"AXSA(1): CreateMap: NG: Name(AXSA(1)PairMap)-Size(8)", "AXSA(1): DestorySemaphore: JNo(2)"}},
+#endif
 };
 
 class VexaAxsaOpen : public VexaAxsa, public ::testing::WithParamInterface<OpenCase> {};
@@ -476,7 +444,7 @@ TEST_F(VexaAxsa, KilledHolderOfAJnoLockDoesNotBlockTheOthers) {
   ASSERT_EQ(other.Call("open"), "0");
   ASSERT_EQ(third.Call("open"), "0");
   holder.Send("putcmdex 1 0x41 0 1");  // waits 20 s for a reply that never comes
-  for (int i = 0; i < 2000 && Words(1) != "4041 4000 4001"; ++i) usleep(1000);
+  for (int i = 0; i < 2000 && Words(1) != "4041 4000 4001"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(Words(1), "4041 4000 4001") << "the holder wrote its command under the lock";
   other.Send("putcmd 1 7 0 0");
   std::string answer;

@@ -2,9 +2,8 @@
 // child loads libVexa and runs one export per request; while it waits for a reply the test
 // steps the link one cycle at a time, so the unit answers only when the test lets it.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +11,8 @@
 
 #include "sim/link.h"
 #include "support/smphctrl.h"
+#include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
-#include "tests/vexa/vexa_child.h"
 
 namespace {
 
@@ -27,9 +26,8 @@ constexpr int kDataMark = -777;
 constexpr uint32_t kConditionMark = 0xDEAD;
 
 int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The application: libVexa in a child that runs one request per line and answers each with the
@@ -42,112 +40,77 @@ int64_t NowMs() {
 //   loop U CH N BASE                       -> wrong replies among N pairs of commands: a preset
 //                                             to BASE+i and a read (BASE != 0), or set rate 0 and
 //                                             read rate (BASE = 0)
-class App {
- public:
-  explicit App(const vexatest::TempFolder& folder) {
-    int requests[2];
-    if (pipe(requests) != 0) std::abort();
-    m_child = std::make_unique<vexatest::VexaChild>(folder, [requests](void* lib, const auto& report, const auto&) {
-      close(requests[1]);
-      FILE* in = fdopen(requests[0], "r");
-      char line[160];
-      while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-        char op[16] = {};
-        long a = 0, b = 0, c = 0, d = 0;
-        std::sscanf(line, "%15s %li %li %li %li", op, &a, &b, &c, &d);
-        const int unit = static_cast<int>(a), ch = static_cast<int>(b);
-        uint16_t status = kStatusMark;
-        int data = kDataMark;
-        uint32_t condition = kConditionMark;
-        const std::string name = op;
-        if (name == "open") {
-          report(vexatest::Nums({VX(lib, VX_ENC_Open)(unit)}));
-        } else if (name == "close") {
-          report(vexatest::Nums({VX(lib, VX_ENC_Close)(unit)}));
-        } else if (name == "cmd") {
-          const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
-          report(vexatest::Nums({r, status, data}));
-        } else if (name == "timed") {
-          const int64_t start = NowMs();
-          const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
-          report(vexatest::Nums({r, status, data, NowMs() - start}));
-        } else if (name == "nullstatus") {
-          report(vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, nullptr, &data)}));
-        } else if (name == "nulldata") {
-          report(vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, &status, nullptr)}));
-        } else if (name == "cond") {
-          const uint32_t r = VX(lib, VX_ENC_GetCondition)(unit, &condition);
-          report(vexatest::Nums({r, condition}));
-        } else if (name == "nullcond") {
-          report(vexatest::Nums({VX(lib, VX_ENC_GetCondition)(unit, nullptr), condition}));
-        } else if (name == "loop") {
-          const auto put = VX(lib, VX_ENC_PutCmd);
-          const int base = static_cast<int>(d);
-          int wrong = 0;
-          for (int i = 0; i < c; ++i) {
-            const int value = base != 0 ? base + i : 0;
-            const int first = base != 0 ? 0x02 : 0x03, second = base != 0 ? 0x01 : 0x05;
-            for (int code : {first, second}) {
-              status = kStatusMark;
-              data = kDataMark;
-              const uint32_t r = put(unit, ch, code, value, &status, &data);
-              if (r != VX_OK || (status & 0xFF) != (code | 0x80) || data != value) ++wrong;
-            }
-          }
-          report(vexatest::Nums({wrong}));
-        } else {
-          report("unknown request " + name);
-        }
+std::string EncAnswer(void* lib, const std::string& request) {
+  const simtest::RequestWords w = simtest::Split(request);
+  const long a = w.n[0], b = w.n[1], c = w.n[2], d = w.n[3];
+  const int unit = static_cast<int>(a), ch = static_cast<int>(b);
+  uint16_t status = kStatusMark;
+  int data = kDataMark;
+  uint32_t condition = kConditionMark;
+  if (w.op == "open") {
+    return vexatest::Nums({VX(lib, VX_ENC_Open)(unit)});
+  } else if (w.op == "close") {
+    return vexatest::Nums({VX(lib, VX_ENC_Close)(unit)});
+  } else if (w.op == "cmd") {
+    const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
+    return vexatest::Nums({r, status, data});
+  } else if (w.op == "timed") {
+    const int64_t start = NowMs();
+    const uint32_t r = VX(lib, VX_ENC_PutCmd)(unit, ch, static_cast<int>(c), static_cast<int>(d), &status, &data);
+    return vexatest::Nums({r, status, data, NowMs() - start});
+  } else if (w.op == "nullstatus") {
+    return vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, nullptr, &data)});
+  } else if (w.op == "nulldata") {
+    return vexatest::Nums({VX(lib, VX_ENC_PutCmd)(unit, ch, 1, 0, &status, nullptr)});
+  } else if (w.op == "cond") {
+    const uint32_t r = VX(lib, VX_ENC_GetCondition)(unit, &condition);
+    return vexatest::Nums({r, condition});
+  } else if (w.op == "nullcond") {
+    return vexatest::Nums({VX(lib, VX_ENC_GetCondition)(unit, nullptr), condition});
+  } else if (w.op == "loop") {
+    const auto put = VX(lib, VX_ENC_PutCmd);
+    const int base = static_cast<int>(d);
+    int wrong = 0;
+    for (int i = 0; i < c; ++i) {
+      const int value = base != 0 ? base + i : 0;
+      const int first = base != 0 ? 0x02 : 0x03, second = base != 0 ? 0x01 : 0x05;
+      for (int code : {first, second}) {
+        status = kStatusMark;
+        data = kDataMark;
+        const uint32_t r = put(unit, ch, code, value, &status, &data);
+        if (r != VX_OK || (status & 0xFF) != (code | 0x80) || data != value) ++wrong;
       }
-    });
-    close(requests[0]);
-    m_requests = requests[1];
-  }
-  ~App() {
-    close(m_requests);
-    EXPECT_EQ(m_child->Wait(), 0) << "the application ran through and unloaded libVexa";
-  }
-
-  void Send(const std::string& request) {
-    const std::string line = request + "\n";
-    if (write(m_requests, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
-  }
-  // The answer to a request; while none has come the link (if any) runs one cycle per
-  // millisecond of waiting. *cycles: how many it ran.
-  std::string Ask(const std::string& request, sim::Link* link, int* cycles = nullptr) {
-    Send(request);
-    std::string answer;
-    int n = 0;
-    while (!m_child->NextWithin(1, &answer)) {
-      if (link != nullptr) link->RunCycles(1);
-      if (++n > 60000) return "no answer";
     }
-    if (cycles != nullptr) *cycles = n;
-    return answer;
+    return vexatest::Nums({wrong});
   }
+  return "unknown request " + w.op;
+}
+
+VEXA_CHILD_BODY(EncApplication) { simtest::AnswerRequests(lib, io, &EncAnswer); }
+
+class App : public simtest::RequestApp {
+ public:
+  explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, "EncApplication") {}
+
   // The answer when one comes within ms; "" when none did.
   std::string Within(int ms) {
     std::string answer;
-    return m_child->NextWithin(ms, &answer) ? answer : "";
+    return NextWithin(ms, &answer) ? answer : "";
   }
-
- private:
-  std::unique_ptr<vexatest::VexaChild> m_child;
-  int m_requests = -1;
 };
 
 class VexaEnc : public ::testing::Test {
  protected:
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration (the unit ENC_1 on board 1 line 2), the unit's VexaSim.ini section body and
   // the log level, then the link on it (not running: the test steps it).
-  void Start(const std::string& ids, const std::string& model, const std::string& sim,
-             const std::string& logLevel = "", int timeOutTimes = 0) {
+  void Start(const std::string& ids, const std::string& model, const std::string& sim, const std::string& logLevel = "",
+             int timeOutTimes = 0) {
     m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"ENC_1", kBoard, kLine, ids, model}}, timeOutTimes));
     m_folder.Write("VexaSim.ini", "[ENC_1]\n" + sim);
     if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;

@@ -4,7 +4,6 @@
 // build yet are driven through VX_InData/VX_OutData by a master-side helper per kind that runs
 // the handshake the way the library's unit class does.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "sim/link.h"
+#include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
 
@@ -36,45 +36,32 @@ std::string Hex(uint16_t word) {
 // The application side: libVexa loaded in a child that runs one request per line ("in AREA ID",
 // "out AREA ID WORD", "dio_open UNIT", "dio_close UNIT", "dio_out UNIT WORD", "dio_in UNIT") and
 // answers each with the export's result and the word it read.
+std::string KindsAnswer(void* lib, const std::string& request) {
+  const simtest::RequestWords w = simtest::Split(request);
+  const long a = w.n[0], b = w.n[1], c = w.n[2];
+  const int ia = static_cast<int>(a), ib = static_cast<int>(b);
+  uint16_t word = 0;
+  uint32_t r = 0xFFFF;
+  if (w.op == "in") r = VX(lib, VX_InData)(kBoard, kLine, ia, ib, &word);
+  if (w.op == "out") r = VX(lib, VX_OutData)(kBoard, kLine, ia, ib, static_cast<uint16_t>(c));
+  if (w.op == "dio_open") r = VX(lib, VX_DIO_Open)(ia);
+  if (w.op == "dio_close") r = VX(lib, VX_DIO_Close)(ia);
+  if (w.op == "dio_out") r = VX(lib, VX_DIO_OutData)(ia, ib);
+  if (w.op == "dio_in") r = VX(lib, VX_DIO_InData)(ia, &word);
+  return vexatest::Nums({r, word});
+}
+
+VEXA_CHILD_BODY(KindsApplication) { simtest::AnswerRequests(lib, io, &KindsAnswer); }
+
 class Master {
  public:
-  Master(const vexatest::TempFolder& folder, sim::Link& link) : m_link(link) {
-    int requests[2];
-    if (pipe(requests) != 0) std::abort();
-    m_child = std::make_unique<vexatest::VexaChild>(folder, [requests](void* lib, const auto& report, const auto&) {
-      close(requests[1]);
-      FILE* in = fdopen(requests[0], "r");
-      char line[128];
-      while (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
-        char op[16] = {};
-        long a = 0, b = 0, c = 0;
-        std::sscanf(line, "%15s %li %li %li", op, &a, &b, &c);
-        const int ia = static_cast<int>(a), ib = static_cast<int>(b);
-        uint16_t word = 0;
-        uint32_t r = 0xFFFF;
-        if (std::strcmp(op, "in") == 0) r = VX(lib, VX_InData)(kBoard, kLine, ia, ib, &word);
-        if (std::strcmp(op, "out") == 0) r = VX(lib, VX_OutData)(kBoard, kLine, ia, ib, static_cast<uint16_t>(c));
-        if (std::strcmp(op, "dio_open") == 0) r = VX(lib, VX_DIO_Open)(ia);
-        if (std::strcmp(op, "dio_close") == 0) r = VX(lib, VX_DIO_Close)(ia);
-        if (std::strcmp(op, "dio_out") == 0) r = VX(lib, VX_DIO_OutData)(ia, ib);
-        if (std::strcmp(op, "dio_in") == 0) r = VX(lib, VX_DIO_InData)(ia, &word);
-        report(vexatest::Nums({r, word}));
-      }
-    });
-    close(requests[0]);
-    m_requests = requests[1];
-  }
-  ~Master() {
-    close(m_requests);
-    EXPECT_EQ(m_child->Wait(), 0) << "the application ran through and unloaded libVexa";
-  }
+  Master(const vexatest::TempFolder& folder, sim::Link& link) : m_app(folder, "KindsApplication"), m_link(link) {}
 
   // Runs a request in the application; the export must succeed. The word it read.
   uint16_t Call(const std::string& request) {
-    const std::string line = request + "\n";
-    if (write(m_requests, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+    m_app.Send(request);
     unsigned long r = 0, word = 0;
-    const std::string answer = m_child->Next();
+    const std::string answer = m_app.Next();
     EXPECT_EQ(std::sscanf(answer.c_str(), "%lu %lu", &r, &word), 2) << request << ": " << answer;
     EXPECT_EQ(r, 0u) << request;
     return static_cast<uint16_t>(word);
@@ -94,9 +81,8 @@ class Master {
   }
 
  private:
+  simtest::RequestApp m_app;
   sim::Link& m_link;
-  std::unique_ptr<vexatest::VexaChild> m_child;
-  int m_requests = -1;
 };
 
 // ---- Master side of each handshake ----
@@ -353,12 +339,12 @@ class VexaKinds : public ::testing::TestWithParam<KindCase> {
     const KindCase& c = GetParam();
     m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {c.unit}));
     m_folder.Write("VexaSim.ini", "[" + c.unit.section + "]\n" + c.simIni);
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
     std::string error;
     m_link = sim::Link::Open(m_folder.path(), {}, &error);
     ASSERT_TRUE(m_link) << error;
   }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   vexatest::TempFolder m_folder;
   std::unique_ptr<sim::Link> m_link;

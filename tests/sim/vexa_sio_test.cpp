@@ -1,6 +1,7 @@
 // The serial unit through libVexa's VX_SIO_ exports against the link simulator.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -282,8 +283,9 @@ TEST_F(VexaSio, SecondProcessSharesTheReceivedBytesAndClearBuffer) {
   EXPECT_EQ(b.Ask("close 1", m_link.get()), "0");
 }
 
+#ifndef _WIN32
 // A terminal program on the simulator's pseudo-terminal of channel 1 exchanges a line with the
-// application.
+// application (pseudo-terminals are Linux's).
 TEST_F(VexaSio, TerminalProgramOnThePtyExchangesALine) {
   Start("1,2,3,4", "Mode1=pty\n");
   const std::string describe = Describe();
@@ -315,26 +317,32 @@ TEST_F(VexaSio, TerminalProgramOnThePtyExchangesALine) {
   EXPECT_EQ(app.Ask("close 1", nullptr), "0");
   m_link->Stop();
 }
+#endif
 
 // ---- Unload ----
+
+// Opens the unit, configures both channels (so their receive threads run) and reports the
+// results; then ends without Close, by returning (libVexa is unloaded) or, with args[0] "exit",
+// by exit() with the library still loaded.
+VEXA_CHILD_BODY(SioOpenConfigureAndEnd) {
+  const uint32_t open = VX(lib, VX_SIO_Open)(1);
+  const uint32_t c1 = VX(lib, VX_SIO_Config)(1, 1, 0, 0, 0, 0, 4096, 4096);
+  const uint32_t c2 = VX(lib, VX_SIO_Config)(1, 2, 0, 0, 0, 0, 4096, 4096);
+  io.Report(vexatest::Nums({open, c1, c2}));
+  if (args.at(0) == "exit") std::exit(0);  // the library's unload runs from exit
+}
 
 // Applications that open the unit, configure it (so its receive threads run) and end without
 // Close, many times: by unloading libVexa, or by exit() with the library loaded. Each time the
 // receive threads have ended before the library is gone (the sanitize build runs this under
 // ASan). The receive threads poll the unit whether or not the link cycles, so it need not run
-// (and the test process stays single-threaded for its forks).
+// (and the test process stays single-threaded).
 TEST_F(VexaSio, ExitWithoutCloseEndsTheReceiveThreadsFirst) {
   Start("1,2,3,4,5,6,7,8", "", "0002003FH");
   constexpr int kRounds = 8;
   for (int round = 0; round < kRounds; ++round) {
     for (int way = 0; way < 2; ++way) {
-      vexatest::VexaChild child(m_folder, [way](void* lib, const auto& report, const auto&) {
-        const uint32_t open = VX(lib, VX_SIO_Open)(1);
-        const uint32_t c1 = VX(lib, VX_SIO_Config)(1, 1, 0, 0, 0, 0, 4096, 4096);
-        const uint32_t c2 = VX(lib, VX_SIO_Config)(1, 2, 0, 0, 0, 0, 4096, 4096);
-        report(vexatest::Nums({open, c1, c2}));
-        if (way == 1) std::exit(0);  // the library's unload runs from exit
-      });
+      vexatest::VexaChild child(m_folder, "SioOpenConfigureAndEnd", {way == 1 ? "exit" : "return"});
       EXPECT_EQ(child.Next(), "0 0 0");
       EXPECT_EQ(child.Wait(), 0) << "round " << round << " way " << way;
     }
