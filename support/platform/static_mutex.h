@@ -1,6 +1,8 @@
 // A mutex that is constant-initialised, so a global object with a constexpr constructor can
 // hold one and be used before (and after) dynamic initialisation. std::mutex is such a mutex on
 // Linux; MinGW's is not, so Windows has its own (a slim reader/writer lock used exclusively).
+// While a Windows process exits, its other threads are already gone (one may have been ended
+// holding the lock) and the exiting thread is alone: there the lock is neither taken nor given.
 #pragma once
 
 #if defined(_WIN32)

@@ -1,11 +1,12 @@
 // A DLL that runs a worker thread and stops it in its unload handler, as libVexa stops a serial
 // unit's receive threads when it is unloaded with the unit still open; and a call that never
-// returns by itself, holding a unit's named semaphore and counted as libVexa counts the calls
-// inside a serial unit, whose end and semaphore the unload handler waits for.
+// returns by itself, holding a unit's named semaphore and a log's lock, counted as libVexa
+// counts the calls inside a serial unit: the unload handler waits for all three.
 #include <atomic>
 
 #include "support/platform/clock.h"
 #include "support/platform/process.h"
+#include "support/platform/static_mutex.h"
 #include "support/smphctrl.h"
 #include "support/thrdctrl.h"
 
@@ -14,6 +15,7 @@ namespace {
 ThrdCtrl g_worker;
 std::atomic<int> g_calls{0};
 SmphCtrl g_unitLock;
+constinit platform::StaticMutex g_logLock;  // as the log's, taken by every thread that writes
 
 uint32_t Work(void*) {
   while (!g_worker.StopRequested()) platform::SleepMs(1);
@@ -26,6 +28,8 @@ __attribute__((destructor)) void Unload() {
   while (g_calls.load() != 0 && !platform::ProcessEnding()) platform::SleepMs(1);
   if (g_unitLock.Lock(platform::kInfinite) == platform::kWaitObject0) g_unitLock.Unlock();
   g_unitLock.Close();
+  g_logLock.lock();
+  g_logLock.unlock();
 }
 
 }  // namespace
@@ -36,6 +40,7 @@ extern "C" __declspec(dllexport) int CallsInside() { return g_calls.load(); }
 
 extern "C" __declspec(dllexport) void StayInside() {
   if (!g_unitLock.Create("WinThreadDll(1)Smph") || g_unitLock.Lock(platform::kInfinite) != platform::kWaitObject0) return;
+  g_logLock.lock();
   ++g_calls;
   for (;;) platform::SleepMs(1);
 }

@@ -2,12 +2,18 @@
 
 #include <windows.h>
 
+#include "support/platform/process.h"
+
 namespace platform {
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*));
 
-void StaticMutex::lock() { AcquireSRWLockExclusive(reinterpret_cast<SRWLOCK*>(&m_lock)); }
+void StaticMutex::lock() {
+  if (!ProcessEnding()) AcquireSRWLockExclusive(reinterpret_cast<SRWLOCK*>(&m_lock));
+}
 
-void StaticMutex::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<SRWLOCK*>(&m_lock)); }
+void StaticMutex::unlock() {
+  if (!ProcessEnding()) ReleaseSRWLockExclusive(reinterpret_cast<SRWLOCK*>(&m_lock));
+}
 
 }  // namespace platform
