@@ -1,16 +1,16 @@
 // The simulator restarted under a running application: a libVexa application keeps writing a
 // digital unit's outputs and waiting for the unit to echo them (loopback) while vexa-sim is
-// killed and restarted and stopped and started again. Every call succeeds, every write reaches
-// the unit model of the simulator that runs after it, the line stays started, and while no
-// simulator cycles the application reads the link as down in the unit's condition word.
+// killed or stopped and started again. Every call succeeds, every write reaches the unit model
+// of the simulator that runs after it, the line stays started, and while no simulator cycles
+// the application reads the link as down in the unit's condition word.
 #include <gtest/gtest.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "sim/device.h"
+#include "support/platform/clock.h"
 #include "support/platform/device.h"
 #include "support/wire/line_window.h"
 #include "tests/sim/sim_test_util.h"
@@ -27,19 +27,19 @@ constexpr char kReady[] = "vexa-sim: running on ";
 // the unit to echo the value in its inputs; reports "down" and "up" when the condition word's
 // no-answer bit comes and goes, and at the end "<failed calls> <echoes missed> <values written>".
 // It stops when the file "stop" appears in its folder.
-void Application(void* lib, const std::function<void(const std::string&)>& report) {
+VEXA_CHILD_BODY(EchoDioOneUntilStopped) {
   unsigned failed = 0, missed = 0, value = 0;
   bool down = false;
   auto watch = [&] {
     uint32_t condition = 0;
     if (VX(lib, VX_DIO_GetCondition)(1, &condition) != 0) ++failed;
     const bool now = (condition & wire::kStatusNoAnswer) != 0;
-    if (now != down) report(now ? "down" : "up");
+    if (now != down) io.Report(now ? "down" : "up");
     down = now;
   };
   if (VX(lib, VX_DIO_Open)(1) != 0) ++failed;
-  report("open");
-  while (access("stop", F_OK) != 0) {
+  io.Report("open");
+  while (!testutil::Exists("stop")) {
     value = value % 0xFFFF + 1;
     if (VX(lib, VX_DIO_OutData)(1, static_cast<int>(value)) != 0) ++failed;
     bool echoed = false;
@@ -48,15 +48,12 @@ void Application(void* lib, const std::function<void(const std::string&)>& repor
       if (VX(lib, VX_DIO_InData)(1, &in) != 0) ++failed;
       echoed = in == value;
       watch();
-      if (!echoed) {
-        const timespec pause{0, 1000000};
-        nanosleep(&pause, nullptr);
-      }
+      if (!echoed) platform::SleepMs(1);
     }
     if (!echoed) ++missed;
   }
   if (VX(lib, VX_DIO_Close)(1) != 0) ++failed;
-  report(vexatest::Nums({failed, missed, value}));
+  io.Report(vexatest::Nums({failed, missed, value}));
 }
 
 class RestartTest : public ::testing::Test {
@@ -64,9 +61,9 @@ class RestartTest : public ::testing::Test {
   void SetUp() override {
     m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"DIO_1", 1, 1, "3"}}));
     m_folder.Write("VexaSim.ini", "[DIO_1]\nLoopback=on\n");
-    setenv("VEXA_RUNTIME_DIR", m_folder.runtime().c_str(), 1);
+    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
   }
-  void TearDown() override { unsetenv("VEXA_RUNTIME_DIR"); }
+  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   std::unique_ptr<SimProcess> StartSim() {
     auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"run", m_folder.path()});
@@ -77,6 +74,12 @@ class RestartTest : public ::testing::Test {
   std::string Status() {
     std::string out;
     EXPECT_EQ(RunSim({"status"}, &out), 0) << out;
+    return out;
+  }
+  // What `vexa-sim device show VX20Drv0` reports.
+  std::string DeviceShow() {
+    std::string out;
+    EXPECT_EQ(RunSim({"device", "show", "VX20Drv0"}, &out), 0) << out;
     return out;
   }
   // Waits until the application has written two more values through the device file now at
@@ -92,73 +95,81 @@ class RestartTest : public ::testing::Test {
       const uint16_t now = device.Image().PeekWord(64 + 3);
       if (now != last) ++changes;
       last = now;
-      const timespec pause{0, 1000000};
-      nanosleep(&pause, nullptr);
+      platform::SleepMs(1);
     }
     return changes >= 2;
   }
-  // Skips the lines the application reported so far.
-  void Drain(vexatest::VexaChild& app) {
+  // The application's next line, up to 20 s away.
+  static std::string NextLine(vexatest::VexaChild& app) {
     std::string line;
-    while (app.NextWithin(200, &line)) {
+    return app.NextWithin(20000, &line) ? line : "(none within 20 s)";
+  }
+  // Tells the application to stop and checks its result: no call failed, every value written
+  // was echoed, and it unloaded libVexa cleanly.
+  void StopApplication(vexatest::VexaChild& app) {
+    m_folder.Write("stop", "");
+    std::string result;
+    while (app.NextWithin(40000, &result) && (result == "up" || result == "down")) {
     }
+    EXPECT_EQ(app.Wait(), 0) << "no crash, libVexa unloaded";
+    unsigned failed = 99, missed = 99, written = 0;
+    ASSERT_EQ(std::sscanf(result.c_str(), "%u %u %u", &failed, &missed, &written), 3) << result;
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(missed, 0u) << "every value written was echoed by a simulator";
+    EXPECT_GT(written, 4u);
   }
 
   vexatest::TempFolder m_folder;
 };
 
-TEST_F(RestartTest, ApplicationCarriesOnAcrossKillAndStopOfTheSimulator) {
+// Killed: the device the application maps reads as down once no simulator cycles it, and the
+// next simulator adopts it with its line started.
+TEST_F(RestartTest, ApplicationCarriesOnAcrossAKilledSimulator) {
   auto sim = StartSim();
-  vexatest::VexaChild app(m_folder, [](void* lib, const auto& report, const auto&) { Application(lib, report); });
+  vexatest::VexaChild app(m_folder, "EchoDioOneUntilStopped");
   ASSERT_EQ(app.Next(), "open");
   ASSERT_TRUE(ApplicationProgresses());
   EXPECT_NE(Status().find("line 1  live, IDs up to 8"), std::string::npos);
 
-  // Killed: the next simulator adopts the device the application maps, with its line started.
   sim->Signal(SIGKILL);
   sim->Wait();
+  EXPECT_EQ(NextLine(app), "down");
   sim = StartSim();
-  EXPECT_TRUE(sim->WaitFor("device " + m_folder.runtime() + "/dev/VX20Drv0 (adopted)"));
+  EXPECT_TRUE(sim->WaitFor("/dev/VX20Drv0 (adopted)")) << sim->Output();
+  EXPECT_EQ(NextLine(app), "up");
   EXPECT_NE(Status().find("line 1  live, IDs up to 8"), std::string::npos) << "line state kept";
   EXPECT_TRUE(ApplicationProgresses()) << "writes reach the new simulator";
-  Drain(app);
+  StopApplication(app);
+}
 
-  // Stopped: the device stays while the application maps it, and reads as down until the next
-  // simulator cycles it.
+#ifndef _WIN32
+// Linux only: a clean stop is a signal, which Windows has no way to send here (see the runner
+// tests). Stopped: the device stays while the application maps it, reads as down until the
+// next simulator cycles it, and goes with the last stop once the application is gone.
+TEST_F(RestartTest, ApplicationCarriesOnAcrossAStoppedSimulator) {
+  auto sim = StartSim();
+  vexatest::VexaChild app(m_folder, "EchoDioOneUntilStopped");
+  ASSERT_EQ(app.Next(), "open");
+  ASSERT_TRUE(ApplicationProgresses());
+
   sim->Signal(SIGTERM);
   EXPECT_EQ(sim->Wait(), 0);
   EXPECT_NE(sim->Output().find("kept: in use by another process"), std::string::npos) << sim->Output();
-  std::string line;
-  ASSERT_TRUE(app.NextWithin(20000, &line));
-  EXPECT_EQ(line, "down");
-  std::string show;
-  EXPECT_EQ(RunSim({"device", "show", "VX20Drv0"}, &show), 0);
-  EXPECT_NE(show.find("link          NOT CYCLING: no simulator drives it"), std::string::npos) << show;
+  EXPECT_EQ(NextLine(app), "down");
+  EXPECT_NE(DeviceShow().find("link          NOT CYCLING: no simulator drives it"), std::string::npos);
   sim = StartSim();
-  ASSERT_TRUE(app.NextWithin(20000, &line));
-  EXPECT_EQ(line, "up");
+  EXPECT_EQ(NextLine(app), "up");
   EXPECT_NE(Status().find("line 1  live, IDs up to 8"), std::string::npos) << "line state kept";
   EXPECT_TRUE(ApplicationProgresses()) << "writes reach the new simulator";
-  EXPECT_EQ(RunSim({"device", "show", "VX20Drv0"}, &show), 0);
-  EXPECT_NE(show.find("link          cycling: simulator pid " + std::to_string(sim->Pid())), std::string::npos) << show;
+  EXPECT_NE(DeviceShow().find("link          cycling: simulator pid " + std::to_string(sim->Pid())), std::string::npos);
+  StopApplication(app);
 
-  m_folder.Write("stop", "");
-  std::string result;
-  while (app.NextWithin(40000, &result) && (result == "up" || result == "down")) {
-  }
-  EXPECT_EQ(app.Wait(), 0) << "no SIGBUS, libVexa unloaded";
-  unsigned failed = 99, missed = 99, written = 0;
-  ASSERT_EQ(std::sscanf(result.c_str(), "%u %u %u", &failed, &missed, &written), 3) << result;
-  EXPECT_EQ(failed, 0u);
-  EXPECT_EQ(missed, 0u) << "every value written was echoed by a simulator";
-  EXPECT_GT(written, 4u);
-
-  // The application is gone: a stop removes the device now.
   sim->Signal(SIGTERM);
   EXPECT_EQ(sim->Wait(), 0);
   EXPECT_NE(sim->Output().find("devices removed"), std::string::npos) << sim->Output();
   EXPECT_FALSE(m_folder.Exists("runtime/dev/VX20Drv0"));
 }
+#endif
 
 // A simulator killed leaves a device that no simulator drives: once its watchdog time has
 // passed, the unit's status word and the line's SSR read as down through the driver.
@@ -174,7 +185,7 @@ TEST_F(RestartTest, DeviceOfAKilledSimulatorReadsAsNotCycling) {
   for (int i = 0; i < 200 && !down; ++i) {
     ASSERT_EQ(RunSim({"device", "show", "VX20Drv0"}, &show), 0);
     down = show.find(killed) != std::string::npos;
-    if (!down) usleep(50000);
+    if (!down) platform::SleepMs(50);
   }
   EXPECT_TRUE(down) << show;
   const platform::DeviceHandle h = platform::CreateDevice("\\\\.\\VX20Drv0");

@@ -29,6 +29,16 @@ const BoardLine kLines[] = {
     {3, 704, "DIO_3"}, {4, 0, nullptr},          {4, 2048, "DIO_4"},
 };
 
+// Loads libVexa (which opens and starts every board), then, once released, reads DIO_1..4.
+VEXA_CHILD_BODY(ReadEveryBoardsUnitWhenReleased) {
+  io.Report("loaded");
+  io.WaitParent();  // the test runs link cycles now
+  for (int unit = 1; unit <= 4; ++unit) {
+    uint16_t in = 0;
+    io.Report(Nums({VX(lib, VX_DIO_Open)(unit), VX(lib, VX_DIO_InData)(unit, &in), in, VX(lib, VX_DIO_Close)(unit)}));
+  }
+}
+
 TEST(VexaFamily, FourBoardsOfFourKindsEachOpenedStartedAndStoppedTheirOwnWay) {
   vexatest::TempFolder folder;
   folder.Write(
@@ -37,19 +47,12 @@ TEST(VexaFamily, FourBoardsOfFourKindsEachOpenedStartedAndStoppedTheirOwnWay) {
                        {{"DIO_1", 1, 1, "3"}, {"DIO_2", 2, 2, "5"}, {"DIO_3", 3, 1, "7"}, {"DIO_4", 4, 2, "2"}}));
   folder.Write("VexaSim.ini",
                "[DIO_1]\nInput=0x1111\n[DIO_2]\nInput=0x2222\n[DIO_3]\nInput=0x3333\n[DIO_4]\nInput=0x4444\n");
-  setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
+  testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
   std::string error;
   auto link = sim::Link::Open(folder.path(), {}, &error);
   ASSERT_TRUE(link) << error;
 
-  vexatest::VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-    report("loaded");
-    waitParent();  // the test runs link cycles now
-    for (int unit = 1; unit <= 4; ++unit) {
-      uint16_t in = 0;
-      report(Nums({VX(lib, VX_DIO_Open)(unit), VX(lib, VX_DIO_InData)(unit, &in), in, VX(lib, VX_DIO_Close)(unit)}));
-    }
-  });
+  vexatest::VexaChild child(folder, "ReadEveryBoardsUnitWhenReleased");
   ASSERT_EQ(child.Next(), "loaded");
   // The first process opened every board through its library and started every line with
   // StlMax 8.
@@ -74,7 +77,7 @@ TEST(VexaFamily, FourBoardsOfFourKindsEachOpenedStartedAndStoppedTheirOwnWay) {
   link->BoardImage(4).PokeWord(2048, 63);
   ASSERT_TRUE(link->RunCycles(1));
   EXPECT_EQ(link->BoardImage(4).PeekWord(2048 + 128 + 2), 0x4545);
-  unsetenv("VEXA_RUNTIME_DIR");
+  testutil::SetEnv("VEXA_RUNTIME_DIR", "");
 }
 
 }  // namespace

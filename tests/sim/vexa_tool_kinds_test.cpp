@@ -45,6 +45,14 @@ TEST_F(ToolKindsTest, EveryKindNamesALibraryThatServesItsLinesAndEveryLibraryIsO
   for (const wire::BoardTypeRow& row : wire::kBoardTypes) EXPECT_TRUE(offered.count(row.name)) << row.name;
 }
 
+// Loads libVexa, then, once released, opens DIO_1 and reads its inputs.
+VEXA_CHILD_BODY(ReadDioOneWhenReleased) {
+  io.Report("loaded");
+  io.WaitParent();
+  uint16_t in = 0;
+  io.Report(vexatest::Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_InData)(1, &in), in}));
+}
+
 TEST(ToolKinds, ASavedConfigurationOfEachKindOpensThroughLibVexa) {
   for (int k = 1; k < vexacfg::kBoardKindCount; ++k) {
     const vexacfg::TBoardRec& kind = vexacfg::BoardKinds[static_cast<size_t>(k)];
@@ -79,12 +87,7 @@ TEST(ToolKinds, ASavedConfigurationOfEachKindOpensThroughLibVexa) {
     setenv("VEXA_RUNTIME_DIR", folder.runtime().c_str(), 1);
     auto link = sim::Link::Open(folder.path(), {}, &error);
     ASSERT_TRUE(link) << error;
-    vexatest::VexaChild child(folder, [](void* lib, const auto& report, const auto& waitParent) {
-      report("loaded");
-      waitParent();
-      uint16_t in = 0;
-      report(vexatest::Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_InData)(1, &in), in}));
-    });
+    vexatest::VexaChild child(folder, "ReadDioOneWhenReleased");
     ASSERT_EQ(child.Next(), "loaded");
     ASSERT_TRUE(link->RunCycles(2));
     child.Release();

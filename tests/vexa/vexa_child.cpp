@@ -9,11 +9,6 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace vexatest {
 
 namespace {
@@ -137,35 +132,5 @@ std::string RunInChild(const TempFolder& folder, const std::string& body, const 
   VexaChild child(folder, body, args);
   return Collect(child, exitStatus);
 }
-
-#ifndef _WIN32
-VexaChild::VexaChild(const TempFolder& folder, const Body& body) {
-  int up[2], down[2];
-  if (pipe2(up, O_CLOEXEC) != 0 || pipe2(down, O_CLOEXEC) != 0) std::abort();
-  std::fflush(nullptr);  // what the test buffered goes out once, from the test
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (dup2(down[0], 0) < 0 || dup2(up[1], 1) < 0) _exit(kChildParentGone);
-    for (const int fd : {up[0], up[1], down[0], down[1]}) close(fd);
-    const testutil::ChildSetup setup = SetupOf(folder);
-    if (chdir(setup.folder.c_str()) != 0) _exit(kChildNoFolder);
-    for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
-    _exit(RunLoaded([&](void* lib, ChildIo& io) {
-      body(
-          lib, [&io](const std::string& line) { io.Report(line); }, [&io] { io.WaitParent(); });
-    }));
-  }
-  close(up[1]);
-  close(down[0]);
-  m_process = std::make_unique<testutil::ChildProcess>(pid, up[0], down[1]);
-}
-
-std::string RunInChild(const TempFolder& folder,
-                       const std::function<void(void*, const std::function<void(const std::string&)>&)>& body,
-                       int* exitStatus) {
-  VexaChild child(folder, [&](void* lib, const auto& report, const auto&) { body(lib, report); });
-  return Collect(child, exitStatus);
-}
-#endif
 
 }  // namespace vexatest

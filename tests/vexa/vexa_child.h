@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +34,6 @@ namespace vexatest {
 // Exit codes of a child that did not get to run its body through.
 inline constexpr int kChildNoBody = 90;      // no body of that name is registered
 inline constexpr int kChildNoLibrary = 91;   // libVexa did not load
-inline constexpr int kChildNoFolder = 92;    // the forked child could not enter its folder
 inline constexpr int kChildParentGone = 93;  // the parent closed its end while the body waited
 
 // The body's line to its parent: reports go up through stdout, lines from the parent come
@@ -74,13 +72,6 @@ int ChildMain(int argc, char** argv);
 class VexaChild {
  public:
   VexaChild(const TempFolder& folder, const std::string& body, const std::vector<std::string>& args = {});
-#ifndef _WIN32
-  // Runs a lambda in a forked child instead, with the same folder, environment and line to the
-  // parent: Linux only, for the tests still written that way (named bodies run on both systems).
-  using Body = std::function<void(void* lib, const std::function<void(const std::string&)>& report,
-                                  const std::function<void()>& waitParent)>;
-  VexaChild(const TempFolder& folder, const Body& body);
-#endif
 
   // The next line the child reported; "" at end of its output or when none came within 20 s.
   std::string Next() { return m_process->ReadLine(); }
@@ -111,12 +102,6 @@ class VexaChild {
 std::string RunInChild(const TempFolder& folder, const std::string& body, int* exitStatus);
 std::string RunInChild(const TempFolder& folder, const std::string& body, const std::vector<std::string>& args,
                        int* exitStatus);
-#ifndef _WIN32
-// The same for a lambda in a forked child (see VexaChild).
-std::string RunInChild(const TempFolder& folder,
-                       const std::function<void(void*, const std::function<void(const std::string&)>&)>& body,
-                       int* exitStatus);
-#endif
 
 // Joins numbers with blanks. The elements of a braced list are evaluated left to right, so
 // Nums({Call(&w), w}) shows w as the call left it.
