@@ -145,21 +145,28 @@ case "${1:-}" in
       if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
       build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
       export WINEPREFIX="$PWD/build-win$bits/wine"
-      if [ "$bits" = 64 ]; then
+      loader=/usr/lib/wine/wine64
+      [ "$bits" = 64 ] || loader=/usr/lib/wine/wine
+      if "$loader" --version >/dev/null 2>&1; then
         # The prefix made before the tests (not inside a test list's time limit), and one wine
-        # server kept for the whole run: a test program that starts the server itself leaves it
-        # holding ctest's output pipe until it exits, seconds after the program ended.
-        /usr/lib/wine/wine64 wineboot --init
+        # server kept for the whole run with Wine's own services started under it here: the
+        # services inherit the output of the program that starts them, and a test program that
+        # did would leave ctest's pipe held open until the server ends. A server left by an
+        # earlier run is ended first, and the one wineboot started is waited out, since
+        # `wineserver -p` refuses to start beside a running one.
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+        "$loader" wineboot --init
+        /usr/lib/wine/wineserver -w
         /usr/lib/wine/wineserver -p
         trap '/usr/lib/wine/wineserver -k || true' EXIT
+        "$loader" wineboot
       fi
       # One at a time: named objects are the system's, shared by every process of the Wine
-      # prefix, and tests of different cases use the same names.
+      # prefix, and tests of different cases use the same names. Where the 32-bit loader cannot
+      # run (a kernel without 32-bit programs), only the export checks are listed.
       ctest --test-dir build-win$bits -j 1 --output-on-failure --timeout 300
-      if [ "$bits" = 64 ]; then
-        /usr/lib/wine/wineserver -k
-        trap - EXIT
-      fi
+      /usr/lib/wine/wineserver -k 2>/dev/null || true
+      trap - EXIT
     done
     export WINEPREFIX="$PWD/build-win64/wine"
     # The example application on both systems: the Windows log must equal the Linux one.
