@@ -356,13 +356,14 @@ TEST_F(VexaSio, ExitWithoutCloseEndsTheReceiveThreadsFirst) {
     started += line.find("VXSioRcvProc: Start Thread") != std::string::npos;
     ended += line.find("VXSioRcvProc: End Thread") != std::string::npos;
   }
-  EXPECT_EQ(started, kRounds * 2 * 2);
 #ifdef _WIN32
   // Windows ends the receive threads itself at the process exit, before the library's unload
   // runs (FreeLibrary leaves the library loaded while they run): the processes end, the threads
-  // write no end line.
+  // write no end line, and one ended before it first ran wrote no start line either.
+  EXPECT_LE(started, kRounds * 2 * 2);
   EXPECT_EQ(ended, 0);
 #else
+  EXPECT_EQ(started, kRounds * 2 * 2);
   EXPECT_EQ(ended, started) << "every receive thread ended before the library was unloaded";
 #endif
 }
