@@ -40,13 +40,12 @@ void* LoadVexa() {
   return lib;
 }
 
-// Runs run(lib, io) against a freshly loaded libVexa, then unloads it: the process's exit code.
-template <typename Run>
-int RunLoaded(const Run& run) {
+// Runs body against a freshly loaded libVexa, then unloads it: the process's exit code.
+int RunLoaded(ChildBody body, const std::vector<std::string>& args) {
   void* lib = LoadVexa();
   if (lib == nullptr) return kChildNoLibrary;
   ChildIo io;
-  run(lib, io);
+  body(lib, io, args);
   platform::FreeLibrary(lib);
   std::fflush(stdout);
   return 0;
@@ -110,8 +109,7 @@ int ChildMain(int argc, char** argv) {
       std::fprintf(stderr, "vexa child: no body named %s\n", argv[2]);
       return kChildNoBody;
     }
-    const std::vector<std::string> args(argv + 3, argv + argc);
-    return RunLoaded([&](void* lib, ChildIo& io) { body(lib, io, args); });
+    return RunLoaded(body, std::vector<std::string>(argv + 3, argv + argc));
   }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
