@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/live_children.h"
+
 #ifdef _WIN32
 // The signals the tests end children with; Windows' C runtime knows only SIGINT and SIGTERM.
 #ifndef SIGKILL
@@ -42,6 +44,13 @@ namespace testutil {
 
 // How long one wait for output may take before it gives up.
 inline constexpr int kOutputWaitMs = 20000;
+// How long Wait waits for a child to end before it kills it (and says so): a child that hangs
+// fails its test instead of holding it.
+inline constexpr int kChildEndWaitMs = 60000;
+
+inline void ReportNotEnded(long pid) {
+  std::fprintf(stderr, "child process %ld did not end within %d s: killed\n", pid, kChildEndWaitMs / 1000);
+}
 
 // How a child starts: its current folder ("" for the test's own) and variables set in the
 // environment it inherits (an empty value removes the variable).
@@ -93,6 +102,7 @@ class ChildProcess {
       CloseHandle(info.hThread);
       m_process = info.hProcess;
       m_pid = static_cast<long>(info.dwProcessId);
+      LiveChildren::Add(m_pid);
     }
     CloseHandle(inRead);
     CloseHandle(outWrite);
@@ -104,7 +114,7 @@ class ChildProcess {
     if (m_process != nullptr) {
       TerminateProcess(m_process, 128 + SIGKILL);
       WaitForSingleObject(m_process, INFINITE);
-      CloseHandle(m_process);
+      Reaped();
     }
     if (m_out != nullptr) CloseHandle(m_out);
   }
@@ -154,11 +164,14 @@ class ChildProcess {
   }
   int Wait() {
     if (m_process == nullptr) return -1;
-    WaitForSingleObject(m_process, INFINITE);
+    if (WaitForSingleObject(m_process, kChildEndWaitMs) != WAIT_OBJECT_0) {
+      ReportNotEnded(m_pid);
+      TerminateProcess(m_process, 128 + SIGKILL);
+      WaitForSingleObject(m_process, INFINITE);
+    }
     DWORD code = 0;
     GetExitCodeProcess(m_process, &code);
-    CloseHandle(m_process);
-    m_process = nullptr;
+    Reaped();
     return static_cast<int>(code);
   }
   int Finish() {
@@ -169,8 +182,7 @@ class ChildProcess {
     if (m_process == nullptr || WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0) return false;
     DWORD exitCode = 0;
     GetExitCodeProcess(m_process, &exitCode);
-    CloseHandle(m_process);
-    m_process = nullptr;
+    Reaped();
     *code = static_cast<int>(exitCode);
     return true;
   }
@@ -181,6 +193,11 @@ class ChildProcess {
   void KillHard() { Signal(SIGKILL); }
 
  private:
+  void Reaped() {
+    CloseHandle(m_process);
+    m_process = nullptr;
+    LiveChildren::Remove(m_pid);
+  }
   static std::wstring Wide(const std::string& text) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
@@ -299,6 +316,7 @@ class ChildProcess {
     for (auto& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
     if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    if (m_pid > 0) LiveChildren::Add(m_pid);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -308,12 +326,15 @@ class ChildProcess {
   // Takes over a process started otherwise (a fork that became another user, say) whose output
   // comes from outFd and whose stdin, if it has one the test writes, is inFd. pid -1: none was
   // started.
-  ChildProcess(pid_t pid, int outFd, int inFd = -1) : m_pid(pid), m_in(inFd), m_out(outFd) {}
+  ChildProcess(pid_t pid, int outFd, int inFd = -1) : m_pid(pid), m_in(inFd), m_out(outFd) {
+    if (m_pid > 0) LiveChildren::Add(m_pid);
+  }
   ~ChildProcess() {
     CloseStdin();
     if (m_pid > 0) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
+      LiveChildren::Remove(m_pid);
     }
     if (m_out != -1) close(m_out);
   }
@@ -364,11 +385,22 @@ class ChildProcess {
     if (m_in != -1) close(m_in);
     m_in = -1;
   }
-  // Exit code, or 128 + signal; -1 when it was not started or already waited for.
+  // Exit code, or 128 + signal; -1 when it was not started or already waited for. A child
+  // still running after kChildEndWaitMs is killed (128 + SIGKILL).
   int Wait() {
     if (m_pid <= 0) return -1;
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildEndWaitMs);
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ReportNotEnded(m_pid);
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+        break;
+      }
+      usleep(1000);
+    }
+    LiveChildren::Remove(m_pid);
     m_pid = -1;
     return ExitCodeOf(status);
   }
@@ -381,6 +413,7 @@ class ChildProcess {
   bool Exited(int* code) {
     int status = 0;
     if (m_pid <= 0 || waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+    LiveChildren::Remove(m_pid);
     m_pid = -1;
     *code = ExitCodeOf(status);
     return true;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/time_limit.h"
+
 namespace vexatest {
 
 namespace {
@@ -112,7 +114,7 @@ int ChildMain(int argc, char** argv) {
     return RunLoaded(body, std::vector<std::string>(argv + 3, argv + argc));
   }
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return testutil::RunAllTestsWithinTimeLimit();
 }
 
 VexaChild::VexaChild(const TempFolder& folder, const std::string& body, const std::vector<std::string>& args) {

@@ -1,5 +1,6 @@
 // The board DLLs of this build (VEXA_BOARD_DLLS, comma-separated), each loaded by its bare name
-// in lower case as a Kind of Vexa.ini may spell it, through the platform layer's search.
+// in lower case as a Kind of Vexa.ini may spell it, through the platform layer's search. They
+// load in a temporary working folder, where their log settings and logs are written.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/platform/dynlib.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -28,7 +30,9 @@ std::string Lower(std::string text) {
 // calls itself K3K3VXMst.
 std::string Identity(const std::string& name) { return (name == "K3VXMst" ? "K3K3VXMst" : name) + ".dll"; }
 
-TEST(WinBoardDlls, LoadByNameAndTellTheirIdentity) {
+class WinBoardDlls : public testutil::TempDirTest {};
+
+TEST_F(WinBoardDlls, LoadByNameAndTellTheirIdentity) {
   const std::vector<std::string> names = BoardDlls();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {

@@ -12,6 +12,7 @@
 #include "support/platform/error.h"
 #include "support/platform/named_mapping.h"
 #include "support/platform/named_semaphore.h"
+#include "tests/common/time_limit.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(WinNamedSemaphore, HolderKilledWhileHoldingIsReplaced) {
   EXPECT_EQ(semaphore.Wait(0), platform::kWaitObject0);
   EXPECT_TRUE(semaphore.Release());
   EXPECT_FALSE(semaphore.Release());
-  EXPECT_EQ(platform::LastError(), EOVERFLOW);
+  EXPECT_EQ(platform::LastErrno(), EOVERFLOW);
 }
 
 TEST(WinNamedSemaphore, WaiterKilledWhileWaitingTakesNothing) {
@@ -127,7 +128,7 @@ TEST(WinNamedSemaphore, NameOfAMappingIsRefused) {
   EXPECT_TRUE(created);
   platform::NamedSemaphore semaphore;
   EXPECT_FALSE(semaphore.Open(name.c_str()));
-  EXPECT_EQ(platform::LastError(), EEXIST);
+  EXPECT_EQ(platform::LastErrno(), EEXIST);
 }
 
 TEST(WinNamedMapping, SecondOpenSharesTheBytes) {
@@ -149,5 +150,5 @@ TEST(WinNamedMapping, SecondOpenSharesTheBytes) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "other") == 0) return OtherProcess(argv[2]);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return testutil::RunAllTestsWithinTimeLimit();
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "tests/common/time_limit.h"
+
 namespace {
 
 constexpr DWORD kUnloadWaitMs = 20000;
@@ -70,5 +72,5 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "unload") return LoadStartUnload();
   if (argc == 2 && std::string(argv[1]) == "exit") return ExitWhileACallIsInside();
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return testutil::RunAllTestsWithinTimeLimit();
 }
