@@ -1,7 +1,9 @@
-// A stream of 1 MB through a serial channel: at the link's 2 cycles per 6-byte frame it takes
-// about six minutes, so it is a program of its own with a time limit to match.
+// A long stream through a serial channel: at the link's 2 cycles per 6-byte frame 1 MiB takes
+// about seven minutes, so it is a program of its own with a time limit to match. Its length is
+// VEXA_SIO_STREAM_BYTES when set, else SIO_STREAM_BYTES of the build (tests/sim/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/sim/sio_fixture.h"
@@ -17,7 +19,9 @@ using namespace siotest;
 // receive thread kept off the processor for a second on a busy machine would fail the stream
 // with 0x20, hence TimeOutTimes 100 (10 s acknowledge wait).
 TEST_F(VexaSio, RandomStreamArrivesWholeWithTwoReceiveThreads) {
-  constexpr long kBytes = 1 << 20;
+  const char* length = std::getenv("VEXA_SIO_STREAM_BYTES");
+  const long bytes = length != nullptr && *length != '\0' ? std::strtol(length, nullptr, 10) : SIO_STREAM_BYTES;
+  ASSERT_GT(bytes, 0) << "VEXA_SIO_STREAM_BYTES=" << length;
   Start("1,2,3,4", "", "", 100);
   App a(m_folder), b(m_folder);  // forked before the link's thread starts
   std::string error;
@@ -26,10 +30,10 @@ TEST_F(VexaSio, RandomStreamArrivesWholeWithTwoReceiveThreads) {
   ASSERT_EQ(b.Ask("open 1", nullptr), "0");
   ASSERT_EQ(a.Ask("config 1 1 0 0 0 0 40960 40960", nullptr), "0");
   ASSERT_EQ(b.Ask("config 1 1 0 0 0 0 40960 40960", nullptr), "0");
-  b.Send("bg getstream 1 1 99 " + std::to_string(kBytes) + " 1000");
-  a.Send("bg putstream 1 1 99 " + std::to_string(kBytes) + " 40960");
-  EXPECT_EQ(a.Background(nullptr), "0 " + std::to_string(kBytes));
-  EXPECT_EQ(b.Background(nullptr), "0 " + std::to_string(kBytes) + " 0") << "every byte once, in order";
+  b.Send("bg getstream 1 1 99 " + std::to_string(bytes) + " 1000");
+  a.Send("bg putstream 1 1 99 " + std::to_string(bytes) + " 40960");
+  EXPECT_EQ(a.Background(nullptr), "0 " + std::to_string(bytes));
+  EXPECT_EQ(b.Background(nullptr), "0 " + std::to_string(bytes) + " 0") << "every byte once, in order";
   EXPECT_EQ(a.Ask("check 1 1", nullptr), "0 0") << "no byte doubled";
   EXPECT_EQ(a.Ask("close 1", nullptr), "0");
   EXPECT_EQ(b.Ask("close 1", nullptr), "0");
