@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh <build dir> [seconds]: runs every fuzz target built in <build dir>/bin for that many
-# seconds (default 60), each from a scratch corpus <build dir>/fuzz-work/<target>/ seeded by
-# seeds.sh. Exits 1 when any target failed, naming the target and the input that made it fail.
+# seconds (default 60), as many at once as there are cores, each from a scratch corpus
+# <build dir>/fuzz-work/<target>/ seeded by seeds.sh. Exits 1 when any target failed, naming the
+# target and the input that made it fail.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build=$(cd "$1" && pwd)
@@ -18,20 +19,35 @@ export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 bash "$here/seeds.sh" "$work/seeds"
 
-failed=()
+# One target per core at a time; each writes only its own folder and log, and the summaries are
+# printed in the targets' order once all have run.
+run_target() {  # run_target <binary> <name>
+  mkdir -p "$work/$2/corpus" "$work/$2/crashes"
+  # -timeout: an input that takes more than 10 s counts as a hang and fails the target.
+  local status=0
+  "$1" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$work/$2/crashes/" "$work/$2/corpus" "$work/seeds/$2" >"$work/$2/log" 2>&1 || status=$?
+  echo "$status" >"$work/$2/exit"
+}
+jobs=$(nproc)
+names=()
 for bin in "$build"/bin/*_fuzz; do
   t=$(basename "$bin" _fuzz)
-  mkdir -p "$work/$t/corpus" "$work/$t/crashes"
+  names+=("$t")
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
   echo "== $t: ${seconds}s"
-  # -timeout: an input that takes more than 10 s counts as a hang and fails the target.
-  if ! "$bin" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$work/$t/crashes/" "$work/$t/corpus" "$work/seeds/$t" >"$work/$t/log" 2>&1; then
+  run_target "$bin" "$t" &
+done
+wait
+
+failed=()
+for t in "${names[@]}"; do
+  if [ "$(cat "$work/$t/exit" 2>/dev/null)" != 0 ]; then
     failed+=("$t")
     tail -n 40 "$work/$t/log"
     echo "FAILED: $t; log $work/$t/log; input:" "$work/$t/crashes"/*
   else
-    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$work/$t/log" | tr '\n' ' '
-    echo
+    echo "$t: $(grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$work/$t/log" | tr '\n' ' ')"
   fi
 done
 if ((${#failed[@]})); then
