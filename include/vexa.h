@@ -38,27 +38,27 @@ extern "C" {
 #endif
 
 /* Result codes shared by every family. */
-#define VX_OK 0u               /* success */
-#define VX_ERR_ALREADY_OPEN 1u /* Open/OpenEx: the unit is already open in this process */
-#define VX_ERR_NOT_OPEN 2u     /* the unit is not open */
-#define VX_ERR_RANGE                                                                   \
-  3u                        /* argument out of range (board, line, channel, bit, check \
-                               number, JNo) or a null out-pointer */
-#define VX_ERR_NOT_READY 4u /* Open/OpenEx: library not ready; board calls: board not opened */
-#define VX_ERR_THREAD 5u    /* SIO Open: a receive thread could not be created */
-#define VX_ERR_CREATE                                                                              \
-  6u                               /* Open/OpenEx: the unit's named semaphores (or the unit object \
-                                      itself) could not be created */
-#define VX_ERR_MAP 7u              /* AXSA Open: the pair-code mapping could not be created */
-#define VX_ERR_NO_UNIT 9u          /* unit number outside 1..1024, or its configuration is invalid */
-#define VX_ERR_NOT_LCX20 13u       /* VX_GetErrorCount: the board is not a second-generation board */
-#define VX_ERR_UNIT_ERROR 16u      /* SIO: the unit reported a send or receive error */
-#define VX_ERR_TIMEOUT 17u         /* a unit did not answer within its time-out */
-#define VX_ERR_PAIR_CODE 32u       /* AXSA: wrong pair code; SIO: frame not acknowledged */
-#define VX_ERR_DATA_MISMATCH 33u   /* AXSA GetStatus: status matches, data does not */
-#define VX_ERR_STATUS_MISMATCH 34u /* AXSA GetStatus: data matches, status does not */
-#define VX_ERR_FIFO 48u            /* SIO Open: a receive FIFO could not be created */
-#define VX_ERR_NOT_LOADED 256u     /* board calls: the board's library is not loaded */
+/* clang-format off */
+#define VX_OK                  0u   /* success */
+#define VX_ERR_ALREADY_OPEN    1u   /* Open/OpenEx: the unit is already open in this process */
+#define VX_ERR_NOT_OPEN        2u   /* the unit is not open */
+#define VX_ERR_RANGE           3u   /* argument out of range (board, line, channel, bit, check
+                                       number, JNo) or a null out-pointer */
+#define VX_ERR_NOT_READY       4u   /* Open/OpenEx: library not ready; board calls: board not opened */
+#define VX_ERR_THREAD          5u   /* SIO Open: a receive thread could not be created */
+#define VX_ERR_CREATE          6u   /* Open/OpenEx: the unit's named semaphores (or the unit object
+                                       itself) could not be created */
+#define VX_ERR_MAP             7u   /* AXSA Open: the pair-code mapping could not be created */
+#define VX_ERR_NO_UNIT         9u   /* unit number outside 1..1024, or its configuration is invalid */
+#define VX_ERR_NOT_LCX20       13u  /* VX_GetErrorCount: the board is not a second-generation board */
+#define VX_ERR_UNIT_ERROR      16u  /* SIO: the unit reported a send or receive error */
+#define VX_ERR_TIMEOUT         17u  /* a unit did not answer within its time-out */
+#define VX_ERR_PAIR_CODE       32u  /* AXSA: wrong pair code; SIO: frame not acknowledged */
+#define VX_ERR_DATA_MISMATCH   33u  /* AXSA GetStatus: status matches, data does not */
+#define VX_ERR_STATUS_MISMATCH 34u  /* AXSA GetStatus: data matches, status does not */
+#define VX_ERR_FIFO            48u  /* SIO Open: a receive FIFO could not be created */
+#define VX_ERR_NOT_LOADED      256u /* board calls: the board's library is not loaded */
+/* clang-format on */
 
 /* Link areas of a unit's words (VX_InData / VX_OutData). */
 #define VX_AREA_STATUS 0

@@ -31,17 +31,18 @@ class Presence {
   ProcMapFile m_table;
 };
 
-#define VEXACTL_FUNCTIONS(X)                                                                                           \
-  X(VX_CheckBoard)                                                                                                     \
-  X(VX_CheckStatusLED)                                                                                                 \
-  X(VX_InData)                                                                                                         \
-  X(VX_OutData)                                                                                                        \
-  X(VX_DIO_Open) X(VX_DIO_Close) X(VX_DIO_InData) X(VX_DIO_InDataBit) X(VX_DIO_OutData) X(VX_DIO_OutDataBit)           \
-      X(VX_DIO_InOData) X(VX_ADA_Open) X(VX_ADA_Close) X(VX_ADA_InValue) X(VX_ADA_OutValue) X(VX_ADA_GetVersion)       \
-          X(VX_ADA_GetFilter) X(VX_ADA_SetFilter) X(VX_ADAC_Open) X(VX_ADAC_Close) X(VX_ADAC_InValue)                  \
-              X(VX_ADAC_OutValue) X(VX_ADAC_SetFilter) X(VX_ENC_Open) X(VX_ENC_Close) X(VX_ENC_PutCmd) X(VX_AXSA_Open) \
-                  X(VX_AXSA_Close) X(VX_AXSA_PutCmdEx) X(VX_AXSA_GetStatus) X(VX_SIO_Open) X(VX_SIO_Close)             \
-                      X(VX_SIO_Config) X(VX_SIO_PutData) X(VX_SIO_GetData)
+// clang-format off
+#define VEXACTL_FUNCTIONS(X)                                                                        \
+  X(VX_CheckBoard) X(VX_CheckStatusLED) X(VX_InData) X(VX_OutData)                                  \
+  X(VX_DIO_Open) X(VX_DIO_Close) X(VX_DIO_InData) X(VX_DIO_InDataBit) X(VX_DIO_OutData)             \
+  X(VX_DIO_OutDataBit) X(VX_DIO_InOData)                                                            \
+  X(VX_ADA_Open) X(VX_ADA_Close) X(VX_ADA_InValue) X(VX_ADA_OutValue) X(VX_ADA_GetVersion)          \
+  X(VX_ADA_GetFilter) X(VX_ADA_SetFilter)                                                           \
+  X(VX_ADAC_Open) X(VX_ADAC_Close) X(VX_ADAC_InValue) X(VX_ADAC_OutValue) X(VX_ADAC_SetFilter)      \
+  X(VX_ENC_Open) X(VX_ENC_Close) X(VX_ENC_PutCmd)                                                   \
+  X(VX_AXSA_Open) X(VX_AXSA_Close) X(VX_AXSA_PutCmdEx) X(VX_AXSA_GetStatus)                         \
+  X(VX_SIO_Open) X(VX_SIO_Close) X(VX_SIO_Config) X(VX_SIO_PutData) X(VX_SIO_GetData)
+// clang-format on
 
 // libVexa, loaded when Load is called (which, in the first process, starts the lines).
 struct VexaLibrary {
