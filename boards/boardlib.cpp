@@ -44,7 +44,7 @@ void CloseBoardDevice(BoardObject* b) {
   if (b->handle == platform::kInvalidDevice) return;
   const unsigned value = platform::DeviceHandleValue(b->handle);
   platform::CloseDevice(b->handle);
-  const unsigned error = static_cast<unsigned>(platform::LastError());
+  const unsigned error = static_cast<unsigned>(platform::LastErrno());
   g_log->Writef(kLogDetail, "%s close: OK: <Device=%s, Handle=%u, CE=%u>", b->name, b->devicePath, value, error);
   b->handle = platform::kInvalidDevice;
 }
@@ -89,7 +89,7 @@ int FindDevice(int board, platform::DeviceHandle* taken, int* lastError) {
     char path[260];
     DevicePath(board, path, sizeof path);
     *taken = platform::CreateDevice(path);
-    *lastError = platform::LastError();
+    *lastError = platform::LastErrno();
     return *taken == platform::kInvalidDevice ? -1 : board;
   }
   for (int d = 0; d < kMaxBoards; ++d) {
@@ -116,7 +116,7 @@ int FindDevice(int board, platform::DeviceHandle* taken, int* lastError) {
       break;
     }
   }
-  *lastError = platform::LastError();
+  *lastError = platform::LastErrno();
   if (found < 0 && position >= 0 && position < fallbackCount) found = fallback[position];
   for (int i = 0; i < openedCount; ++i) {
     if (i == found)
@@ -220,7 +220,7 @@ void Load() {
   // Joining waits while another process stops the lines and leaves (see Unload).
   ProcGate gate(map);
   if (!g_log->Open(base, ini, map, 0)) {
-    const int error = platform::LastError();
+    const int error = platform::LastErrno();
     const char* problem = platform::RuntimeDirProblem();
     std::fprintf(stderr, "%s: cannot open the library log %s (error %d%s%s); the library stays inert\n", LibName(),
                  base, error, problem[0] != '\0' ? ": " : "", problem);

@@ -64,14 +64,14 @@ bool ControlServer::Start(Link& link, std::string* error) {
   m_link = &link;
   m_listener = std::make_unique<platform::LocalListener>();
   if (!m_listener->Listen(link.SocketPath())) {
-    *error = "cannot listen on " + link.SocketPath() + ": " + std::strerror(platform::LastError());
+    *error = "cannot listen on " + link.SocketPath() + ": " + std::strerror(platform::LastErrno());
     m_listener.reset();
     return false;
   }
   m_stop = false;
   auto thread = std::make_unique<platform::Thread>();
   if (!thread->Start(&ControlServer::ThreadMain, this, false)) {
-    *error = std::string("cannot start the control thread: ") + std::strerror(platform::LastError());
+    *error = std::string("cannot start the control thread: ") + std::strerror(platform::LastErrno());
     m_listener.reset();
     return false;
   }
@@ -95,7 +95,7 @@ uint32_t ControlServer::ThreadMain(void* self) {
     std::string request;
     ControlReply reply;
     if (!client.ReceiveAll(&request, kMaxRequestBytes, kRequestTimeoutMs))
-      reply = Error(platform::LastError() == EMSGSIZE ? "request too long" : "incomplete request");
+      reply = Error(platform::LastErrno() == EMSGSIZE ? "request too long" : "incomplete request");
     else
       reply = HandleControl(*server.m_link, SplitWords(request));
     std::string answer = (reply.ok ? "ok\n" : "error\n") + reply.text;
@@ -118,7 +118,7 @@ ControlReply SendControl(const std::vector<std::string>& words) {
   platform::LocalSocket socket;
   const std::string path = runtime + "/" + kSocketFileName;
   if (!socket.Connect(path)) {
-    const int e = platform::LastError();
+    const int e = platform::LastErrno();
     if (e == ENOENT || e == ECONNREFUSED)
       return Error("no simulator is running on " + runtime + " (start one with: vexa-sim run FOLDER)");
     return Error("cannot reach the simulator at " + path + ": " + std::strerror(e));
@@ -126,7 +126,7 @@ ControlReply SendControl(const std::vector<std::string>& words) {
   std::string answer;
   if (!socket.SendAll(request.data(), request.size()) || !socket.ShutdownSend() ||
       !socket.ReceiveAll(&answer, kMaxReplyBytes + 64, kReplyTimeoutMs))
-    return Error("the simulator at " + path + " did not answer: " + std::strerror(platform::LastError()));
+    return Error("the simulator at " + path + " did not answer: " + std::strerror(platform::LastErrno()));
   if (answer.rfind("ok\n", 0) == 0) return Ok(answer.substr(3));
   if (answer.rfind("error\n", 0) == 0) return Error(answer.substr(6));
   return Error("malformed answer from the simulator at " + path);

@@ -105,13 +105,13 @@ bool Link::TakeLock(std::string* error) {
   long holder = 0;
   const std::string lockPath = m_runtimeDir + "/" + kLockFileName;
   if (m_lock->TryAcquire(lockPath.c_str(), &holder)) return true;
-  if (platform::LastError() == EWOULDBLOCK)
+  if (platform::LastErrno() == EWOULDBLOCK)
     *error = holder > 0 ? Printf("another simulator is running on %s (pid %ld)", m_runtimeDir.c_str(), holder)
                         : Printf("another simulator is running on %s", m_runtimeDir.c_str());
   else
     *error = "cannot lock " + lockPath + ": " +
-             (platform::LastError() == ELOOP ? "it is a symbolic link, which is never followed"
-                                             : std::strerror(platform::LastError()));
+             (platform::LastErrno() == ELOOP ? "it is a symbolic link, which is never followed"
+                                             : std::strerror(platform::LastErrno()));
   m_lock.reset();
   return false;
 }
@@ -305,7 +305,7 @@ bool Link::Start(std::string* error) {
   m_stop = false;
   auto thread = std::make_unique<platform::Thread>();
   if (!thread->Start(&Link::ThreadMain, this, false)) {
-    *error = std::string("cannot start the link cycle: ") + std::strerror(platform::LastError());
+    *error = std::string("cannot start the link cycle: ") + std::strerror(platform::LastErrno());
     return false;
   }
   m_thread = std::move(thread);

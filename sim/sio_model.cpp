@@ -168,10 +168,10 @@ class SioModel : public UnitModel {
 
   static bool SetMode(Channel& ch, Mode mode, std::string* error) {
     if (mode == Mode::kPty && !ch.pty.IsOpen() && !ch.pty.Open()) {
-      if (platform::LastError() == ENOSYS)
+      if (platform::LastErrno() == ENOSYS)
         *error = "SIO: pty mode needs pseudo-terminals, which this system does not have";
       else
-        *error = "SIO: cannot make a pseudo-terminal (error " + std::to_string(platform::LastError()) + ")";
+        *error = "SIO: cannot make a pseudo-terminal (error " + std::to_string(platform::LastErrno()) + ")";
       return false;
     }
     if (mode != Mode::kPty) {
@@ -218,7 +218,7 @@ class SioModel : public UnitModel {
       while (n < sizeof buffer && n < ch.toPty.size()) buffer[n] = ch.toPty[n], ++n;
       const int64_t written = ch.pty.Write(buffer, n);
       if (written <= 0) {
-        if (written < 0) ch.ptyError = "write error " + std::to_string(platform::LastError());
+        if (written < 0) ch.ptyError = "write error " + std::to_string(platform::LastErrno());
         break;
       }
       ch.toPty.erase(ch.toPty.begin(), ch.toPty.begin() + written);
@@ -227,7 +227,7 @@ class SioModel : public UnitModel {
       const size_t room = kBufferBytes - ch.toMaster.size();
       const int64_t got = ch.pty.Read(buffer, room < sizeof buffer ? room : sizeof buffer);
       if (got <= 0) {
-        if (got < 0) ch.ptyError = "read error " + std::to_string(platform::LastError());
+        if (got < 0) ch.ptyError = "read error " + std::to_string(platform::LastErrno());
         break;
       }
       ch.toMaster.insert(ch.toMaster.end(), buffer, buffer + got);

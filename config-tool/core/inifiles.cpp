@@ -109,7 +109,7 @@ static std::string BareName(const std::string& path) { return fs::path(path).fil
 static void ReportFailure(TSaveReport* report, const std::vector<std::string>& names, size_t failed,
                           TFileSaveResult::Step step, bool earlierSaved) {
   if (!report) return;
-  const int code = platform::LastError();
+  const int code = platform::LastErrno();
   for (size_t k = 0; k < names.size(); ++k) {
     TFileSaveResult r;
     r.Name = BareName(names[k]);
@@ -128,10 +128,10 @@ static bool WriteAll(const std::vector<const MemIniFile*>& files, std::string* e
   std::vector<std::string> paths;
   for (const MemIniFile* f : files) paths.push_back(f->FileName());
   for (size_t i = 0; i < files.size(); ++i) {
-    platform::SetLastError(0);
+    platform::SetLastErrno(0);
     if (files[i]->UpdateFile(error)) continue;
     ReportFailure(report, paths, i,
-                  platform::LastError() == 0 ? TFileSaveResult::Step::Encode : TFileSaveResult::Step::Write, true);
+                  platform::LastErrno() == 0 ? TFileSaveResult::Step::Encode : TFileSaveResult::Step::Write, true);
     if (error) {
       const auto names = [&](size_t from, size_t to) {
         std::string out;
@@ -203,7 +203,7 @@ static bool UpdateLibraryInis(const ConfigModel& m, const std::vector<TVXDllIniI
       if (lib.FileName() == libPath) image = &lib;
     if (!image) {
       image = &libs.emplace_back(libPath);
-      platform::SetLastError(0);
+      platform::SetLastErrno(0);
       if (!image->Load(error)) {
         if (error) *error += ". Nothing was saved";
         // Every file the save would have written, this one first, none of them written.
@@ -544,14 +544,14 @@ std::string BuildConfigDat(const ConfigModel& m) {
 }
 
 bool SaveConfigDat(const ConfigModel& m, std::string* error, TSaveReport* report) {
-  platform::SetLastError(0);
+  platform::SetLastErrno(0);
   const bool written = WriteFileBytes(m.OutputFolder + kConfigDatName, BuildConfigDat(m), error);
   if (report) {
     TFileSaveResult r{kConfigDatName, TFileSaveResult::Status::Saved, {}, 0};
     if (!written) {
       r.State = TFileSaveResult::Status::Failed;
       r.FailedStep = TFileSaveResult::Step::Write;
-      r.Code = platform::LastError();
+      r.Code = platform::LastErrno();
     }
     report->push_back(std::move(r));
   }

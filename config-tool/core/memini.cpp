@@ -204,7 +204,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
   bytes.clear();
   platform::File in;
   if (!in.Open(path.c_str(), platform::Disposition::kReadOnly)) {
-    const int e = platform::LastError();
+    const int e = platform::LastErrno();
     if (e == platform::kNotRegularFile)
       SetError(error, path + ": not a configuration file (" + NotRegularKind(path) + ")");
     else if (e == ENOENT)
@@ -217,7 +217,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
   for (;;) {
     const int64_t n = in.Read(buf, sizeof buf);
     if (n < 0) {
-      SetError(error, path + ": read error (" + std::string(std::strerror(platform::LastError())) + ")");
+      SetError(error, path + ": read error (" + std::string(std::strerror(platform::LastErrno())) + ")");
       bytes.clear();
       return false;
     }

@@ -6,7 +6,7 @@ namespace {
 thread_local int t_lastError = 0;
 }
 
-int LastError() { return t_lastError; }
-void SetLastError(int error) { t_lastError = error; }
+int LastErrno() { return t_lastError; }
+void SetLastErrno(int error) { t_lastError = error; }
 
 }  // namespace platform

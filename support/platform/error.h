@@ -4,7 +4,7 @@
 
 namespace platform {
 
-int LastError();
-void SetLastError(int error);
+int LastErrno();
+void SetLastErrno(int error);
 
 }  // namespace platform

@@ -17,12 +17,12 @@ namespace platform {
 using FileHandle = intptr_t;
 inline constexpr FileHandle kNoFileHandle = -1;
 
-// LastError of an open refused because the path is not a regular file (outside the errno range).
+// LastErrno of an open refused because the path is not a regular file (outside the errno range).
 inline constexpr int kNotRegularFile = 0x10001;
 
 // The open of every regular file of the POSIX platform layer (File, LockFile): open(2) with `flags`
 // and `mode`, made close-on-exec, non-blocking and never a controlling terminal, then kept only
-// when it is a regular file. The descriptor, or -1 with LastError the errno of the open or
+// when it is a regular file. The descriptor, or -1 with LastErrno the errno of the open or
 // `notRegularError` when something other than a regular file was opened.
 int OpenRegular(const char* path, int flags, int mode, int notRegularError);
 
@@ -47,7 +47,7 @@ class File {
   void Close();
   // Moves the position to the end; false on failure.
   bool SeekEnd();
-  // Bytes moved from/to the current position, or -1 on failure (LastError set).
+  // Bytes moved from/to the current position, or -1 on failure (LastErrno set).
   int64_t Read(void* buffer, size_t count);
   int64_t Write(const void* buffer, size_t count);
   // The same at an absolute offset, leaving the position alone.
@@ -58,20 +58,20 @@ class File {
   // The permission bits (mode & 07777), or -1.
   int Permissions() const;
   // Reads from the current position to the end of the file into out (replacing it); false
-  // (out empty, LastError set) on a read error.
+  // (out empty, LastErrno set) on a read error.
   bool ReadAll(std::string& out);
 
  private:
   FileHandle m_fd = kNoFileHandle;
 };
 
-// Removes a file name; false (LastError set) when it cannot, ENOENT when it does not exist.
+// Removes a file name; false (LastErrno set) when it cannot, ENOENT when it does not exist.
 bool RemoveFile(const char* path);
 
 // The folder part of a file's path: "." for a bare name, "/" for a name in the root folder.
 std::string FolderOf(const std::string& path);
 
-// Reads a whole regular file into out; false (out empty, LastError set) when it cannot be
+// Reads a whole regular file into out; false (out empty, LastErrno set) when it cannot be
 // opened or read, or is not a regular file (kNotRegularFile).
 bool ReadWholeFile(const char* path, std::string& out);
 
@@ -83,7 +83,7 @@ bool ReadWholeFile(const char* path, std::string& out);
 // it gets 0666 less the umask, like any new file. A symbolic link at `path` is replaced
 // itself, not the file it points to.
 // On failure the temporary file is removed, the file at `path` is as it was (unless only the
-// folder sync failed, which the message says), LastError is the errno of the call that failed
+// folder sync failed, which the message says), LastErrno is the errno of the call that failed
 // and `error` (when given) reads "<path>: <step> (<system error text>)".
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 

@@ -12,7 +12,7 @@ struct FolderIdentity {
   uint64_t index = 0;   // the folder within that file system
 };
 
-// False (LastError set) when the folder is missing or cannot be examined.
+// False (LastErrno set) when the folder is missing or cannot be examined.
 bool IdentifyFolder(const std::string& folder, FolderIdentity* id);
 
 }  // namespace platform

@@ -17,15 +17,15 @@ class LocalSocket {
   LocalSocket(const LocalSocket&) = delete;
   LocalSocket& operator=(const LocalSocket&) = delete;
 
-  // Connects to the socket file at path; false with LastError (ENOENT: no such file,
+  // Connects to the socket file at path; false with LastErrno (ENOENT: no such file,
   // ECONNREFUSED: nobody listens, ENAMETOOLONG: path too long for a socket address, ELOOP: path
   // is a symbolic link, which is never followed).
   bool Connect(const std::string& path);
-  // Sends every byte (no SIGPIPE when the peer is gone); false with LastError on failure.
+  // Sends every byte (no SIGPIPE when the peer is gone); false with LastErrno on failure.
   bool SendAll(const void* data, size_t bytes);
   // Ends the sending side: the peer reads end of stream.
   bool ShutdownSend();
-  // Reads until the peer ends its sending side. False with LastError when more than maxBytes
+  // Reads until the peer ends its sending side. False with LastErrno when more than maxBytes
   // arrive (EMSGSIZE), nothing arrives for timeoutMs (ETIMEDOUT) or the read fails; *out holds
   // what arrived.
   bool ReceiveAll(std::string* out, size_t maxBytes, int timeoutMs);
@@ -50,7 +50,7 @@ class LocalListener {
   // user's file there fails with EEXIST.
   bool Listen(const std::string& path);
   // Waits up to timeoutMs for a client: true with *client connected; false on time-out
-  // (LastError ETIMEDOUT) or failure.
+  // (LastErrno ETIMEDOUT) or failure.
   bool Accept(LocalSocket* client, int timeoutMs);
   // Stops listening and removes the socket file.
   void Close();

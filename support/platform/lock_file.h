@@ -18,10 +18,10 @@ class LockFile {
 
   // Opens (creating when missing, mode 0600) and locks path without waiting; on success the file
   // then holds this process's id as decimal text. When another holder has it: false with
-  // LastError EWOULDBLOCK and *holderPid the id that holder wrote (0 when unreadable). Other
-  // failures: false with LastError set and *holderPid 0.
+  // LastErrno EWOULDBLOCK and *holderPid the id that holder wrote (0 when unreadable). Other
+  // failures: false with LastErrno set and *holderPid 0.
   bool TryAcquire(const char* path, long* holderPid);
-  // The same, but waits for another holder to let go; false with LastError set when the file
+  // The same, but waits for another holder to let go; false with LastErrno set when the file
   // cannot be opened or written.
   bool Acquire(const char* path);
   // Empties the file and drops the lock. The file stays: removing it would let two later

@@ -8,7 +8,7 @@ namespace platform {
 
 bool NamedMapping::Open(const char* name, size_t size, bool* created) {
   if (m_view != nullptr) {
-    SetLastError(EBUSY);
+    SetLastErrno(EBUSY);
     return false;
   }
   bool fresh = false;

@@ -31,7 +31,7 @@ struct ObjectHandle {
 
 // Opens or creates the object. A fresh object gets `payloadSize` zero bytes and `init` (when
 // given) runs on its payload before any other process can see it. An existing object keeps its
-// size: *actualSize reports it. Fails (LastError set) for an invalid name, a refused runtime
+// size: *actualSize reports it. Fails (LastErrno set) for an invalid name, a refused runtime
 // dir, an object of the other type, or a damaged object file.
 bool OpenObject(const char* name, ObjectType type, size_t payloadSize, void (*init)(void* payload),
                 ObjectHandle& handle, void** payload, size_t* actualSize, bool* created);

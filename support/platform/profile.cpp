@@ -58,7 +58,7 @@ constexpr size_t kMaxShownName = 200;
 // the write fails.
 bool ReplaceProfile(const std::string& target, std::string_view section, std::string_view key, std::string_view value) {
   std::string text;
-  if (!ReadWholeFile(target.c_str(), text) && LastError() != ENOENT) return false;
+  if (!ReadWholeFile(target.c_str(), text) && LastErrno() != ENOENT) return false;
   return ReplaceFile(target, SetProfileValue(text, section, key, value));
 }
 
@@ -152,7 +152,7 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
   if (buf == nullptr || size == 0) return 0;
   buf[0] = '\0';
   if (section == nullptr || key == nullptr) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return 0;
   }
   std::string text;
@@ -250,7 +250,7 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
   if (section == nullptr || key == nullptr || value == nullptr || path == nullptr || path[0] == '\0') {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   const std::string_view s = ini::TrimBlanks(section);
@@ -259,7 +259,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (s.empty() || k.empty() || HasLineBreak(s) || HasLineBreak(k) || HasLineBreak(v) ||
       k.find('=') != std::string_view::npos || s.find(']') != std::string_view::npos || k.front() == ';' ||
       k.front() == '[') {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
 

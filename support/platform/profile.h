@@ -33,7 +33,7 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def, const char* path);
 
 // Sets key=value in section, creating the file ("[section]\r\nkey=value\r\n") or section as
-// needed. False (LastError set) for null or empty names, names or values containing CR or LF,
+// needed. False (LastErrno set) for null or empty names, names or values containing CR or LF,
 // a key containing '=', a section containing ']', a missing folder, a path that is not a
 // regular file, a refused runtime folder or lock file, or any I/O failure.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);

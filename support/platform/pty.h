@@ -16,7 +16,7 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  // Makes a new pseudo-terminal; false (LastError set) when the OS refuses or one is open, and
+  // Makes a new pseudo-terminal; false (LastErrno set) when the OS refuses or one is open, and
   // always on Windows, which has none (ENOSYS).
   bool Open();
   void Close();
@@ -25,7 +25,7 @@ class Pty {
   const std::string& Path() const { return m_path; }
 
   // Bytes moved without waiting: 0 when none are there (Read) or none fit (Write); -1 on failure
-  // (LastError set).
+  // (LastErrno set).
   int64_t Read(void* buffer, size_t count);
   int64_t Write(const void* buffer, size_t count);
 

@@ -36,7 +36,7 @@
 
 namespace platform {
 
-// False with LastError set and RuntimeDirProblem() telling why when the folder is refused or
+// False with LastErrno set and RuntimeDirProblem() telling why when the folder is refused or
 // cannot be created.
 bool RuntimeDir(std::string& out);
 

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// Blocks SIGINT and SIGTERM in the calling thread; false (LastError set) on failure.
+// Blocks SIGINT and SIGTERM in the calling thread; false (LastErrno set) on failure.
 bool BlockStopSignals();
 // Waits until SIGINT or SIGTERM is pending (both must be blocked) and takes it; returns the
 // signal number, or 0 after timeoutMs (a negative timeout waits for ever).

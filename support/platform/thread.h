@@ -22,7 +22,7 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Fails when a thread is already held or the OS refuses (LastError set).
+  // Fails when a thread is already held or the OS refuses (LastErrno set).
   bool Start(Procedure procedure, void* parameter, bool suspended);
   // Opens the gate; false when there is no thread or it was already resumed.
   bool Resume();

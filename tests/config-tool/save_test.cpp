@@ -183,9 +183,9 @@ TEST(Save, FailureReportsTheRealReasonAndChangesNothing) {
   const auto before = Listing(dir.path());
   for (const auto& c : cases) {
     std::string error;
-    platform::SetLastError(0);
+    platform::SetLastErrno(0);
     EXPECT_FALSE(WriteFileBytes(c.path, "[VEXA]\r\n", &error)) << c.name;
-    EXPECT_EQ(platform::LastError(), c.error) << c.name;
+    EXPECT_EQ(platform::LastErrno(), c.error) << c.name;
     EXPECT_EQ(error.find(c.path + ": "), 0u) << c.name << ": " << error;
     EXPECT_NE(error.find(std::string("(") + std::strerror(c.error) + ")"), std::string::npos)
         << c.name << ": " << error;

@@ -68,7 +68,7 @@ TEST_F(DeviceFileTest, SymlinkOrFifoAtTheDevicePathIsRefusedAndLeftAlone) {
     EXPECT_NE(RunSim({"device", "remove", "VX20Drv0"}, &out), 0);
     EXPECT_NE(RunSim({"device", "show", "VX20Drv0"}, &out), 0);
     EXPECT_EQ(platform::CreateDevice("\\\\.\\VX20Drv0"), platform::kInvalidDevice);
-    EXPECT_EQ(platform::LastError(), c.error);
+    EXPECT_EQ(platform::LastErrno(), c.error);
     sim::Device d;
     bool created = false;
     EXPECT_FALSE(d.Adopt(m_path, wire::BoardType::VX20Mst, &created));

@@ -87,7 +87,7 @@ TEST_P(DeviceRangeTest, TransfersOutsideLinkMemoryAreRefusedWhole) {
     for (int64_t i = 0; i < c.bytes; ++i)
       after[wire::kLinkOffset + c.offset + i] = before[wire::kLinkOffset + c.offset + i];
   } else {
-    EXPECT_EQ(platform::LastError(), wire::kDeviceBadRequest);
+    EXPECT_EQ(platform::LastErrno(), wire::kDeviceBadRequest);
   }
   EXPECT_EQ(before.substr(wire::kHeaderBytes), after.substr(wire::kHeaderBytes));
 }
@@ -111,7 +111,7 @@ TEST_F(DeviceTest, FaultSwitchesRefuseAndMoveNothing) {
   uint16_t v = 0x2222;
   m_dev.Image().SetFailWrite(true);
   EXPECT_FALSE(platform::WriteDevice(m_h, &v, 2, 10));
-  EXPECT_EQ(platform::LastError(), wire::kDeviceFault);
+  EXPECT_EQ(platform::LastErrno(), wire::kDeviceFault);
   EXPECT_EQ(m_dev.Image().PeekWord(5), 0x1111);
   m_dev.Image().SetFailRead(true);
   EXPECT_FALSE(platform::ReadDevice(m_h, &v, 2, 10));
@@ -261,7 +261,7 @@ TEST_F(DeviceTest, OpenRefusesOtherPathsAndFiles) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::CreateDevice(c.path), kInvalidDevice) << c.path;
-    EXPECT_EQ(platform::LastError(), c.error) << c.path;
+    EXPECT_EQ(platform::LastErrno(), c.error) << c.path;
   }
   EXPECT_EQ(platform::CreateDevice(nullptr), kInvalidDevice);
   EXPECT_FALSE(platform::CloseDevice(kInvalidDevice));

@@ -54,15 +54,15 @@ TEST_F(DeviceOpenTest, TheVirtualDeviceAnswersThroughTheDeviceCalls) {
   MakeDevice("VX20Drv0");
   testutil::SetEnv("VEXA_VIRTUAL_DEVICE", "1");  // meaningful on Windows only
   const platform::DeviceHandle device = platform::CreateDevice("\\\\.\\VX20Drv0");
-  ASSERT_NE(device, platform::kInvalidDevice) << platform::LastError();
+  ASSERT_NE(device, platform::kInvalidDevice) << platform::LastErrno();
   uint16_t word = 0;
   EXPECT_TRUE(platform::ReadDevice(device, &word, 2, 256));
   EXPECT_EQ(word, 0x1234);
   EXPECT_FALSE(platform::ReadDevice(device, &word, 2, -2));  // outside link memory
-  EXPECT_EQ(platform::LastError(), EINVAL);
+  EXPECT_EQ(platform::LastErrno(), EINVAL);
   EXPECT_TRUE(platform::CloseDevice(device));
   EXPECT_EQ(platform::CreateDevice("VX20Drv0"), platform::kInvalidDevice);  // not a device path
-  EXPECT_EQ(platform::LastError(), EINVAL);
+  EXPECT_EQ(platform::LastErrno(), EINVAL);
 }
 
 #ifdef _WIN32
@@ -84,7 +84,7 @@ TEST_F(DeviceOpenTest, WindowsOpensTheVirtualDeviceOnlyWhenChosen) {
     if (device != platform::kInvalidDevice)
       platform::CloseDevice(device);
     else
-      EXPECT_EQ(platform::LastError(), c.error) << c.choice;
+      EXPECT_EQ(platform::LastErrno(), c.error) << c.choice;
   }
 }
 #endif
@@ -93,12 +93,12 @@ TEST_F(DeviceOpenTest, ASecondTakerOfALockFileLearnsTheHolder) {
   const std::string path = Work("once.lock");
   platform::LockFile first;
   long holder = -1;
-  ASSERT_TRUE(first.TryAcquire(path.c_str(), &holder)) << platform::LastError();
+  ASSERT_TRUE(first.TryAcquire(path.c_str(), &holder)) << platform::LastErrno();
   EXPECT_EQ(holder, 0);
   EXPECT_EQ(testutil::ReadFile(path), std::to_string(platform::CurrentProcessId()) + "\n");
   platform::LockFile second;
   EXPECT_FALSE(second.TryAcquire(path.c_str(), &holder));
-  EXPECT_EQ(platform::LastError(), EWOULDBLOCK);
+  EXPECT_EQ(platform::LastErrno(), EWOULDBLOCK);
   EXPECT_EQ(holder, platform::CurrentProcessId());
   first.Release();
   EXPECT_EQ(testutil::ReadFile(path), "");
@@ -113,10 +113,10 @@ TEST_F(DeviceOpenTest, LocalRequestsGetTheirRepliesAndBoundsHold) {
   const std::string path = runtime + "/test.sock";
   platform::LocalSocket nobody;
   EXPECT_FALSE(nobody.Connect(path));
-  EXPECT_TRUE(platform::LastError() == ENOENT || platform::LastError() == ECONNREFUSED) << platform::LastError();
+  EXPECT_TRUE(platform::LastErrno() == ENOENT || platform::LastErrno() == ECONNREFUSED) << platform::LastErrno();
 
   platform::LocalListener listener;
-  ASSERT_TRUE(listener.Listen(path)) << platform::LastError();
+  ASSERT_TRUE(listener.Listen(path)) << platform::LastErrno();
   struct Exchange {
     std::string request;
     bool endRequest;
@@ -137,7 +137,7 @@ TEST_F(DeviceOpenTest, LocalRequestsGetTheirRepliesAndBoundsHold) {
       platform::LocalSocket client;
       if (!listener.Accept(&client, 10000)) return;
       received = client.ReceiveAll(&got, 256, 300);
-      error = received ? 0 : platform::LastError();
+      error = received ? 0 : platform::LastErrno();
       if (received) {
         const std::string answer = "ok: " + got;
         client.SendAll(answer.data(), answer.size());
@@ -147,15 +147,15 @@ TEST_F(DeviceOpenTest, LocalRequestsGetTheirRepliesAndBoundsHold) {
     platform::LocalSocket socket;
     std::string reply;
     if (socket.Connect(path)) {
-      EXPECT_TRUE(socket.SendAll(e.request.data(), e.request.size())) << platform::LastError();
+      EXPECT_TRUE(socket.SendAll(e.request.data(), e.request.size())) << platform::LastErrno();
       // The server may already have hung up on a request that was too long.
       const bool ended = !e.endRequest || socket.ShutdownSend();
       if (e.received) {
-        EXPECT_TRUE(ended) << platform::LastError();
-        EXPECT_TRUE(socket.ReceiveAll(&reply, 1024, 10000)) << platform::LastError();
+        EXPECT_TRUE(ended) << platform::LastErrno();
+        EXPECT_TRUE(socket.ReceiveAll(&reply, 1024, 10000)) << platform::LastErrno();
       }
     } else {
-      ADD_FAILURE() << "connect: " << platform::LastError();
+      ADD_FAILURE() << "connect: " << platform::LastErrno();
     }
     server.join();
     EXPECT_EQ(received, e.received) << e.request.substr(0, 10);

@@ -91,7 +91,7 @@ TEST_F(NamedObjectTest, InvalidNamesAreRefused) {
   }
   platform::NamedMapping longName;
   EXPECT_FALSE(longName.Open(std::string(300, 'n').c_str(), 16, nullptr));
-  EXPECT_EQ(platform::LastError(), EINVAL);
+  EXPECT_EQ(platform::LastErrno(), EINVAL);
 }
 
 TEST_F(NamedObjectTest, SemaphoreExcludesAnotherProcessUntilUnlock) {
@@ -168,7 +168,7 @@ TEST_F(NamedObjectTest, RuntimeDirWritableByGroupIsRefused) {
   ASSERT_EQ(chmod(m_runtime.c_str(), 0770), 0);
   platform::NamedMapping map;
   EXPECT_FALSE(map.Open("Any", 16, nullptr));
-  EXPECT_EQ(platform::LastError(), EPERM);
+  EXPECT_EQ(platform::LastErrno(), EPERM);
   ASSERT_EQ(chmod(m_runtime.c_str(), 0700), 0);
   EXPECT_TRUE(map.Open("Any", 16, nullptr));
 }

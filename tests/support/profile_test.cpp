@@ -264,7 +264,7 @@ TEST_F(HostileProfileTest, ReadsGiveTheDefaultsAtOnce) {
                             ini.GetInt("A", "k", 7) == 7 && ini.GetHex("A", "k", 9) == 9u;
       std::string text;
       const bool refused =
-          !platform::ReadWholeFile(path.c_str(), text) && platform::LastError() == platform::kNotRegularFile;
+          !platform::ReadWholeFile(path.c_str(), text) && platform::LastErrno() == platform::kNotRegularFile;
       return defaults && refused ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << name << (code == -1 ? ": blocked" : "");
@@ -278,7 +278,7 @@ TEST_F(HostileProfileTest, WritesAreRefusedAndLeaveTheNameAlone) {
     ASSERT_EQ(lstat(path.c_str(), &before), 0);
     const int code = ExitCodeWithin20s([&] {
       const bool written = platform::WritePrivateProfileString("A", "k", "v", path.c_str());
-      return !written && platform::LastError() == platform::kNotRegularFile ? 0 : 1;
+      return !written && platform::LastErrno() == platform::kNotRegularFile ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << name << (code == -1 ? ": blocked" : "");
     struct stat after {};

@@ -182,7 +182,7 @@ TEST_F(RuntimeDirTest, LinksAndSubfoldersArePlantedAndRefused) {
       ASSERT_EQ(stat(expected.substr(3).c_str(), &st), 0) << c.what;
       EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
     } else {
-      EXPECT_NE(platform::LastError(), 0) << c.what;
+      EXPECT_NE(platform::LastErrno(), 0) << c.what;
     }
   }
   EXPECT_TRUE(testutil::Exists(m_root + "/case2/target/obj")) << "made in the link's target";

@@ -53,7 +53,7 @@ TEST_F(RuntimeFilesTest, LockFileIsTakenOnlyOnARegularFileOfItsOwn) {
     platform::LockFile lock;
     long holder = -1;
     EXPECT_FALSE(lock.TryAcquire(path.c_str(), &holder)) << c.what;
-    EXPECT_EQ(platform::LastError(), c.error) << c.what;
+    EXPECT_EQ(platform::LastErrno(), c.error) << c.what;
     EXPECT_EQ(holder, 0) << c.what;
     EXPECT_FALSE(lock.Held()) << c.what;
   }
@@ -105,7 +105,7 @@ TEST_F(RuntimeFilesTest, ListenerReplacesWhatAnEarlierRunOfTheUserLeft) {
     const std::string path = Work("s" + std::to_string(++n) + ".sock");
     c.plant(path);
     platform::LocalListener listener;
-    ASSERT_TRUE(listener.Listen(path)) << c.what << ": " << std::strerror(platform::LastError());
+    ASSERT_TRUE(listener.Listen(path)) << c.what << ": " << std::strerror(platform::LastErrno());
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0) << c.what;
     EXPECT_TRUE(S_ISSOCK(st.st_mode)) << c.what;
@@ -120,7 +120,7 @@ TEST_F(RuntimeFilesTest, ListenerLeavesADirectoryOrAnotherUsersFileAlone) {
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   platform::LocalListener listener;
   EXPECT_FALSE(listener.Listen(dir));
-  EXPECT_EQ(platform::LastError(), EEXIST);
+  EXPECT_EQ(platform::LastErrno(), EEXIST);
   EXPECT_TRUE(testutil::Exists(dir));
 
   if (geteuid() != 0) return;  // only root can hand a file to another user
@@ -128,7 +128,7 @@ TEST_F(RuntimeFilesTest, ListenerLeavesADirectoryOrAnotherUsersFileAlone) {
   WriteFile(foreign, "theirs");
   ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
   EXPECT_FALSE(listener.Listen(foreign));
-  EXPECT_EQ(platform::LastError(), EEXIST);
+  EXPECT_EQ(platform::LastErrno(), EEXIST);
   EXPECT_EQ(ReadFile(foreign), "theirs");
 }
 
@@ -140,7 +140,7 @@ TEST_F(RuntimeFilesTest, ClientNeverConnectsThroughALink) {
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   platform::LocalSocket client;
   EXPECT_FALSE(client.Connect(link));
-  EXPECT_EQ(platform::LastError(), ELOOP);
+  EXPECT_EQ(platform::LastErrno(), ELOOP);
   EXPECT_EQ(RoundTrip(listener, path), "ping");
 }
 

@@ -30,7 +30,7 @@ OpenDevice* FromHandle(DeviceHandle handle) {
 }
 
 bool Fail(int error) {
-  SetLastError(error);
+  SetLastErrno(error);
   errno = error;
   return false;
 }

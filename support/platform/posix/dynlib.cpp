@@ -99,7 +99,7 @@ void* Load(const std::string& path) {
   if (handle == nullptr) {
     const char* why = dlerror();
     SetLoadError(why != nullptr ? why : ("cannot load " + path));
-    SetLastError(ENOEXEC);
+    SetLastErrno(ENOEXEC);
   }
   return handle;
 }
@@ -142,7 +142,7 @@ void* LoadLibraryByName(const char* name, const std::vector<std::string>& progra
   t_loadError[0] = '\0';
   if (name == nullptr || !wire::IsBareLibraryName(name)) {
     SetLoadError("library name must be a bare name");
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return nullptr;
   }
   const std::string exeDir = ExeDir();
@@ -158,14 +158,14 @@ void* LoadLibraryByName(const char* name, const std::vector<std::string>& progra
     const char* why = dlerror();
     SetLoadError(std::string("cannot find ") + files[0] + " or " + files[1] +
                  (why != nullptr ? std::string(": ") + why : ""));
-    SetLastError(ENOENT);
+    SetLastErrno(ENOENT);
   }
   return handle;
 }
 
 void* GetProcAddress(void* library, const char* symbol) {
   if (library == nullptr || symbol == nullptr) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return nullptr;
   }
   dlerror();
@@ -173,7 +173,7 @@ void* GetProcAddress(void* library, const char* symbol) {
   if (address == nullptr) {
     const char* why = dlerror();
     SetLoadError(why != nullptr ? why : std::string("no symbol ") + symbol);
-    SetLastError(ENOENT);
+    SetLastErrno(ENOENT);
   }
   return address;
 }

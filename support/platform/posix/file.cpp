@@ -17,11 +17,11 @@ namespace {
 
 // Moves `count` bytes by calls of step(done), each moving bytes from offset `done` on, until all
 // are moved, a step moves nothing (the end of a file) or fails; EINTR and short moves are retried.
-// The bytes moved, or -1 with LastError set (EBADF when fd is not open).
+// The bytes moved, or -1 with LastErrno set (EBADF when fd is not open).
 template <class Step>
 int64_t Transfer(int fd, size_t count, Step step) {
   if (fd == -1) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   size_t done = 0;
@@ -30,7 +30,7 @@ int64_t Transfer(int fd, size_t count, Step step) {
     if (n == 0) break;
     if (n == -1) {
       if (errno == EINTR) continue;
-      SetLastError(errno);
+      SetLastErrno(errno);
       return -1;
     }
     done += static_cast<size_t>(n);
@@ -45,14 +45,14 @@ int OpenRegular(const char* path, int flags, int mode, int notRegularError) {
   do fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, static_cast<mode_t>(mode));
   while (fd == -1 && errno == EINTR);
   if (fd == -1) {
-    SetLastError(errno);
+    SetLastErrno(errno);
     return -1;
   }
   struct stat st {};
   const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : notRegularError;
   if (error != 0) {
     close(fd);
-    SetLastError(error);
+    SetLastErrno(error);
     return -1;
   }
   return fd;
@@ -60,11 +60,11 @@ int OpenRegular(const char* path, int flags, int mode, int notRegularError) {
 
 bool File::Open(const char* path, Disposition disposition) {
   if (m_fd != -1) {
-    SetLastError(EBUSY);
+    SetLastErrno(EBUSY);
     return false;
   }
   if (path == nullptr || path[0] == '\0') {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   // O_NONBLOCK keeps the open of a FIFO or device from waiting; regular files ignore it.
@@ -86,8 +86,8 @@ bool File::Open(const char* path, Disposition disposition) {
   const int fd = OpenRegular(path, flags, 0644, kNotRegularFile);
   if (fd == -1) {
     // A folder opened for writing, a FIFO without a reader, a socket: not regular files either.
-    const int error = LastError();
-    if (error == EISDIR || error == ENXIO) SetLastError(kNotRegularFile);
+    const int error = LastErrno();
+    if (error == EISDIR || error == ENXIO) SetLastErrno(kNotRegularFile);
     return false;
   }
   m_fd = fd;
@@ -102,7 +102,7 @@ void File::Close() {
 
 bool File::SeekEnd() {
   if (m_fd == -1 || lseek(m_fd, 0, SEEK_END) == -1) {
-    SetLastError(m_fd == -1 ? EBADF : errno);
+    SetLastErrno(m_fd == -1 ? EBADF : errno);
     return false;
   }
   return true;
@@ -135,7 +135,7 @@ int64_t File::PWrite(const void* buffer, size_t count, uint64_t offset) {
 int64_t File::Size() const {
   struct stat st {};
   if (m_fd == -1 || fstat(m_fd, &st) == -1) {
-    SetLastError(m_fd == -1 ? EBADF : errno);
+    SetLastErrno(m_fd == -1 ? EBADF : errno);
     return -1;
   }
   return static_cast<int64_t>(st.st_size);
@@ -144,7 +144,7 @@ int64_t File::Size() const {
 int File::Permissions() const {
   struct stat st {};
   if (m_fd == -1 || fstat(m_fd, &st) == -1) {
-    SetLastError(m_fd == -1 ? EBADF : errno);
+    SetLastErrno(m_fd == -1 ? EBADF : errno);
     return -1;
   }
   return static_cast<int>(st.st_mode & 07777);
@@ -173,11 +173,11 @@ bool File::ReadAll(std::string& out) {
 
 bool RemoveFile(const char* path) {
   if (path == nullptr || path[0] == '\0') {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   if (unlink(path) != 0) {
-    SetLastError(errno);
+    SetLastErrno(errno);
     return false;
   }
   return true;
@@ -197,9 +197,9 @@ bool ReadWholeFile(const char* path, std::string& out) {
 
 namespace {
 
-// Failure of ReplaceFile: errno `code` kept as LastError and spelled out in `error`.
+// Failure of ReplaceFile: errno `code` kept as LastErrno and spelled out in `error`.
 bool ReplaceFailed(std::string* error, const std::string& path, const char* step, int code) {
-  SetLastError(code);
+  SetLastErrno(code);
   if (error) *error = path + ": " + step + " (" + std::strerror(code) + ")";
   return false;
 }

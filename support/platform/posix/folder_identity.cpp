@@ -11,7 +11,7 @@ namespace platform {
 bool IdentifyFolder(const std::string& folder, FolderIdentity* id) {
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
-    SetLastError(errno);
+    SetLastErrno(errno);
     return false;
   }
   id->volume = static_cast<uint64_t>(st.st_dev);

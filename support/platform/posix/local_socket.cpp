@@ -19,7 +19,7 @@ namespace {
 int Fd(intptr_t socket) { return static_cast<int>(socket); }
 
 bool Fail(int error) {
-  SetLastError(error);
+  SetLastErrno(error);
   return false;
 }
 
@@ -134,7 +134,7 @@ bool LocalListener::Listen(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(errno);
   if (!RemoveStale(path)) {
-    const int e = LastError();
+    const int e = LastErrno();
     close(fd);
     return Fail(e);
   }

@@ -33,7 +33,7 @@ bool LockFile::Acquire(const char* path) { return Take(path, true, nullptr); }
 bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   if (holderPid != nullptr) *holderPid = 0;
   if (m_handle != -1 || path == nullptr || path[0] == '\0') {
-    SetLastError(m_handle != -1 ? EBUSY : EINVAL);
+    SetLastErrno(m_handle != -1 ? EBUSY : EINVAL);
     return false;
   }
   // Never through a symbolic link (ELOOP): a link planted at path would have this process
@@ -47,7 +47,7 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
     const int e = errno;
     if (e == EWOULDBLOCK && holderPid != nullptr) *holderPid = ReadPid(fd);
     close(fd);
-    SetLastError(e);
+    SetLastErrno(e);
     return false;
   }
   char text[32];
@@ -55,7 +55,7 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(len), 0) != len) {
     const int e = errno;
     close(fd);
-    SetLastError(e);
+    SetLastErrno(e);
     return false;
   }
   m_handle = fd;

@@ -35,7 +35,7 @@ static_assert(sizeof(Header) <= kHeaderSize);
 bool LockNamespace(LockFile& lock, const std::string& objectDir) { return lock.Acquire((objectDir + ".lock").c_str()); }
 
 bool Fail(int error) {
-  SetLastError(error);
+  SetLastErrno(error);
   return false;
 }
 

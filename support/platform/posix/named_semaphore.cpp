@@ -116,7 +116,7 @@ uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms)
     }
     const uint64_t wakeAt = checkAt < deadline ? checkAt : deadline;
     if (FutexWaitUntil(FutexAddress(state), static_cast<uint32_t>(word), wakeAt) != 0) {
-      SetLastError(errno);
+      SetLastErrno(errno);
       return kWaitFailed;
     }
   }
@@ -126,7 +126,7 @@ uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms)
 
 bool NamedSemaphore::Open(const char* name) {
   if (m_state != nullptr) {
-    SetLastError(EBUSY);
+    SetLastErrno(EBUSY);
     return false;
   }
   void* payload = nullptr;
@@ -138,7 +138,7 @@ bool NamedSemaphore::Open(const char* name) {
     return false;
   if (size != sizeof(State)) {
     detail::CloseObject(m_handle);
-    SetLastError(EPROTO);
+    SetLastErrno(EPROTO);
     return false;
   }
   m_state = static_cast<State*>(payload);
@@ -147,7 +147,7 @@ bool NamedSemaphore::Open(const char* name) {
 
 uint32_t NamedSemaphore::Wait(uint32_t ms) {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return kWaitFailed;
   }
   const uint64_t self = Self();
@@ -159,12 +159,12 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
 
 bool NamedSemaphore::Release() {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return false;
   }
   const uint64_t old = m_state->word.exchange(0, std::memory_order_release);
   if (old == 0) {
-    SetLastError(EOVERFLOW);
+    SetLastErrno(EOVERFLOW);
     return false;
   }
   if ((old & kWaiters) != 0) FutexWakeOne(FutexAddress(m_state));

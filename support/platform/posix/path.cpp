@@ -13,7 +13,7 @@ namespace platform {
 bool GetFullPathName(const char* name, char* out, size_t outSize) {
   if (out != nullptr && outSize > 0) out[0] = '\0';
   if (name == nullptr || name[0] == '\0' || out == nullptr) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   // Plain character buffers: the folding below is simple, and it keeps clear of a false
@@ -23,7 +23,7 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
     std::vector<char> cwd(4096);
     while (getcwd(cwd.data(), cwd.size()) == nullptr) {
       if (errno != ERANGE || cwd.size() > (1u << 20)) {
-        SetLastError(errno);
+        SetLastErrno(errno);
         return false;
       }
       cwd.resize(cwd.size() * 2);
@@ -58,7 +58,7 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
   }
   if (result.empty()) result.push_back('/');
   if (result.size() + 1 > outSize) {
-    SetLastError(ENAMETOOLONG);
+    SetLastErrno(ENAMETOOLONG);
     return false;
   }
   std::memcpy(out, result.data(), result.size());

@@ -13,12 +13,12 @@ namespace platform {
 
 bool Pty::Open() {
   if (IsOpen()) {
-    SetLastError(EBUSY);
+    SetLastErrno(EBUSY);
     return false;
   }
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master == -1) {
-    SetLastError(errno);
+    SetLastErrno(errno);
     return false;
   }
   char name[128];
@@ -29,7 +29,7 @@ bool Pty::Open() {
     const int error = errno;
     if (terminal != -1) close(terminal);
     close(master);
-    SetLastError(error);
+    SetLastErrno(error);
     return false;
   }
   cfmakeraw(&raw);
@@ -38,7 +38,7 @@ bool Pty::Open() {
     const int error = errno;
     close(terminal);
     close(master);
-    SetLastError(error);
+    SetLastErrno(error);
     return false;
   }
   m_master = master;
@@ -56,7 +56,7 @@ void Pty::Close() {
 
 int64_t Pty::Read(void* buffer, size_t count) {
   if (!IsOpen()) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   for (;;) {
@@ -65,14 +65,14 @@ int64_t Pty::Read(void* buffer, size_t count) {
     if (errno == EINTR) continue;
     // EIO: no terminal side open (cannot last while m_terminal is held, but is not a failure).
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO) return 0;
-    SetLastError(errno);
+    SetLastErrno(errno);
     return -1;
   }
 }
 
 int64_t Pty::Write(const void* buffer, size_t count) {
   if (!IsOpen()) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   for (;;) {
@@ -80,7 +80,7 @@ int64_t Pty::Write(const void* buffer, size_t count) {
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    SetLastError(errno);
+    SetLastErrno(errno);
     return -1;
   }
 }

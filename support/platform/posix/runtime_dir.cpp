@@ -72,7 +72,7 @@ bool MadeAcceptable(const std::string& dir, bool followOwnLink, Verdict* v) {
 // Records the refusal of dir (with a note on a passed-over choice when not empty).
 bool Refuse(const std::string& dir, const Verdict& v, const char* note) {
   std::snprintf(t_problem, sizeof t_problem, "runtime directory %s refused: %s%s", dir.c_str(), v.why, note);
-  SetLastError(v.error);
+  SetLastErrno(v.error);
   return false;
 }
 

@@ -27,7 +27,7 @@ sigset_t StopSet() {
 bool BlockStopSignals() {
   const sigset_t set = StopSet();
   const int rc = pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  if (rc != 0) SetLastError(rc);
+  if (rc != 0) SetLastErrno(rc);
   return rc == 0;
 }
 
@@ -41,18 +41,18 @@ int WriteUnlessStopped(int fd, const void* data, size_t size) {
     pollfd out{fd, POLLOUT, 0};
     const int ready = poll(&out, 1, 100);
     if (ready < 0 && errno != EINTR) {
-      SetLastError(errno);
+      SetLastErrno(errno);
       return -1;
     }
     if (ready <= 0) continue;
     if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (out.revents & POLLOUT) == 0) {
-      SetLastError(EPIPE);
+      SetLastErrno(EPIPE);
       return -1;
     }
     const ssize_t n = write(fd, p, size < kChunk ? size : kChunk);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      SetLastError(errno);
+      SetLastErrno(errno);
       return -1;
     }
     p += n;
@@ -81,7 +81,7 @@ int WaitStopSignal(int timeoutMs) {
     if (sig > 0) return sig;
     if (errno == EAGAIN) return 0;
     if (errno != EINTR) {
-      SetLastError(errno);
+      SetLastErrno(errno);
       return 0;
     }
   }

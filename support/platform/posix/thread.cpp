@@ -49,7 +49,7 @@ void* ThreadMain(void* arg) {
 
 bool Thread::Start(Procedure procedure, void* parameter, bool suspended) {
   if (m_state != nullptr || procedure == nullptr) {
-    SetLastError(m_state != nullptr ? EBUSY : EINVAL);
+    SetLastErrno(m_state != nullptr ? EBUSY : EINVAL);
     return false;
   }
   auto state = std::make_shared<State>();
@@ -60,7 +60,7 @@ bool Thread::Start(Procedure procedure, void* parameter, bool suspended) {
   const int rc = pthread_create(&state->thread, nullptr, ThreadMain, share);
   if (rc != 0) {
     delete share;
-    SetLastError(rc);
+    SetLastErrno(rc);
     return false;
   }
   {
@@ -75,12 +75,12 @@ bool Thread::Start(Procedure procedure, void* parameter, bool suspended) {
 
 bool Thread::Resume() {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return false;
   }
   std::lock_guard<std::mutex> lock(m_state->mutex);
   if (m_state->gate != State::Gate::kClosed) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   m_state->gate = State::Gate::kOpen;
@@ -90,13 +90,13 @@ bool Thread::Resume() {
 
 uint32_t Thread::Join() {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return kNoExitCode;
   }
   {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (m_state->gate == State::Gate::kClosed) {
-      SetLastError(EDEADLK);
+      SetLastErrno(EDEADLK);
       return kNoExitCode;
     }
   }

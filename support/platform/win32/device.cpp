@@ -39,7 +39,7 @@ OpenDevice* FromHandle(DeviceHandle handle) {
 }
 
 bool Fail(int error) {
-  SetLastError(error);
+  SetLastErrno(error);
   return false;
 }
 

@@ -80,7 +80,7 @@ void* Load(const std::string& path) {
   if (module == nullptr) {
     const DWORD error = GetLastError();
     SetLoadError("cannot load " + path + ": " + SystemErrorText(error));
-    SetLastError(ENOEXEC);
+    SetLastErrno(ENOEXEC);
   }
   return module;
 }
@@ -124,7 +124,7 @@ void* LoadLibraryByName(const char* name, const std::vector<std::string>& progra
   t_loadError[0] = '\0';
   if (name == nullptr || !wire::IsBareLibraryName(name) || std::string_view(name).find('\\') != std::string_view::npos) {
     SetLoadError("library name must be a bare name");
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return nullptr;
   }
   const std::string exeDir = DirOf(ModuleFile(nullptr));
@@ -142,20 +142,20 @@ void* LoadLibraryByName(const char* name, const std::vector<std::string>& progra
   if (win32::Widen(file, wide)) module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
     SetLoadError("cannot find " + file + ": " + SystemErrorText(GetLastError()));
-    SetLastError(ENOENT);
+    SetLastErrno(ENOENT);
   }
   return module;
 }
 
 void* GetProcAddress(void* library, const char* symbol) {
   if (library == nullptr || symbol == nullptr) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return nullptr;
   }
   const FARPROC address = ::GetProcAddress(static_cast<HMODULE>(library), symbol);
   if (address == nullptr) {
     SetLoadError(std::string("no symbol ") + symbol);
-    SetLastError(ENOENT);
+    SetLastErrno(ENOENT);
   }
   return reinterpret_cast<void*>(address);
 }

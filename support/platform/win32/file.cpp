@@ -21,11 +21,11 @@ HANDLE AsHandle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 constexpr size_t kMaxPiece = 1u << 30;
 
 // Moves `count` bytes by calls of step(done, piece, &moved) until all are moved, a step moves
-// nothing (the end of a file) or fails. The bytes moved, or -1 with LastError set.
+// nothing (the end of a file) or fails. The bytes moved, or -1 with LastErrno set.
 template <class Step>
 int64_t Transfer(FileHandle handle, size_t count, Step step) {
   if (handle == kNoFileHandle) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   size_t done = 0;
@@ -72,12 +72,12 @@ bool IsFolder(const std::wstring& path) {
 
 bool File::Open(const char* path, Disposition disposition) {
   if (m_fd != kNoFileHandle) {
-    SetLastError(EBUSY);
+    SetLastErrno(EBUSY);
     return false;
   }
   std::wstring wide;
   if (path == nullptr || path[0] == '\0') {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   if (!win32::Widen(path, wide)) return false;
@@ -101,13 +101,13 @@ bool File::Open(const char* path, Disposition disposition) {
                             creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    SetLastError(IsFolder(wide) ? kNotRegularFile : win32::ErrnoOf(error));
+    SetLastErrno(IsFolder(wide) ? kNotRegularFile : win32::ErrnoOf(error));
     return false;
   }
   // A device, pipe or console opened by its name is not a regular file.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    SetLastError(kNotRegularFile);
+    SetLastErrno(kNotRegularFile);
     return false;
   }
   m_fd = reinterpret_cast<FileHandle>(file);
@@ -122,7 +122,7 @@ void File::Close() {
 
 bool File::SeekEnd() {
   if (m_fd == kNoFileHandle) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return false;
   }
   return SetFilePointerEx(AsHandle(m_fd), LARGE_INTEGER{}, nullptr, FILE_END) || win32::FailFromSystem();
@@ -161,7 +161,7 @@ int64_t File::PWrite(const void* buffer, size_t count, uint64_t offset) {
 int64_t File::Size() const {
   LARGE_INTEGER size{};
   if (m_fd == kNoFileHandle) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   if (!GetFileSizeEx(AsHandle(m_fd), &size)) {
@@ -175,7 +175,7 @@ int64_t File::Size() const {
 int File::Permissions() const {
   BY_HANDLE_FILE_INFORMATION info{};
   if (m_fd == kNoFileHandle) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   if (!GetFileInformationByHandle(AsHandle(m_fd), &info)) {
@@ -209,7 +209,7 @@ bool File::ReadAll(std::string& out) {
 bool RemoveFile(const char* path) {
   std::wstring wide;
   if (path == nullptr || path[0] == '\0') {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   if (!win32::Widen(path, wide)) return false;
@@ -232,9 +232,9 @@ bool ReadWholeFile(const char* path, std::string& out) {
 
 namespace {
 
-// Failure of ReplaceFile: errno-style `code` kept as LastError and spelled out in `error`.
+// Failure of ReplaceFile: errno-style `code` kept as LastErrno and spelled out in `error`.
 bool ReplaceFailed(std::string* error, const std::string& path, const char* step, int code) {
-  SetLastError(code);
+  SetLastErrno(code);
   if (error) *error = path + ": " + step + " (" + std::strerror(code) + ")";
   return false;
 }
@@ -281,7 +281,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* e
   int code = 0;
   if (written != static_cast<int64_t>(bytes.size())) {
     step = "cannot write";
-    code = written < 0 ? LastError() : EIO;
+    code = written < 0 ? LastErrno() : EIO;
   } else if (!FlushFileBuffers(file)) {
     step = "cannot write to disk";
     code = win32::ErrnoOf(GetLastError());

@@ -25,7 +25,7 @@ constexpr DWORD kPipeBuffer = 4096;
 constexpr DWORD kBusyWaitMs = 2000;  // how long a client waits for a free pipe instance
 
 bool Fail(int error) {
-  SetLastError(error);
+  SetLastErrno(error);
   return false;
 }
 

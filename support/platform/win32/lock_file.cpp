@@ -64,7 +64,7 @@ HANDLE OpenLockFile(const char* path) {
     refusal = EINVAL;
   if (refusal != 0) {
     CloseHandle(file);
-    SetLastError(refusal);
+    SetLastErrno(refusal);
     return INVALID_HANDLE_VALUE;
   }
   return file;
@@ -79,7 +79,7 @@ bool LockFile::Acquire(const char* path) { return Take(path, true, nullptr); }
 bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   if (holderPid != nullptr) *holderPid = 0;
   if (m_handle != -1 || path == nullptr || path[0] == '\0') {
-    SetLastError(m_handle != -1 ? EBUSY : EINVAL);
+    SetLastErrno(m_handle != -1 ? EBUSY : EINVAL);
     return false;
   }
   HANDLE file = OpenLockFile(path);
@@ -89,7 +89,7 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
     const bool taken = e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING;
     if (taken && holderPid != nullptr) *holderPid = ReadPid(file);
     CloseHandle(file);
-    SetLastError(taken ? EWOULDBLOCK : win32::ErrnoOf(e));
+    SetLastErrno(taken ? EWOULDBLOCK : win32::ErrnoOf(e));
     return false;
   }
   char text[32];

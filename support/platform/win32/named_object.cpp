@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kMaxPayload = size_t{1} << 30;
 
 bool Fail(int error) {
-  SetLastError(error);
+  SetLastErrno(error);
   return false;
 }
 

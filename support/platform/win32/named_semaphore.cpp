@@ -73,18 +73,18 @@ bool HolderGone(uint64_t holder) {
 
 bool NamedSemaphore::Open(const char* name) {
   if (m_state != nullptr) {
-    SetLastError(EBUSY);
+    SetLastErrno(EBUSY);
     return false;
   }
   std::wstring wide;
   if (name == nullptr || !ValidObjectName(name) || !win32::Widen(name, wide)) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, wide.c_str());
   if (semaphore == nullptr) {
     const DWORD error = GetLastError();
-    SetLastError(error == ERROR_INVALID_HANDLE ? EEXIST : win32::ErrnoOf(error));  // a mapping's name
+    SetLastErrno(error == ERROR_INVALID_HANDLE ? EEXIST : win32::ErrnoOf(error));  // a mapping's name
     return false;
   }
   void* payload = nullptr;
@@ -99,7 +99,7 @@ bool NamedSemaphore::Open(const char* name) {
   if (size < sizeof(HolderRecord)) {
     detail::CloseObject(m_handle);
     CloseHandle(semaphore);
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   m_state = new State{semaphore, static_cast<HolderRecord*>(payload)};
@@ -108,7 +108,7 @@ bool NamedSemaphore::Open(const char* name) {
 
 uint32_t NamedSemaphore::Wait(uint32_t ms) {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return kWaitFailed;
   }
   const uint64_t start = MonotonicNs();
@@ -151,7 +151,7 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
 
 bool NamedSemaphore::Release() {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return false;
   }
   // The word is cleared first: a new taker writes its own identity after its wait.
@@ -163,7 +163,7 @@ bool NamedSemaphore::Release() {
       uint64_t empty = 0;
       m_state->record->holder.compare_exchange_strong(empty, old, std::memory_order_acq_rel);
     }
-    SetLastError(error == ERROR_TOO_MANY_POSTS ? EOVERFLOW : win32::ErrnoOf(error));
+    SetLastErrno(error == ERROR_TOO_MANY_POSTS ? EOVERFLOW : win32::ErrnoOf(error));
     return false;
   }
   return true;

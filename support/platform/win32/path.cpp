@@ -17,7 +17,7 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
   if (out != nullptr && outSize > 0) out[0] = '\0';
   std::wstring wide;
   if (name == nullptr || name[0] == '\0' || out == nullptr) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   if (!win32::Widen(name, wide)) return false;
@@ -33,7 +33,7 @@ bool GetFullPathName(const char* name, char* out, size_t outSize) {
   }
   const std::string result = win32::ForwardSlashes(win32::Narrow(full));
   if (result.size() + 1 > outSize) {
-    SetLastError(ENAMETOOLONG);
+    SetLastErrno(ENAMETOOLONG);
     return false;
   }
   std::memcpy(out, result.c_str(), result.size() + 1);

@@ -9,19 +9,19 @@
 namespace platform {
 
 bool Pty::Open() {
-  SetLastError(ENOSYS);
+  SetLastErrno(ENOSYS);
   return false;
 }
 
 void Pty::Close() {}
 
 int64_t Pty::Read(void*, size_t) {
-  SetLastError(EBADF);
+  SetLastErrno(EBADF);
   return -1;
 }
 
 int64_t Pty::Write(const void*, size_t) {
-  SetLastError(EBADF);
+  SetLastErrno(EBADF);
   return -1;
 }
 

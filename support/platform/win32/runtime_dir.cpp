@@ -64,7 +64,7 @@ bool MadeAcceptable(const std::string& dir, bool followLink, Verdict* v) {
 
 bool Refuse(const std::string& dir, const Verdict& v) {
   std::snprintf(t_problem, sizeof t_problem, "runtime directory %s refused: %s", dir.c_str(), v.why);
-  SetLastError(v.error);
+  SetLastErrno(v.error);
   return false;
 }
 

@@ -61,7 +61,7 @@ int WaitStopSignal(int timeoutMs) {
 int WriteUnlessStopped(int fd, const void* data, size_t size) {
   HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (out == INVALID_HANDLE_VALUE) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return -1;
   }
   HANDLE self = nullptr;
@@ -80,7 +80,7 @@ int WriteUnlessStopped(int fd, const void* data, size_t size) {
     if (!WriteFile(out, p, static_cast<DWORD>(size < kChunk ? size : kChunk), &written, nullptr)) {
       const DWORD e = GetLastError();
       if (e == ERROR_OPERATION_ABORTED) continue;  // a stop request: taken at the top
-      SetLastError(e == ERROR_NO_DATA ? EPIPE : win32::ErrnoOf(e));
+      SetLastErrno(e == ERROR_NO_DATA ? EPIPE : win32::ErrnoOf(e));
       result = -1;
       break;
     }

@@ -12,13 +12,13 @@ bool Widen(std::string_view text, std::wstring& out) {
   out.clear();
   if (text.empty()) return true;
   if (text.find('\0') != std::string_view::npos || text.size() > 0x7FFFFFFF) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   const int size = static_cast<int>(text.size());
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (n <= 0) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   out.resize(static_cast<size_t>(n));

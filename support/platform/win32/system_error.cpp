@@ -77,7 +77,7 @@ int ErrnoOf(unsigned long systemError) {
 }
 
 bool FailFromSystem() {
-  SetLastError(ErrnoOf(::GetLastError()));
+  SetLastErrno(ErrnoOf(::GetLastError()));
   return false;
 }
 

@@ -77,7 +77,7 @@ DWORD WINAPI ThreadMain(void* arg) {
 
 bool Thread::Start(Procedure procedure, void* parameter, bool suspended) {
   if (m_state != nullptr || procedure == nullptr) {
-    SetLastError(m_state != nullptr ? EBUSY : EINVAL);
+    SetLastErrno(m_state != nullptr ? EBUSY : EINVAL);
     return false;
   }
   auto state = std::make_shared<State>();
@@ -109,12 +109,12 @@ bool Thread::Start(Procedure procedure, void* parameter, bool suspended) {
 
 bool Thread::Resume() {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return false;
   }
   std::lock_guard<std::mutex> lock(m_state->mutex);
   if (m_state->gate != State::Gate::kClosed) {
-    SetLastError(EINVAL);
+    SetLastErrno(EINVAL);
     return false;
   }
   m_state->gate = State::Gate::kOpen;
@@ -124,13 +124,13 @@ bool Thread::Resume() {
 
 uint32_t Thread::Join() {
   if (m_state == nullptr) {
-    SetLastError(EBADF);
+    SetLastErrno(EBADF);
     return kNoExitCode;
   }
   {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (m_state->gate == State::Gate::kClosed) {
-      SetLastError(EDEADLK);
+      SetLastErrno(EDEADLK);
       return kNoExitCode;
     }
   }
