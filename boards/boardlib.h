@@ -18,7 +18,7 @@
 // Every export declared from the one list of board functions: a definition whose signature
 // differs from its row does not compile.
 #define BOARD_FUNCTION(name, result, parameters, set) BOARD_EXPORT result name parameters;
-#include "boards/board_functions.def"
+#include "support/wire/board_functions.def"
 #undef BOARD_FUNCTION
 // Exported by the first-generation PC Card library only (not among the functions libVexa uses).
 BOARD_EXPORT uint32_t VX_config(int board, int line, int fullHalf, int baudrate);

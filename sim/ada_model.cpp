@@ -20,9 +20,12 @@
 #include <cstdio>
 
 #include "sim/unit_settings.h"
+#include "support/wire/ada_bits.h"
 
 namespace sim {
 namespace {
+
+namespace ada = wire::ada;
 
 class AdaModel : public UnitModel {
  public:
@@ -36,11 +39,11 @@ class AdaModel : public UnitModel {
   void Cycle(LineWords& words) override {
     for (Channel& ch : m_channels) {
       const uint16_t out = words.Output(ch.id);
-      const uint16_t code = out & 0xE000;
+      const uint16_t code = out & ada::kCodeBits;
       // A stuck unit keeps an answered command when the master goes back to data mode.
       const bool data = code == 0 && !(m_stuck && ch.answered);
       if (data) {
-        ch.output = out & 0x0FFF;
+        ch.output = out & ada::kValueBits;
         ch.command = 0;
         ch.answered = false;
         ch.delay.Cancel();
@@ -51,7 +54,7 @@ class AdaModel : public UnitModel {
       }
       if (m_faults.silent) continue;
       if (code != 0 && ch.delay.Due()) {
-        ch.reply = static_cast<uint16_t>(code | (Execute(ch, code, out & 0x0FFF) & 0x1FFF));
+        ch.reply = static_cast<uint16_t>(code | (Execute(ch, code, out & ada::kParaBits) & 0x1FFF));
         ch.answered = true;
       }
       if (data) {
@@ -121,7 +124,7 @@ class AdaModel : public UnitModel {
         }
       }
       if (i == 0) {
-        std::snprintf(line, sizeof line, " version %04Xh status %04Xh", 0xE000 | m_version, m_faults.status);
+        std::snprintf(line, sizeof line, " version %04Xh status %04Xh", ada::kCmdVersion | m_version, m_faults.status);
         text += line + m_faults.Describe() + (m_loopback ? " loopback" : "") + (m_stuck ? " stuck" : "");
       }
       text += "\n";
@@ -146,14 +149,14 @@ class AdaModel : public UnitModel {
 
   uint16_t Execute(Channel& ch, uint16_t code, uint16_t para) {
     switch (code) {
-      case 0x4000:
-        return static_cast<uint16_t>(ch.inRange << 8 | ch.filter);
-      case 0x6000:
-        return static_cast<uint16_t>(ch.outRange << 8);
-      case 0x8000:
+      case ada::kCmdInputSettings:
+        return static_cast<uint16_t>(ch.inRange << ada::kRangeShift | ch.filter);
+      case ada::kCmdOutputRange:
+        return static_cast<uint16_t>(ch.outRange << ada::kRangeShift);
+      case ada::kCmdSetFilter:
         ch.filter = static_cast<uint8_t>(para & 0xFF);
         return ch.filter;
-      case 0xE000:
+      case ada::kCmdVersion:
         return m_version;
       default:
         return 0;

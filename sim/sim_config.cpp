@@ -1,7 +1,5 @@
 #include "sim/sim_config.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,6 +10,7 @@
 #include "support/platform/file.h"
 #include "support/platform/path.h"
 #include "support/platform/profile.h"
+#include "support/wire/library_name.h"
 #include "support/wire/line_window.h"
 #include "support/wire/unit_kinds.h"
 
@@ -52,10 +51,9 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
       *error = Printf("%s: [%s] Kind=%s: no board type the simulator emulates", path.c_str(), section.c_str(), kind);
       return false;
     }
-    // Numbered inside the library like the unit-access library does it: boards whose Kind text
-    // is the same (any letter case) count up in the order of their sections.
+    // Numbered inside the library like the unit-access library does it.
     for (const SimBoard& earlier : config->boards)
-      if (strcasecmp(earlier.kind.c_str(), kind) == 0) b.libBoardNo = earlier.libBoardNo + 1;
+      if (wire::SameBoardLibrary(earlier.kind, kind)) b.libBoardNo = earlier.libBoardNo + 1;
     if (b.libBoardNo >= b.type->boards) {
       *error = Printf("%s: [%s] Kind=%s: board %d of that kind, but its library serves %d", path.c_str(),
                       section.c_str(), kind, b.libBoardNo + 1, b.type->boards);

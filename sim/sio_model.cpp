@@ -33,9 +33,12 @@
 #include "sim/unit_settings.h"
 #include "support/platform/error.h"
 #include "support/platform/pty.h"
+#include "support/wire/sio_bits.h"
 
 namespace sim {
 namespace {
+
+namespace sio = wire::sio;
 
 constexpr size_t kBufferBytes = 4096;
 
@@ -59,32 +62,32 @@ class SioModel : public UnitModel {
       ch.lastCtrl = ctrl;
       if (m_faults.silent) continue;
       PumpPty(ch);
-      if (rising & 0x0040) ch.config = ctrl & 0x3F;
-      if (rising & 0x0800) ch.status &= static_cast<uint16_t>(~0x1800);
-      if (ch.rcvError) ch.status |= 0x0800;
+      if (rising & sio::kConfigStrobe) ch.config = ctrl & sio::kConfigBits;
+      if (rising & sio::kErrorReset) ch.status &= static_cast<uint16_t>(~(sio::kReceiveError | sio::kSendError));
+      if (ch.rcvError) ch.status |= sio::kReceiveError;
 
-      if (ctrl & 0x8000) {
+      if (ctrl & sio::kSendRequest) {
         if (!ch.requestSeen) {
           ch.requestSeen = true;
           ch.sendWait = m_faults.delay;
         }
-        if ((ch.status & 0x9000) == 0) {
+        if ((ch.status & (sio::kSendAck | sio::kSendError)) == 0) {
           if (ch.sendWait > 0) {
             --ch.sendWait;
           } else if (ch.sendError) {
-            ch.status |= 0x1000;
-          } else if (Accept(ch, words, (ctrl >> 8) & 7)) {
-            ch.status |= 0x8000;
+            ch.status |= sio::kSendError;
+          } else if (Accept(ch, words, (ctrl & sio::kSendCountBits) >> sio::kCountShift)) {
+            ch.status |= sio::kSendAck;
           }
         }
       } else {
         ch.requestSeen = false;
-        ch.status &= static_cast<uint16_t>(~0x8000);
+        ch.status &= static_cast<uint16_t>(~sio::kSendAck);
       }
 
-      if (ch.status & 0x4000) {
-        if (ctrl & 0x4000) ch.status &= static_cast<uint16_t>(~0x4700);
-      } else if ((ctrl & 0x4000) == 0 && !ch.toMaster.empty()) {
+      if (ch.status & sio::kDataReady) {
+        if (ctrl & sio::kReceiveAck) ch.status &= static_cast<uint16_t>(~(sio::kDataReady | sio::kReceiveCountBits));
+      } else if ((ctrl & sio::kReceiveAck) == 0 && !ch.toMaster.empty()) {
         Offer(ch, words);
       }
       words.SetInput(ch.ctrlId, ch.status);
@@ -198,15 +201,15 @@ class SioModel : public UnitModel {
   }
 
   static void Offer(Channel& ch, LineWords& words) {
-    uint8_t bytes[6] = {};
-    const size_t n = ch.toMaster.size() < 6 ? ch.toMaster.size() : 6;
+    uint8_t bytes[sio::kFrameBytes] = {};
+    const size_t n = ch.toMaster.size() < sio::kFrameBytes ? ch.toMaster.size() : sio::kFrameBytes;
     for (size_t b = 0; b < n; ++b) {
       bytes[b] = ch.toMaster.front();
       ch.toMaster.pop_front();
     }
     for (int k = 0; k < 3; ++k) words.SetInput(ch.data[k], static_cast<uint16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8));
     ch.received += n;
-    ch.status = static_cast<uint16_t>((ch.status & ~0x0700) | n << 8 | 0x4000);
+    ch.status = static_cast<uint16_t>((ch.status & ~sio::kReceiveCountBits) | n << sio::kCountShift | sio::kDataReady);
   }
 
   // Moves bytes between the channel's buffers and its pseudo-terminal, without waiting.

@@ -3,6 +3,7 @@
 #include "support/line_timing.h"
 #include "support/logfile.h"
 #include "support/platform/clock.h"
+#include "support/wire/ada_bits.h"
 #include "vexa/frame.h"
 
 namespace vexa {
@@ -12,9 +13,9 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 constexpr uint32_t kStep = logtype::kAda | logtype::kStep;          // 0x4008
 constexpr uint32_t kProtocol = logtype::kAda | logtype::kProtocol;  // 0x4010
 constexpr uint32_t kFail = logtype::kAda | logtype::kFail;          // 0x4001
-constexpr uint16_t kCodeBits = 0xE000;
-constexpr uint16_t kParaBits = 0x0FFF;
-constexpr uint16_t kValueBits = 0x0FFF;
+using wire::ada::kCodeBits;
+using wire::ada::kParaBits;
+using wire::ada::kValueBits;
 }  // namespace
 
 VXAda::~VXAda() { Destroy(); }

@@ -1,7 +1,5 @@
 #include "vexa/brdmng.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +10,7 @@
 #include "support/platform/clock.h"
 #include "support/platform/dynlib.h"
 #include "support/wire/board_types.h"
+#include "support/wire/library_name.h"
 #include "vexa/frame.h"
 
 namespace vexa {
@@ -33,7 +32,7 @@ bool HasRequiredSet(const BoardEntry& b) {
   bool complete = true;
 #define BOARD_FUNCTION(name, result, parameters, set) \
   if (set <= required && b.functions.name == nullptr) complete = false;
-#include "boards/board_functions.def"
+#include "support/wire/board_functions.def"
 #undef BOARD_FUNCTION
   return complete;
 }
@@ -42,7 +41,7 @@ bool HasRequiredSet(const BoardEntry& b) {
 void LookUpFunctions(void* library, BoardFunctions& functions) {
 #define BOARD_FUNCTION(name, result, parameters, set) \
   functions.name = reinterpret_cast<decltype(functions.name)>(platform::GetProcAddress(library, #name));
-#include "boards/board_functions.def"
+#include "support/wire/board_functions.def"
 #undef BOARD_FUNCTION
 }
 
@@ -72,7 +71,7 @@ void VXBrdMng::ReadBoardSection(int i) {
 
 int VXBrdMng::FindSameKind(int i) const {
   for (int j = i - 1; j >= 0; --j)
-    if (m_boards[j].Kind[0] != '\0' && strcasecmp(m_boards[j].Kind, m_boards[i].Kind) == 0) return j;
+    if (m_boards[j].Kind[0] != '\0' && wire::SameBoardLibrary(m_boards[j].Kind, m_boards[i].Kind)) return j;
   return -1;
 }
 

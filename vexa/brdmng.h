@@ -7,11 +7,11 @@
 
 namespace vexa {
 
-// The functions of a board library, named as it exports them (boards/board_functions.def); null
+// The functions of a board library, named as it exports them (support/wire/board_functions.def); null
 // when the library lacks one.
 struct BoardFunctions {
 #define BOARD_FUNCTION(name, result, parameters, set) result(*name) parameters = nullptr;
-#include "boards/board_functions.def"
+#include "support/wire/board_functions.def"
 #undef BOARD_FUNCTION
 };
 

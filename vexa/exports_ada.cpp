@@ -1,6 +1,7 @@
 // The analog (VX_ADA_) and multiplexed-analog (VX_ADAC_) exports.
 #include "include/vexa.h"
 #include "support/logfile.h"
+#include "support/wire/ada_bits.h"
 #include "vexa/ada.h"
 #include "vexa/adac.h"
 #include "vexa/frame.h"
@@ -25,15 +26,16 @@ int ChannelIndex(int ch) { return ch >= 1 ? ch - 1 : -1; }
 
 constexpr int kAnalogMax = 0x0FFF;
 
-// Commands of the analog unit (bits 13..15 of the output word) and their reply fields.
-constexpr uint16_t kCmdInputSettings = 0x4000;
-constexpr uint16_t kCmdOutputRange = 0x6000;
-constexpr uint16_t kCmdSetFilter = 0x8000;
-constexpr uint16_t kCmdVersion = 0xE000;
-constexpr uint16_t kFilterBits = 0x00E0;
-constexpr uint16_t kMaxMinBits = 0x0010;
-constexpr uint16_t kSampleBits = 0x000F;
-constexpr uint16_t kRangeBits = 0x0F00;
+// Commands of the analog unit (bits 13..15 of the output word) and their reply fields
+// (support/wire/ada_bits.h).
+using wire::ada::kCmdInputSettings;
+using wire::ada::kCmdOutputRange;
+using wire::ada::kCmdSetFilter;
+using wire::ada::kCmdVersion;
+using wire::ada::kFilterBits;
+using wire::ada::kMaxMinBits;
+using wire::ada::kRangeBits;
+using wire::ada::kSampleBits;
 }  // namespace
 
 extern "C" {

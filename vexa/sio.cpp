@@ -10,6 +10,7 @@
 #include "support/platform/process.h"
 #include "support/smphctrl.h"
 #include "support/thrdctrl.h"
+#include "support/wire/sio_bits.h"
 #include "vexa/frame.h"
 
 namespace vexa {
@@ -22,20 +23,20 @@ constexpr uint32_t kSerial = logtype::kSio | logtype::kSerial;      // 0x20020
 
 constexpr int32_t kMinBuffer = 4096;
 constexpr int32_t kMaxBuffer = 40960;
-constexpr int kFrameBytes = 6;
+constexpr int kFrameBytes = wire::sio::kFrameBytes;
 
-// Control word bits.
-constexpr uint16_t kConfigBits = 0x003F;
-constexpr uint16_t kStrobes = 0x0840;  // configuration strobe and error reset strobe
-constexpr uint16_t kErrorReset = 0x0800;
-constexpr uint16_t kCountBits = 0x0700;
-constexpr uint16_t kRcvAck = 0x4000;
-constexpr uint16_t kSndRequest = 0x8000;
+// Control word bits (support/wire/sio_bits.h).
+constexpr uint16_t kConfigBits = wire::sio::kConfigBits;
+constexpr uint16_t kStrobes = wire::sio::kConfigStrobe | wire::sio::kErrorReset;
+constexpr uint16_t kErrorReset = wire::sio::kErrorReset;
+constexpr uint16_t kCountBits = wire::sio::kSendCountBits;
+constexpr uint16_t kRcvAck = wire::sio::kReceiveAck;
+constexpr uint16_t kSndRequest = wire::sio::kSendRequest;
 // Status word bits.
-constexpr uint16_t kRcvErrorBit = 0x0800;
-constexpr uint16_t kSndErrorBit = 0x1000;
-constexpr uint16_t kDataReady = 0x4000;
-constexpr uint16_t kSndAck = 0x8000;
+constexpr uint16_t kRcvErrorBit = wire::sio::kReceiveError;
+constexpr uint16_t kSndErrorBit = wire::sio::kSendError;
+constexpr uint16_t kDataReady = wire::sio::kDataReady;
+constexpr uint16_t kSndAck = wire::sio::kSendAck;
 
 // Results of one frame's handshake.
 constexpr int kFrameOk = 1;

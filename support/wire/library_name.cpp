@@ -23,4 +23,6 @@ std::array<std::string, 2> LibraryFileNames(std::string_view name) {
   return {"lib" + bare + ".so", bare + ".so"};
 }
 
+bool SameBoardLibrary(std::string_view kindA, std::string_view kindB) { return EqualIgnoringCase(kindA, kindB); }
+
 }  // namespace wire

@@ -18,4 +18,10 @@ bool IsBareLibraryName(std::string_view name);
 // The file names to look for, in order: lib<bare>.so, <bare>.so (bare = StripDllSuffix(name)).
 std::array<std::string, 2> LibraryFileNames(std::string_view name);
 
+// Whether two boards' Kinds share one library, so that the later board is numbered after the
+// earlier inside it (boards 0, 1, ... of the library in the order of their [BOARD_n] sections):
+// the whole texts are equal, ASCII letter case aside. "VX20Mst" and "VX20Mst.dll" are two Kinds
+// here, each numbered from 0, as the unit-access library loads and counts them.
+bool SameBoardLibrary(std::string_view kindA, std::string_view kindB);
+
 }  // namespace wire

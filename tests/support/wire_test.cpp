@@ -82,6 +82,18 @@ TEST(WireLibraryNames, ADllSuffixInAnyCaseIsDropped) {
   EXPECT_TRUE(wire::IsBareLibraryName("VX20Mst"));
 }
 
+// libVexa, the simulator and vexactl number the boards inside a library by this one rule: a
+// Kind with and without ".dll" are two Kinds, each numbered from 0 (vexactl once took them for
+// one and read another board's words).
+TEST(WireLibraryNames, BoardsShareALibraryNumberingOnlyWithTheSameKindText) {
+  EXPECT_TRUE(wire::SameBoardLibrary("VX20Mst", "VX20Mst"));
+  EXPECT_TRUE(wire::SameBoardLibrary("VX20Mst", "vx20MST"));
+  EXPECT_TRUE(wire::SameBoardLibrary("VX20Mst.dll", "VX20MST.DLL"));
+  EXPECT_FALSE(wire::SameBoardLibrary("VX20Mst", "VX20Mst.dll"));
+  EXPECT_FALSE(wire::SameBoardLibrary("VX20Mst", "VX20Pcc"));
+  EXPECT_FALSE(wire::SameBoardLibrary("", "VX20Mst"));
+}
+
 TEST(WireBoardTypes, AKindNamesItsTypeInAnyCaseWithOrWithoutDll) {
   for (const char* kind : {"VX20Mst", "vx20mst", "VX20MST.DLL", "VX20Mst.dll"}) {
     const wire::BoardTypeRow* row = wire::BoardTypeOfKind(kind);

@@ -29,12 +29,6 @@ int IntValue(const std::string& text, const std::string& section, const char* ke
   return platform::ParseProfileInt(v);
 }
 
-bool SameLibrary(std::string_view a, std::string_view b) {
-  a = wire::StripDllSuffix(a);
-  b = wire::StripDllSuffix(b);
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // Section names in file order, each once (the profile rules take the first of a name).
 std::vector<std::string> SectionNames(const std::string& text) {
   std::vector<std::string> names;
@@ -78,8 +72,9 @@ bool ReadConfig(Config* config, std::string* error) {
     const std::string section = "BOARD_" + std::to_string(b);
     board.number = b;
     board.kind = Value(text, section, "Kind", "");
+    // Numbered inside the library as libVexa numbers it.
     for (const BoardConfig& earlier : config->boards)
-      if (SameLibrary(earlier.kind, board.kind)) ++board.libBoardNo;
+      if (wire::SameBoardLibrary(earlier.kind, board.kind)) board.libBoardNo = earlier.libBoardNo + 1;
     board.lineMax = IntValue(text, section, "LineMax", 1);
     if (board.lineMax < 0 || board.lineMax > 4) board.lineMax = 0;
     for (int k = 1; k <= board.lineMax; ++k)

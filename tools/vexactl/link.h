@@ -56,7 +56,7 @@ struct VexaLibrary {
 };
 
 #define BOARD_FUNCTION(name, ret, params, set) using name##_fn = ret(*) params;
-#include "boards/board_functions.def"
+#include "support/wire/board_functions.def"
 #undef BOARD_FUNCTION
 
 // A board library libVexa has loaded, reached for its read-only exports. Never loads a library
