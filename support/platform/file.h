@@ -41,7 +41,8 @@ class File {
   File& operator=(const File&) = delete;
 
   // Fails when already open (the open file stays untouched), when the OS refuses, or when the
-  // path is not a regular file (kNotRegularFile).
+  // path is not a regular file (kNotRegularFile); a path opened for writing is not followed
+  // when it is a symbolic link itself (on Linux: kNotRegularFile).
   bool Open(const char* path, Disposition disposition);
   bool IsOpen() const { return m_fd != kNoFileHandle; }
   void Close();

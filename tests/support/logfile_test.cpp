@@ -229,6 +229,29 @@ TEST_F(LogFileTest, OpenFailsWhenTheLogFileCannotBeCreated) {
   EXPECT_EQ(other.IsFirstProcess(), 1);
 }
 
+#ifndef _WIN32
+// A log file name taken by a symbolic link (planted in the folder the log is written in) is never
+// written through, neither when the log opens nor when it rotates onto that name: the file the
+// link points at keeps its bytes.
+TEST_F(LogFileTest, ALogFileNameThatIsASymbolicLinkIsNeverWrittenThrough) {
+  WriteFile(Work("victim"), "keep\n");
+  std::filesystem::create_symlink(Work("victim"), Work("TestLog_0000.log"));
+  LogFile refused;
+  EXPECT_FALSE(OpenLog(refused));
+  EXPECT_EQ(ReadFile(Work("victim")), "keep\n");
+
+  std::filesystem::remove(Work("TestLog_0000.log"));
+  std::filesystem::create_symlink(Work("victim"), Work("TestLog_0001.log"));
+  WriteFile(Work("TestLog.ini"), "[LOG]\r\nLOGMAXLINE=2\r\n");
+  LogFile log;
+  ASSERT_TRUE(OpenLog(log));
+  for (int i = 1; i <= 5; ++i) log.Writef(0x104, "line %d", i);
+  log.Close();
+  EXPECT_EQ(ReadFile(Work("victim")), "keep\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(Work("TestLog_0001.log")));
+}
+#endif
+
 TEST_F(LogFileTest, SecondProcessGetsTheNextSlotAndFirstComesBack) {
   LogFile log;
   ASSERT_TRUE(OpenLog(log));

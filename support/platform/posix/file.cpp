@@ -83,11 +83,15 @@ bool File::Open(const char* path, Disposition disposition) {
       flags = O_RDONLY;
       break;
   }
+  // A file opened for writing is never reached through a symbolic link at its name (a link
+  // planted where a log is written would have it append to any file the process may write).
+  if (disposition != Disposition::kReadOnly) flags |= O_NOFOLLOW;
   const int fd = OpenRegular(path, flags, 0644, kNotRegularFile);
   if (fd == -1) {
-    // A folder opened for writing, a FIFO without a reader, a socket: not regular files either.
+    // A folder opened for writing, a FIFO without a reader, a socket, a symbolic link: not
+    // regular files either.
     const int error = LastErrno();
-    if (error == EISDIR || error == ENXIO) SetLastErrno(kNotRegularFile);
+    if (error == EISDIR || error == ENXIO || error == ELOOP) SetLastErrno(kNotRegularFile);
     return false;
   }
   m_fd = fd;
