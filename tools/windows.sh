@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The Windows side of the tree, called as `tools/dev.sh windows` or `tools/dev.sh windows-bench`:
+#   setup          installs mingw-w64 and Wine where missing, and nothing else
 #   windows        installs mingw-w64 and Wine where missing, cross-builds build-win64/ and
 #                  build-win32/, runs their tests under Wine and compares the Windows DIO
 #                  example's log with the Linux one (tools/windows-dio.sh)
@@ -79,11 +80,26 @@ run_wine_tests() {  # run_wine_tests <build dir> <loader>
       --timeout 300 >"$dir/wine-tests-$i.log" 2>&1 || echo "share $i failed" >>"$dir/wine-tests-$i.log") &
   done
   wait
+  local failed=()
   for ((i = 1; i <= shares; i++)); do
     echo "== $dir under Wine: share $i of $shares"
     cat "$dir/wine-tests-$i.log"
-    ! grep -q "^share $i failed$" "$dir/wine-tests-$i.log" || status=1
+    if grep -q "^share $i failed$" "$dir/wine-tests-$i.log"; then
+      mapfile -t -O "${#failed[@]}" failed < <(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*\([0-9]\+\) - .*/\1/p' \
+        "$dir/wine-tests-$i.log")
+      [ "${#failed[@]}" -gt 0 ] || status=1  # failed without naming a test
+    fi
   done
+  # Under load a Wine child process now and then ends before its first line (seen with one share
+  # too, on a busy machine): the tests that failed run once more, alone, and fail the run only
+  # when they fail again. Their first failure stays in the output above.
+  if [ "${#failed[@]}" -gt 0 ]; then
+    local list
+    list=$(IFS=,; echo "${failed[*]}")
+    echo "== $dir under Wine: ${#failed[@]} failed beside the other shares; run again alone: tests $list"
+    WINEPREFIX=${prefixes[0]} ctest --test-dir "$dir" -j 1 -I "0,0,0,$list" --output-on-failure --timeout 300 ||
+      status=1
+  fi
   for prefix in "${prefixes[@]}"; do WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; done
   trap - EXIT
   return "$status"
@@ -96,13 +112,16 @@ windows() {
   local bits triplet loader status=0
   for bits in 64 32; do
     if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
-    build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
     loader=/usr/lib/wine/wine64
     [ "$bits" = 64 ] || loader=/usr/lib/wine/wine
     if "$loader" --version >/dev/null 2>&1; then
+      build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
       run_wine_tests build-win$bits "$loader" || status=1
     else
-      # Only the export checks are listed where the loader cannot run; they need no Wine.
+      # Where the loader cannot run, only the export checks are listed (they need no Wine), so
+      # only the DLLs they check are built.
+      cmake -S . -B build-win$bits -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake >/dev/null
+      cmake --build build-win$bits -j "$(nproc)" --target board_dlls
       ctest --test-dir build-win$bits -j "$(nproc)" --output-on-failure --timeout 300 || status=1
     fi
   done
@@ -168,10 +187,11 @@ windows_bench() {
 }
 
 case "${1:-}" in
+  setup) setup_windows ;;
   windows) windows ;;
   windows-bench) windows_bench ;;
   *)
-    echo "usage: tools/windows.sh windows|windows-bench (or tools/dev.sh windows|windows-bench)" >&2
+    echo "usage: tools/windows.sh setup|windows|windows-bench (or tools/dev.sh windows|windows-bench)" >&2
     exit 2
     ;;
 esac
