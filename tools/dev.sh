@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine for this tree (installing only what is missing), builds it and then
-# runs the main job (`main`), every test (`test`), the serial stream test at its full 1 MiB
-# (`stream`, about seven minutes), the test suite under ASan+UBSan (`sanitize`),
-# the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz target for a
-# number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`) or the
-# named-semaphore kill storm for minutes (`soak [seconds]`, default 300), or the Windows DLLs and
-# programs cross-built with mingw-w64 and their tests run under Wine (`windows`), or the Windows
-# benchmark run once under Wine (`windows-bench`); the last two are tools/windows.sh.
+# Sets up a Debian machine for this tree (installing only what is missing; `setup` does only
+# that), builds it and then runs the main job (`main`), every test (`test`), the serial stream
+# test at its full 1 MiB (`stream`, about seven minutes), the test suite under ASan+UBSan
+# (`sanitize`), the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz
+# target for a number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`)
+# or the named-semaphore kill storm for minutes (`soak [seconds]`, default 300), or the Windows
+# DLLs and programs cross-built with mingw-w64 and their tests run under Wine (`windows`), or
+# the Windows benchmark run once under Wine (`windows-bench`); the last two are tools/windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,9 @@ run_tests() {  # run_tests <dir>
 }
 
 case "${1:-}" in
+  setup)
+    setup
+    ;;
   main)
     setup
     build build
@@ -36,12 +39,16 @@ case "${1:-}" in
     ;;
   sanitize)
     setup
-    build build-asan -DVEXA_SANITIZE=ON -DVEXA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    # Line tables are all a sanitizer's report needs (-g1): full debug information took about a
+    # quarter of the build.
+    build build-asan -DVEXA_SANITIZE=ON -DVEXA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   tsan)
     setup
-    cmake -S . -B build-tsan -G Ninja -DVEXA_TSAN=ON -DVEXA_BUILD_GUI=OFF -DVEXA_BUILD_BENCH=OFF >/dev/null
+    cmake -S . -B build-tsan -G Ninja -DVEXA_TSAN=ON -DVEXA_BUILD_GUI=OFF -DVEXA_BUILD_BENCH=OFF \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
     cmake --build build-tsan -j "$(nproc)" --target tests/support/all tests/vexa/all tests/sim/all
     # Any report fails the test whose process made it (helpers and children included).
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
@@ -80,7 +87,7 @@ case "${1:-}" in
     exec bash tools/windows.sh "$1"
     ;;
   *)
-    echo "usage: tools/dev.sh main|test|stream|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]|windows|windows-bench" >&2
+    echo "usage: tools/dev.sh setup|main|test|stream|sanitize|tsan|fuzz [seconds]|bench|soak [seconds]|windows|windows-bench" >&2
     exit 2
     ;;
 esac
