@@ -110,17 +110,20 @@ windows() {
   # No Wine messages in the test output.
   export WINEDEBUG=-all
   local bits triplet loader status=0
+  # Line tables only (-g1): full debug information took about a quarter of these builds, and
+  # nothing debugs them here.
+  local lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
   for bits in 64 32; do
     if [ "$bits" = 64 ]; then triplet=x86_64-w64-mingw32; else triplet=i686-w64-mingw32; fi
     loader=/usr/lib/wine/wine64
     [ "$bits" = 64 ] || loader=/usr/lib/wine/wine
     if "$loader" --version >/dev/null 2>&1; then
-      build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake
+      build build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake "${lines_only[@]}"
       run_wine_tests build-win$bits "$loader" || status=1
     else
       # Where the loader cannot run, only the export checks are listed (they need no Wine), so
       # only the DLLs they check are built.
-      cmake -S . -B build-win$bits -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake >/dev/null
+      cmake -S . -B build-win$bits -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/$triplet.cmake "${lines_only[@]}" >/dev/null
       cmake --build build-win$bits -j "$(nproc)" --target board_dlls
       ctest --test-dir build-win$bits -j "$(nproc)" --output-on-failure --timeout 300 || status=1
     fi
