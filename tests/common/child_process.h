@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -391,7 +392,9 @@ class ChildProcess {
     if (m_pid <= 0) return -1;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildEndWaitMs);
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    for (;;) {
+      const pid_t r = waitpid(m_pid, &status, WNOHANG);
+      if (r == m_pid || (r == -1 && errno != EINTR)) break;
       if (std::chrono::steady_clock::now() >= deadline) {
         ReportNotEnded(m_pid);
         kill(m_pid, SIGKILL);
