@@ -1,5 +1,7 @@
 #include "support/fifo.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -119,31 +121,51 @@ void FifoCtrl::Free() {
 
 // ---- ShareFifo ----
 
+// The mapping's layout. The read and write indexes share one 64-bit word (read in the low half,
+// write in the high half), so that one store publishes a whole Put or Get: a process killed at
+// any instruction of an operation leaves the ring as it was before or after it. Only Resize,
+// which moves the bytes in place, is not written that way: it marks itself in `resizing`, and
+// the process that takes the lock over from a resizer that died finds the mark and empties the
+// FIFO (bytes lost, never garbled).
 struct ShareFifo::Header {
   int32_t users;
   int32_t capacity;
-  int32_t read;
-  int32_t write;
+  std::atomic<uint64_t> position;
   uint8_t cells[kMaxCapacity + 1];
+  std::atomic<uint8_t> resizing;
+  std::atomic<uint16_t> journal;  // write index + 1 of an announced Put, 0 when none
 };
-static_assert(sizeof(ShareFifo::Header) <= ShareFifo::kMapSize);
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint16_t>::is_always_lock_free);
+static_assert(offsetof(ShareFifo::Header, journal) + sizeof(uint16_t) <= ShareFifo::kMapSize);
 
 namespace {
+
+uint64_t Position(int32_t r, int32_t w) { return static_cast<uint32_t>(r) | uint64_t{static_cast<uint32_t>(w)} << 32; }
+int32_t ReadOf(uint64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position)); }
+int32_t WriteOf(uint64_t position) { return static_cast<int32_t>(static_cast<uint32_t>(position >> 32)); }
 
 // The header is shared with other processes: indices are trusted only when in range. A
 // damaged header is reset to an empty FIFO rather than used to index out of the mapping.
 bool Sane(ShareFifo::Header* h) {
   if (h->capacity < 1 || h->capacity > ShareFifo::kMaxCapacity) return false;
-  if (h->read < 0 || h->read > h->capacity || h->write < 0 || h->write > h->capacity) {
-    h->read = h->write = 0;
-  }
+  const uint64_t p = h->position.load(std::memory_order_relaxed);
+  const int32_t r = ReadOf(p), w = WriteOf(p);
+  if (r < 0 || r > h->capacity || w < 0 || w > h->capacity) h->position.store(0, std::memory_order_relaxed);
   return true;
 }
 
 }  // namespace
 
 bool ShareFifo::Lock() {
-  return m_smph != nullptr && m_header != nullptr && m_smph->Lock(platform::kInfinite) == platform::kWaitObject0;
+  if (m_smph == nullptr || m_header == nullptr) return false;
+  const uint32_t result = m_smph->Lock(platform::kInfinite);
+  if (result == platform::kWaitAbandoned && m_header->resizing.load(std::memory_order_relaxed) != 0) {
+    // A resizer died moving the bytes: keep its capacity when it is usable, drop the bytes.
+    if (m_header->capacity < 1 || m_header->capacity > kMaxCapacity) m_header->capacity = kDefaultCapacity;
+    m_header->position.store(0, std::memory_order_relaxed);
+    m_header->resizing.store(0, std::memory_order_relaxed);
+  }
+  return platform::Taken(result);
 }
 
 void ShareFifo::Unlock() { m_smph->Unlock(); }
@@ -175,46 +197,84 @@ void ShareFifo::ResizeLocked(int32_t size) {
   Header* h = m_header;
   if (h->capacity == 0 || !Sane(h)) {
     h->capacity = size;
-    h->read = h->write = 0;
+    h->position.store(0, std::memory_order_relaxed);
     return;
   }
-  int32_t k = Stored(h->read, h->write, h->capacity);
+  const uint64_t p = h->position.load(std::memory_order_relaxed);
+  const int32_t r = ReadOf(p), w = WriteOf(p);
+  int32_t k = Stored(r, w, h->capacity);
   if (k > size) k = size;
+  if (r <= w && w <= size) {
+    // The newest k bytes already lie in cells 0..size in order: each store leaves a valid FIFO
+    // under the old capacity and the new one, so nothing needs the resizing mark. This is the
+    // common case of every process configuring the same capacity.
+    h->position.store(Position(w - k, w), std::memory_order_release);
+    h->capacity = size;
+    return;
+  }
   std::vector<uint8_t> temp(h->cells, h->cells + kMaxCapacity + 1);
-  CopyNewest(temp.data(), h->capacity, h->write, k, h->cells);
+  h->resizing.store(1, std::memory_order_relaxed);
+  CopyNewest(temp.data(), h->capacity, WriteOf(p), k, h->cells);
   h->capacity = size;
-  h->read = 0;
-  h->write = k;
+  h->position.store(Position(0, k), std::memory_order_relaxed);
+  h->resizing.store(0, std::memory_order_release);
 }
 
 void ShareFifo::Put(const void* bytes, int32_t count) {
   if (bytes == nullptr || count <= 0 || !Lock()) return;
-  if (Sane(m_header))
-    PutBytes(m_header->cells, m_header->capacity, m_header->read, m_header->write, static_cast<const uint8_t*>(bytes),
-             count);
+  Header* h = m_header;
+  if (Sane(h)) {
+    const int32_t n = h->capacity;
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    if (count > n) {  // only the newest n bytes stay
+      in += count - n;
+      count = n;
+    }
+    const uint64_t p = h->position.load(std::memory_order_relaxed);
+    int32_t r = ReadOf(p);
+    int32_t w = WriteOf(p);
+    const int32_t room = n - Stored(r, w, n);
+    if (count > room) {  // the oldest bytes make way: dropped first, then overwritten
+      r = (r + count - room) % (n + 1);
+      h->position.store(Position(r, w), std::memory_order_release);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      h->cells[w] = in[i];
+      w = Next(w, n);
+    }
+    h->position.store(Position(r, w), std::memory_order_release);
+  }
   Unlock();
 }
 
 int32_t ShareFifo::Get(void* buffer, int32_t count) {
   if (buffer == nullptr || count <= 0 || !Lock()) return 0;
-  int32_t n = 0;
-  if (Sane(m_header))
-    n = GetBytes(m_header->cells, m_header->capacity, m_header->read, m_header->write, static_cast<uint8_t*>(buffer),
-                 count);
+  int32_t got = 0;
+  if (Sane(m_header)) {
+    const uint64_t p = m_header->position.load(std::memory_order_relaxed);
+    int32_t r = ReadOf(p);
+    got = GetBytes(m_header->cells, m_header->capacity, r, WriteOf(p), static_cast<uint8_t*>(buffer), count);
+    m_header->position.store(Position(r, WriteOf(p)), std::memory_order_release);
+  }
   Unlock();
-  return n;
+  return got;
 }
 
 int32_t ShareFifo::Count() {
   if (!Lock()) return 0;
-  const int32_t n = Sane(m_header) ? Stored(m_header->read, m_header->write, m_header->capacity) : 0;
+  int32_t n = 0;
+  if (Sane(m_header)) {
+    const uint64_t p = m_header->position.load(std::memory_order_relaxed);
+    n = Stored(ReadOf(p), WriteOf(p), m_header->capacity);
+  }
   Unlock();
   return n;
 }
 
 void ShareFifo::Clear() {
   if (!Lock()) return;
-  m_header->read = m_header->write;
+  const int32_t w = WriteOf(m_header->position.load(std::memory_order_relaxed));
+  m_header->position.store(Position(w, w), std::memory_order_release);
   Unlock();
 }
 
@@ -229,6 +289,30 @@ int32_t ShareFifo::Capacity() {
   const int32_t n = m_header->capacity;
   Unlock();
   return n;
+}
+
+void ShareFifo::AnnouncePut() {
+  if (!Lock()) return;
+  if (Sane(m_header)) {
+    const int32_t w = WriteOf(m_header->position.load(std::memory_order_relaxed));
+    m_header->journal.store(static_cast<uint16_t>(w + 1), std::memory_order_release);
+  }
+  Unlock();
+}
+
+int ShareFifo::AnnouncedPutDone() {
+  if (!Lock()) return -1;
+  const int32_t mark = m_header->journal.load(std::memory_order_acquire);
+  int done = -1;
+  if (mark != 0 && Sane(m_header)) done = WriteOf(m_header->position.load(std::memory_order_relaxed)) != mark - 1;
+  Unlock();
+  return done;
+}
+
+void ShareFifo::EndAnnouncement() {
+  if (!Lock()) return;
+  m_header->journal.store(0, std::memory_order_release);
+  Unlock();
 }
 
 void ShareFifo::Close() {

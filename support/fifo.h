@@ -3,7 +3,8 @@
 // Ring of capacity N: N + 1 cells, read index r, write index w; empty when r == w.
 // FifoCtrl lives in this process's heap behind a mutex; ShareFifo lives in a named mapping
 // ("<name>Map.Map", 40980 bytes) behind a named semaphore ("<name>Smph"), so every process
-// that opens the same name shares one FIFO.
+// that opens the same name shares one FIFO. A process killed inside a ShareFifo operation
+// leaves the FIFO valid: as before or after a Put, Get or Clear, and empty after a Resize.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,15 @@ class ShareFifo {
   void Clear();
   void Resize(int32_t size);
   int32_t Capacity();
+  // For a writer that must not put a block twice if it dies between its Put and the step that
+  // marks the block as taken elsewhere (the serial unit's receive acknowledge): AnnouncePut
+  // records the write position in the FIFO before the Put, EndAnnouncement clears it after that
+  // step. A writer that takes over from a dead one asks AnnouncedPutDone: 1 when the announced
+  // Put happened, 0 when it did not, -1 when nothing is announced. Sound while only that writer
+  // puts and nobody resizes between AnnouncePut and EndAnnouncement.
+  void AnnouncePut();
+  int AnnouncedPutDone();
+  void EndAnnouncement();
   void Close();
 
   struct Header;

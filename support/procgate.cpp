@@ -8,7 +8,7 @@ ProcGate::ProcGate(const char* mapName) {
   const int n = std::snprintf(name, sizeof name, "%s.Gate", mapName);
   if (n < 0 || static_cast<size_t>(n) >= sizeof name) return;
   if (!m_smph.Create(name)) return;
-  m_held = m_smph.Lock(platform::kInfinite) == platform::kWaitObject0;
+  m_held = platform::Taken(m_smph.Lock(platform::kInfinite));
 }
 
 ProcGate::~ProcGate() {

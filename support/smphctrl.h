@@ -14,7 +14,8 @@ class SmphCtrl {
 
   // Creates the semaphore (count 1) or opens the existing one with its current count.
   bool Create(const char* name);
-  // platform::kWaitObject0, kWaitTimeout or kWaitFailed; ms may be platform::kInfinite.
+  // platform::kWaitObject0 or kWaitAbandoned (taken; the second after a taker died holding it,
+  // see named_semaphore.h), kWaitTimeout or kWaitFailed; ms may be platform::kInfinite.
   uint32_t Lock(uint32_t ms);
   // False when the count is already 1 or nothing is open.
   bool Unlock();

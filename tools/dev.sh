@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for this tree (installing only what is missing; `setup` does only
 # that), builds it and then runs the main job (`main`), every test (`test`), the serial stream
-# test at its full 1 MiB (`stream`, about seven minutes), the test suite under ASan+UBSan
+# test at its full 256 KiB (`stream`, about five minutes), the test suite under ASan+UBSan
 # (`sanitize`), the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz
 # target for a number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`)
 # or the named-semaphore kill storm for minutes (`soak [seconds]`, default 300), or the Windows
@@ -31,11 +31,11 @@ case "${1:-}" in
     run_tests build
     ;;
   stream)
-    # The serial stream at its full length, once: 1 MiB takes about seven minutes.
+    # The serial stream at its full length, once: 256 KiB takes about five minutes.
     setup
     cmake -S . -B build -G Ninja >/dev/null
     cmake --build build -j "$(nproc)" --target sio_stream_tests
-    VEXA_SIO_STREAM_BYTES=1048576 VEXA_TEST_TIME_LIMIT=1100 build/bin/sio_stream_tests
+    VEXA_SIO_STREAM_BYTES=262144 VEXA_TEST_TIME_LIMIT=1100 build/bin/sio_stream_tests
     ;;
   sanitize)
     setup

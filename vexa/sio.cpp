@@ -70,12 +70,16 @@ class Unlocker {
   SmphCtrl& m_smph;
 };
 
-// Holds a lock that is only ever held briefly (the control lock) for a scope.
-class Held : public Unlocker {
- public:
-  explicit Held(SmphCtrl& s) : Unlocker(s) { s.Lock(platform::kInfinite); }
-};
 }  // namespace
+
+// Holds a channel's control lock for a scope. Taken over from a process that died holding it,
+// the control word and the receive FIFO are first repaired (RepairControl).
+class VXSio::ControlHeld : public Unlocker {
+ public:
+  ControlHeld(VXSio& unit, int ch) : Unlocker(unit.m_ctrlLocks[ch]) {
+    if (unit.m_ctrlLocks[ch].Lock(platform::kInfinite) == platform::kWaitAbandoned) unit.RepairControl(ch);
+  }
+};
 
 VXSio::~VXSio() { Destroy(); }
 
@@ -199,7 +203,7 @@ void VXSio::Destroy() {
 bool VXSio::TakeUnlessClosing(SmphCtrl& lock) {
   for (;;) {
     const uint32_t r = lock.Lock(kTurnWaitMs);
-    if (r == platform::kWaitObject0) return true;
+    if (platform::Taken(r)) return true;
     if (Closing()) return false;
     if (r == platform::kWaitFailed) platform::SleepMs(1);
   }
@@ -220,15 +224,28 @@ uint16_t VXSio::ChangeControlLocked(int ch, uint16_t keep, uint16_t set) {
 }
 
 uint16_t VXSio::ChangeControl(int ch, uint16_t keep, uint16_t set) {
-  Held lock(m_ctrlLocks[ch]);
+  ControlHeld lock(*this, ch);
   return ChangeControlLocked(ch, keep, set);
+}
+
+// Only a holder of the control lock sets the strobes, and a receive thread announces a frame's
+// Put in the receive FIFO only while it holds the control lock, until its acknowledge is set.
+// So after a holder died: strobes still set are withdrawn (the next pulse needs a rising
+// edge), and an announced frame that reached the FIFO is acknowledged, so that nobody takes it
+// a second time; one that did not is still offered and is taken as usual.
+void VXSio::RepairControl(int ch) {
+  Log().Writef(kProtocol, "%s: RepairControl: Ch(%d)", name, ch + 1);
+  ChangeControlLocked(ch, static_cast<uint16_t>(~kStrobes), 0);
+  const int announced = m_rcvFifo[ch].AnnouncedPutDone();
+  if (announced == 1) ChangeControlLocked(ch, 0xFFFF, kRcvAck);
+  if (announced != -1) m_rcvFifo[ch].EndAnnouncement();
 }
 
 uint32_t VXSio::Config(int ch, int32_t baud, int32_t bit, int32_t parity, int32_t stop, int32_t rcvBuf,
                        int32_t sndBuf) {
   if (!ValidChannel(ch)) return VX_ERR_RANGE;
   Call call(*this);
-  Held lock(m_ctrlLocks[ch]);
+  ControlHeld lock(*this, ch);
   Log().Writef(kStep, "%s: Config: Start: Ch(%d)-Boud(%xh)-Bit(%xh)-Pariyt(%xh)-Stop(%xh)-RcvBuf(%d)-SndBuf(%d)", name,
                ch + 1, baud, bit, parity, stop, rcvBuf, sndBuf);
   m_rcvFifo[ch].Resize(Limit(rcvBuf));
@@ -247,7 +264,7 @@ uint32_t VXSio::Config(int ch, int32_t baud, int32_t bit, int32_t parity, int32_
 uint32_t VXSio::ClearError(int ch) {
   if (!ValidChannel(ch)) return VX_ERR_RANGE;
   Call call(*this);
-  Held lock(m_ctrlLocks[ch]);
+  ControlHeld lock(*this, ch);
   Log().Writef(kStep, "%s: ClearError: Start: Ch(%d)", name, ch + 1);
   uint16_t word = ChangeControlLocked(ch, 0xFFFF, kErrorReset);
   platform::SleepMs(StrobeMs(timeOutTimes));
@@ -381,39 +398,73 @@ void VXSio::LoopRcv(int ch) {
   while (!thread.StopRequested()) {
     Log().Writef(kSerial, "%s: loopRcv: Loop: Ch(%d)", name, ch + 1);
     platform::SleepMs(1);
-    if (turn.Lock(kTurnWaitMs) != platform::kWaitObject0) continue;  // looks at the stop request again
+    const uint32_t taken = turn.Lock(kTurnWaitMs);
+    if (!platform::Taken(taken)) continue;  // looks at the stop request again
     if (Closing()) {
       turn.Unlock();
       break;
     }
     const uint16_t status = Status(ch);
     m_rcvError[ch].store((status & kRcvErrorBit) != 0 ? 1 : 0, std::memory_order_release);
-    if (status & kDataReady) ReceiveFrame(ch);
+    if (taken == platform::kWaitAbandoned) {
+      FinishFrame(ch);  // a receive thread died in its turn: end the handshake it began
+    } else if (status & kDataReady) {
+      // The unit's words may reach the master over more than one transfer: give them time.
+      platform::SleepMs(Factor(timeOutTimes) * 5);
+      ReceiveFrame(ch);
+    }
     turn.Unlock();
   }
   Log().Writef(kSerial, "%s: loopRcv: End: Ch(%d)", name, ch + 1);
   thread.SetEnded();
 }
 
-// The unit holds a frame's words from data ready until it sees the acknowledge, so the frame is
-// read at once; the status word read after the data words must still offer it with the count.
+// The unit holds a frame's words from data ready until it sees the acknowledge; the status word
+// read after the data words must still offer it with the count. The bytes reach the FIFO and
+// the acknowledge is set in one hold of the control lock, with the Put announced in the FIFO
+// until the acknowledge is set: a thread killed at any point leaves the frame either offered
+// and not in the FIFO, or in the FIFO and acknowledged (RepairControl), never both or neither.
 void VXSio::ReceiveFrame(int ch) {
-  // With the receive error bit set the frame is acknowledged but its bytes are dropped.
-  if (m_rcvError[ch].load(std::memory_order_acquire) == 0) {
-    uint8_t bytes[kFrameBytes] = {};
-    for (int k = 0; k < 3; ++k) {
-      uint16_t word = 0;
-      ReadWord(AreaInput, ids[4 * ch + k], &word);
-      bytes[2 * k] = static_cast<uint8_t>(word & 0xFF);
-      bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
-    }
-    const uint16_t status = Status(ch);
-    if ((status & kDataReady) == 0) return;  // not offered after all: looked at again next turn
-    int n = (status & kCountBits) >> 8;
-    if (n > kFrameBytes) n = kFrameBytes;
-    m_rcvFifo[ch].Put(bytes, n);
+  uint8_t bytes[kFrameBytes] = {};
+  for (int k = 0; k < 3; ++k) {
+    uint16_t word = 0;
+    ReadWord(AreaInput, ids[4 * ch + k], &word);
+    bytes[2 * k] = static_cast<uint8_t>(word & 0xFF);
+    bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
   }
-  ChangeControl(ch, 0xFFFF, kRcvAck);
+  const uint16_t status = Status(ch);
+  if ((status & kDataReady) == 0) return;  // not offered after all: looked at again next turn
+  int n = (status & kCountBits) >> 8;
+  if (n > kFrameBytes) n = kFrameBytes;
+  {
+    ControlHeld lock(*this, ch);
+    uint16_t control = 0;
+    ReadWord(AreaOutput, CtrlId(ch), &control);
+    if ((control & kRcvAck) == 0) {  // set: a thread that died took this frame already
+      // With the receive error bit set the frame is acknowledged but its bytes are dropped.
+      const bool keep = m_rcvError[ch].load(std::memory_order_acquire) == 0;
+      if (keep) {
+        m_rcvFifo[ch].AnnouncePut();
+        m_rcvFifo[ch].Put(bytes, n);
+      }
+      ChangeControlLocked(ch, 0xFFFF, kRcvAck);
+      if (keep) m_rcvFifo[ch].EndAnnouncement();
+    }
+  }
+  WaitRcv(ch);
+  ChangeControl(ch, static_cast<uint16_t>(~kRcvAck), 0);
+}
+
+// After a receive thread died holding the turn: an acknowledge it left set (or that
+// RepairControl set for it) is waited out and withdrawn, or the unit would never offer the next
+// frame. A frame it had not taken is still offered and is taken in the next turn.
+void VXSio::FinishFrame(int ch) {
+  uint16_t control = 0;
+  {
+    ControlHeld lock(*this, ch);
+    ReadWord(AreaOutput, CtrlId(ch), &control);
+  }
+  if ((control & kRcvAck) == 0) return;
   WaitRcv(ch);
   ChangeControl(ch, static_cast<uint16_t>(~kRcvAck), 0);
 }

@@ -73,9 +73,13 @@ class VXSio : public VXSatellite {
     VXSio& m_unit;
   };
 
+  class ControlHeld;
+
   static uint32_t VXSioRcvProc(void* parameter);
   void LoopRcv(int ch);
   void ReceiveFrame(int ch);
+  void FinishFrame(int ch);
+  void RepairControl(int ch);
   uint32_t WaitRcv(int ch);
   // 1 acknowledged (*sent = the frame's bytes), 3 send error, 4 no acknowledge.
   int SendFrame(int ch, int32_t* sent);

@@ -17,8 +17,16 @@
 // about to time out) checks that taker: when its pid is gone, is a zombie, or now belongs to a
 // process with another start time, the waiter takes the word over with a compare-and-swap
 // from the dead identity to its own, so exactly one waiter wins. A dead taker is therefore
-// replaced within kHolderCheckMs plus a scheduling delay; the data it guarded may be half
-// updated, as with any crashed holder.
+// replaced within kHolderCheckMs plus a scheduling delay.
+//
+// The contract both systems keep (the Windows half records the taker beside the system's own
+// semaphore, see win32/named_semaphore.cpp, and detects a dead one in the same time):
+// - Wait returns kWaitObject0 when it took a semaphore that was given back, and kWaitAbandoned
+//   when it took it over from a taker that died holding it (the "previous owner died" result).
+//   Both mean the caller now holds it. After kWaitAbandoned the data the semaphore guards may
+//   be half updated: the caller repairs it, or the data is written so that a kill at any
+//   instruction leaves it valid. Exactly one waiter gets kWaitAbandoned per dead taker.
+// - A dead waiter leaves nothing that blocks the others.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +36,13 @@
 namespace platform {
 
 constexpr uint32_t kWaitObject0 = 0;
+constexpr uint32_t kWaitAbandoned = 0x80;
 constexpr uint32_t kWaitTimeout = 0x102;
 constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+// True for both results that leave the caller holding the semaphore.
+constexpr bool Taken(uint32_t waitResult) { return waitResult == kWaitObject0 || waitResult == kWaitAbandoned; }
 
 // The recovery bound for a dead taker (see above).
 constexpr uint32_t kHolderCheckMs = 50;
@@ -46,7 +58,8 @@ class NamedSemaphore {
   // bad name, or when the name belongs to a mapping (or to a semaphore of another layout).
   bool Open(const char* name);
   // Takes the semaphore, waiting at most `ms` (kInfinite: no limit); never sleeps past the
-  // time-out, measured on the monotonic clock.
+  // time-out, measured on the monotonic clock. kWaitObject0 or kWaitAbandoned (taken, see
+  // above), kWaitTimeout, or kWaitFailed.
   uint32_t Wait(uint32_t ms);
   // Gives it back; false (EOVERFLOW) when the count is already 1, or when not open.
   bool Release();

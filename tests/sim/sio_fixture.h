@@ -73,6 +73,12 @@ inline std::vector<uint8_t> Stream(uint32_t seed, size_t n) {
 //   putstream U CH SEED N PIECE       -> r sent: N stream bytes by PutData calls of PIECE bytes
 //   getstream U CH SEED N PIECE       -> r received wrong: N bytes by GetData calls of PIECE
 //                                        (each with a TimeOut of kStreamWaitMs)
+//   blocks U CH SEED MS MAXLEN        -> blocks short garbled failed slowest: for MS milliseconds
+//                                        (one block at least), blocks of 1..MAXLEN stream bytes,
+//                                        each sent by PutData and read back by GetData, both with
+//                                        a TimeOut of 3 s; blocks that came back short, blocks
+//                                        with a byte that was not the one sent, blocks whose
+//                                        PutData or GetData failed, and the longest GetData in ms
 //   nulls U CH                        -> results of PutData, GetData and CheckBuffer with null
 //                                        out-pointers, and of PutData/GetData with TimeOut -1
 inline std::string SioAnswer(void* lib, const std::string& request) {
@@ -143,6 +149,28 @@ inline std::string SioAnswer(void* lib, const std::string& request) {
     }
     return vexatest::Nums({r, static_cast<long long>(got), static_cast<long long>(wrong)});
   }
+  if (name == "blocks") {
+    std::mt19937 gen(static_cast<uint32_t>(c));
+    const int64_t end = NowMs() + d;
+    long blocks = 0, shortBlocks = 0, garbled = 0, failed = 0;
+    int64_t slowest = 0;
+    do {
+      const int32_t n = 1 + static_cast<int32_t>(gen() % static_cast<uint32_t>(e));
+      const std::vector<uint8_t> sent = Stream(gen(), static_cast<size_t>(n));
+      std::vector<uint8_t> got(static_cast<size_t>(n));
+      int32_t put = 0;
+      const uint32_t r1 = VX(lib, VX_SIO_PutData)(unit, ch, sent.data(), n, &put, 3000);
+      const int64_t start = NowMs();
+      const uint32_t r2 = VX(lib, VX_SIO_GetData)(unit, ch, got.data(), n, &ret, 3000);
+      slowest = std::max(slowest, NowMs() - start);
+      ++blocks;
+      shortBlocks += ret < n;
+      garbled += ret < 0 || ret > n || !std::equal(got.begin(), got.begin() + std::clamp(ret, 0, n), sent.begin());
+      failed += r1 != VX_OK || r2 != VX_OK || put != n;
+    } while (NowMs() < end);
+    return std::to_string(blocks) + " " + std::to_string(shortBlocks) + " " + std::to_string(garbled) + " " +
+           std::to_string(failed) + " " + std::to_string(slowest);
+  }
   if (name == "nulls") {
     uint8_t bytes[4] = {1, 2, 3, 4};
     return vexatest::Nums({VX(lib, VX_SIO_PutData)(unit, ch, bytes, 4, nullptr, 0),
@@ -159,6 +187,9 @@ VEXA_CHILD_BODY(SioApplication) { simtest::AnswerRequests(lib, io, &SioAnswer); 
 class App {
  public:
   explicit App(const vexatest::TempFolder& folder) : m_app(folder, "SioApplication") {}
+
+  // Ends the application at once (SIGKILL); its exit status is then not checked.
+  void Kill() { m_app.Kill(); }
 
   void Send(const std::string& request) { m_app.Send(request); }
   // The next answer to a request sent without "bg "; while none has come the link (if any) runs

@@ -1,10 +1,13 @@
 // The serial unit through libVexa's VX_SIO_ exports against the link simulator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/sim/kill_storm.h"
 #include "tests/sim/sio_fixture.h"
 
 namespace {
@@ -367,5 +370,60 @@ TEST_F(VexaSio, ExitWithoutCloseEndsTheReceiveThreadsFirst) {
   EXPECT_EQ(ended, started) << "every receive thread ended before the library was unloaded";
 #endif
 }
+
+#ifndef _WIN32
+// The serial unit under a kill storm: processes whose receive threads take their turns on the
+// channel are killed at any point of a frame's hand-over, beside a process that streams blocks
+// through the channel's loopback and checks every byte.
+// The answer to a "blocks" request.
+struct Blocks {
+  std::string text;
+  long blocks = 0, shortBlocks = 0, garbled = 0, failed = 0, slowest = 0;
+};
+Blocks ParseBlocks(const std::string& answer) {
+  Blocks b;
+  b.text = answer;
+  std::istringstream(answer) >> b.blocks >> b.shortBlocks >> b.garbled >> b.failed >> b.slowest;
+  return b;
+}
+
+// Every byte the survivor receives is one it sent, in order, once and within its time-out;
+// afterwards a fresh process streams without a fault.
+TEST_F(VexaSio, KilledReceiveThreadsNeverCorruptAnotherProcessesStream) {
+  Start("1,2,3,4");
+  App survivor(m_folder);
+  std::string error;
+  ASSERT_TRUE(m_link->Start(&error)) << error;
+  ASSERT_EQ(survivor.Ask("open 1", nullptr), "0");
+  ASSERT_EQ(survivor.Ask("config 1 1 0 0 0 0 4096 4096", nullptr), "0");
+
+  const simtest::KillStormOptions storm;
+  survivor.Send("bg blocks 1 1 7 " + std::to_string(storm.seconds * 1000) + " 300");
+  const int kills = simtest::RunKillStorm<App>(storm, [&] {
+    auto victim = std::make_unique<App>(m_folder);
+    victim->Send("open 1");
+    victim->Send("config 1 1 0 0 0 0 4096 4096");  // starts its receive thread
+    return victim;
+  });
+  const Blocks during = ParseBlocks(survivor.Background(nullptr));
+  std::printf("kills %d, blocks %ld, longest GetData %ld ms\n", kills, during.blocks, during.slowest);
+  EXPECT_GT(kills, 5);
+  EXPECT_GT(during.blocks, 5) << during.text;
+  EXPECT_EQ(during.garbled, 0) << "blocks short garbled failed slowest: " << during.text;
+  EXPECT_EQ(during.shortBlocks, 0) << during.text;
+  EXPECT_EQ(during.failed, 0) << during.text;
+  EXPECT_EQ(survivor.Ask("check 1 1", nullptr), "0 0") << "no byte left over or doubled";
+  EXPECT_EQ(survivor.Ask("close 1", nullptr), "0");
+
+  App fresh(m_folder);
+  ASSERT_EQ(fresh.Ask("open 1", nullptr), "0");
+  ASSERT_EQ(fresh.Ask("config 1 1 0 0 0 0 4096 4096", nullptr), "0");
+  const Blocks after = ParseBlocks(fresh.Ask("blocks 1 1 8 2000 300", nullptr));
+  EXPECT_EQ(after.shortBlocks + after.garbled + after.failed, 0) << "blocks short garbled failed slowest: " << after.text;
+  EXPECT_EQ(fresh.Ask("close 1", nullptr), "0");
+  m_link->Stop();
+}
+
+#endif  // _WIN32
 
 }  // namespace

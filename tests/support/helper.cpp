@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   char line[512];
   if (cmd == "smph-hold" && argc == 3) {  // take the semaphore, hold it until stdin closes
     SmphCtrl smph;
-    if (!smph.Create(argv[2]) || smph.Lock(platform::kInfinite) != platform::kWaitObject0) return 1;
+    if (!smph.Create(argv[2]) || !platform::Taken(smph.Lock(platform::kInfinite))) return 1;
     Say("held");
     WaitForEof();
     return smph.Unlock() ? 0 : 1;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     const uint32_t result = smph.Lock(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     std::snprintf(line, sizeof line, "result=%u", result);
     Say(line);
-    if (result == platform::kWaitObject0) smph.Unlock();
+    if (platform::Taken(result)) smph.Unlock();
     return 0;
   }
   if (cmd == "smph-wait" && argc == 3) {  // say so, then wait for it without a limit
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const uint32_t result = smph.Lock(platform::kInfinite);
     std::snprintf(line, sizeof line, "result=%u", result);
     Say(line);
-    if (result == platform::kWaitObject0) smph.Unlock();
+    if (platform::Taken(result)) smph.Unlock();
     return 0;
   }
   if (cmd == "smph-release" && argc == 3) {  // give it back without having taken it

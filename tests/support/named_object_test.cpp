@@ -123,7 +123,7 @@ TEST_F(NamedObjectTest, WaiterTakesOverFromAKilledHolder) {
   std::thread waiter([&] { result = mine.Lock(platform::kInfinite); });
   holder.KillHard();  // not reaped yet: a zombie holds nothing either
   waiter.join();
-  EXPECT_EQ(result.load(), platform::kWaitObject0);
+  EXPECT_EQ(result.load(), platform::kWaitAbandoned);
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   EXPECT_TRUE(mine.Unlock());
 }

@@ -51,13 +51,13 @@ TEST_F(NamedSemaphoreTest, HolderOrWaiterKilledHardLeavesTheSemaphoreUsable) {
   EXPECT_EQ(waiter.Wait(), 128 + SIGKILL);
   holder.KillHard();
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
-  ASSERT_EQ(mine.Lock(20000), platform::kWaitObject0);
+  ASSERT_EQ(mine.Lock(20000), platform::kWaitAbandoned) << "the take over a dead holder says so";
   Child next({"smph-try", "Kill(1)Smph", "0"});
   EXPECT_EQ(next.ReadLine(), "result=" + std::to_string(platform::kWaitTimeout));
   EXPECT_EQ(next.Finish(), 0);
   EXPECT_TRUE(mine.Unlock());
   Child after({"smph-try", "Kill(1)Smph", "20000"});
-  EXPECT_EQ(after.ReadLine(), "result=" + std::to_string(platform::kWaitObject0));
+  EXPECT_EQ(after.ReadLine(), "result=" + std::to_string(platform::kWaitObject0)) << "given back: not abandoned";
 }
 
 // A taker that stays alive is never taken over, and the wait ends at its time-out, not before,
@@ -100,7 +100,7 @@ TEST_F(NamedSemaphoreTest, TakerWithARecycledPidIsTakenOver) {
   ASSERT_EQ(pwrite(fd, &word, sizeof word, 64), static_cast<ssize_t>(sizeof word));
   close(fd);
 
-  EXPECT_EQ(mine.Lock(20000), platform::kWaitObject0);
+  EXPECT_EQ(mine.Lock(20000), platform::kWaitAbandoned);
   EXPECT_TRUE(mine.Unlock());
 }
 

@@ -24,15 +24,17 @@ uint64_t RecordedSum(const Ledger& ledger) {
   return sum;
 }
 
-// Records the update of a writer that was killed between its counter store and its record.
-void Repair(Ledger& ledger, uint64_t counter) {
+// Records the update of a writer that was killed between its counter store and its record;
+// true when there was one.
+bool Repair(Ledger& ledger, uint64_t counter) {
   const uint64_t n = counter >> 8;
   const auto slot = static_cast<int>(counter & 0xFF);
-  if (slot >= kMaxSlots) return;
+  if (slot >= kMaxSlots) return false;
   const uint64_t record = ledger.records[slot].load(std::memory_order_relaxed);
-  if ((record & kLow32) == (n & kLow32)) return;
+  if ((record & kLow32) == (n & kLow32)) return false;
   ledger.records[slot].store((((record >> 32) + 1) << 32) | (n & kLow32), std::memory_order_relaxed);
   ledger.repairs.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
 
 void WorkerLoop(platform::NamedSemaphore& smph, Ledger& ledger, int slot) {
@@ -43,13 +45,16 @@ void WorkerLoop(platform::NamedSemaphore& smph, Ledger& ledger, int slot) {
       ledger.timeouts.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
-    if (result != platform::kWaitObject0) {
+    if (!platform::Taken(result)) {
       ledger.failures.fetch_add(1, std::memory_order_relaxed);
       return;
     }
     ledger.occupant.store(static_cast<uint32_t>(slot + 1), std::memory_order_relaxed);
     const uint64_t counter = ledger.counter;
-    Repair(ledger, counter);
+    // Only a writer killed holding the semaphore leaves an update unrecorded, and the take
+    // after it must say so.
+    if (Repair(ledger, counter) && result != platform::kWaitAbandoned)
+      ledger.unannounced.fetch_add(1, std::memory_order_relaxed);
     const uint64_t n = counter >> 8;
     if (RecordedSum(ledger) != n) ledger.violations.fetch_add(1, std::memory_order_relaxed);
     std::this_thread::yield();  // widen the window another holder would hit
@@ -223,6 +228,8 @@ Result Run(const Options& options) {
     result.error = "lost updates: counter " + std::to_string(result.updates) + ", recorded " + std::to_string(recorded);
   if (result.error.empty() && ledger.violations.load() != 0)
     result.error = std::to_string(ledger.violations.load()) + " entries found counter and records disagreeing";
+  if (result.error.empty() && ledger.unannounced.load() != 0)
+    result.error = std::to_string(ledger.unannounced.load()) + " takes over a killed writer did not say it died";
   if (result.error.empty() && ledger.failures.load() != 0)
     result.error = std::to_string(ledger.failures.load()) + " waits or releases failed";
   return result;

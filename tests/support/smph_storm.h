@@ -26,6 +26,7 @@ struct Ledger {
   std::atomic<uint32_t> occupant;    // slot + 1 of the thread inside, 0 when none
   std::atomic<uint64_t> violations;  // entries that found counter and records disagreeing
   std::atomic<uint64_t> repairs;     // records completed for a writer killed mid-update
+  std::atomic<uint64_t> unannounced; // repairs needed after a take that did not say the taker died
   std::atomic<uint64_t> failures;    // Wait failed or Release refused
   std::atomic<uint64_t> timeouts;    // timed waits that timed out (and were retried)
   std::atomic<uint64_t> killedAtNs;  // set by the driver at a kill (MonotonicNs), 0 once recovered

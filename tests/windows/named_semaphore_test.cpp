@@ -31,7 +31,7 @@ int OtherProcess(const std::string& name) {
   HANDLE waiting = Event(name + ".waiting");
   HANDLE held = Event(name + ".held");
   SetEvent(waiting);
-  if (semaphore.Wait(platform::kInfinite) != platform::kWaitObject0) return 3;
+  if (!platform::Taken(semaphore.Wait(platform::kInfinite))) return 3;
   SetEvent(held);
   Sleep(INFINITE);
   return 0;
@@ -87,8 +87,8 @@ TEST(WinNamedSemaphore, HolderKilledWhileHoldingIsReplaced) {
   ASSERT_TRUE(other.Held());
   EXPECT_EQ(semaphore.Wait(0), platform::kWaitTimeout);  // excluded while the other holds it
   other.Kill();
-  // The dead taker's count passes to this waiter, and goes back to 1 on release.
-  ASSERT_EQ(semaphore.Wait(kStepWaitMs), platform::kWaitObject0);
+  // The dead taker's count passes to this waiter, which is told so, and goes back to 1 on release.
+  ASSERT_EQ(semaphore.Wait(kStepWaitMs), platform::kWaitAbandoned);
   EXPECT_TRUE(semaphore.Release());
   EXPECT_EQ(semaphore.Wait(0), platform::kWaitObject0);
   EXPECT_TRUE(semaphore.Release());

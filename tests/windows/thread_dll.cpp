@@ -26,7 +26,7 @@ uint32_t Work(void*) {
 __attribute__((destructor)) void Unload() {
   g_worker.Stop(true);
   while (g_calls.load() != 0 && !platform::ProcessEnding()) platform::SleepMs(1);
-  if (g_unitLock.Lock(platform::kInfinite) == platform::kWaitObject0) g_unitLock.Unlock();
+  if (platform::Taken(g_unitLock.Lock(platform::kInfinite))) g_unitLock.Unlock();
   g_unitLock.Close();
   g_logLock.lock();
   g_logLock.unlock();
@@ -39,7 +39,7 @@ extern "C" __declspec(dllexport) int StartWorker() { return g_worker.Start(Work,
 extern "C" __declspec(dllexport) int CallsInside() { return g_calls.load(); }
 
 extern "C" __declspec(dllexport) void StayInside() {
-  if (!g_unitLock.Create("WinThreadDll(1)Smph") || g_unitLock.Lock(platform::kInfinite) != platform::kWaitObject0) return;
+  if (!g_unitLock.Create("WinThreadDll(1)Smph") || !platform::Taken(g_unitLock.Lock(platform::kInfinite))) return;
   g_logLock.lock();
   ++g_calls;
   for (;;) platform::SleepMs(1);

@@ -104,7 +104,7 @@ uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms)
         // Exactly one waiter replaces the dead identity; the others see a live taker again.
         if (state->word.compare_exchange_strong(word, self | kWaiters, std::memory_order_acquire,
                                                 std::memory_order_relaxed))
-          return kWaitObject0;
+          return kWaitAbandoned;
         continue;
       }
       if (expired) return kWaitTimeout;

@@ -136,14 +136,14 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
       // this process exits, a count it holds belongs to one of its threads the system ended.
       const bool gone = HolderGone(holder) || (holder == Self() && ProcessEnding());
       if (gone && m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
-        return kWaitObject0;
+        return kWaitAbandoned;
     } else if (const uint64_t releases = m_state->record->releases.load(std::memory_order_acquire);
                zeroSince == 0 || releases != seenReleases) {
       zeroSince = now;
       seenReleases = releases;
     } else if (now - zeroSince >= kOrphanMs * 1000000u &&
                m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel)) {
-      return kWaitObject0;
+      return kWaitAbandoned;
     }
     if (now >= deadline) return kWaitTimeout;
   }
