@@ -105,8 +105,18 @@ void VXAxsA::Destroy() {
 
 void VXAxsA::WriteCommand(int j, uint16_t cmdWord, uint16_t word1, uint16_t word2) {
   // 0 (no command yet) and 3 go on to 1; a value that is none of 0..3 starts again at 1 too.
-  const int32_t old = m_pairCode[j];
-  const int32_t pair = old == 1 || old == 2 ? old + 1 : 1;
+  const auto next = [](int32_t code) { return code == 1 || code == 2 ? code + 1 : 1; };
+  int32_t pair = next(m_pairCode[j]);
+  // The unit takes a command only when its pair code changes, and a reply is matched by its
+  // pair code: a code equal to the one in the unit's command word or in its reply would be
+  // ignored, or answered at once by an old reply. That happens after a process died between
+  // advancing the table and writing its command, and when the table starts from 0 again while
+  // the unit still holds the last process's command. Such a code is skipped; in the plain
+  // sequence (the last command's code in both words) the next code never is.
+  uint16_t unitCommand = 0, unitReply = 0;
+  ReadWord(AreaOutput, ids[3 * j], &unitCommand);
+  ReadWord(AreaInput, ids[3 * j], &unitReply);
+  for (int k = 0; k < 2 && (pair == PairOf(unitCommand) || pair == (unitReply >> 2 & 3)); ++k) pair = next(pair);
   m_pairCode[j] = pair;
   Log().Writef(kProtocol, "%s: putCommand: Create Pair Code: JNo(%d)-Pair(%d)", name, j + 1, pair);
   const uint16_t p = static_cast<uint16_t>(pair << 14);

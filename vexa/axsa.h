@@ -46,7 +46,8 @@ class VXAxsA : public VXSatellite {
 
  private:
   bool ValidJno(int jno) const { return jno >= 1 && jno <= m_jnoCount; }
-  // Advances the JNo's pair code and writes the three words with it, the command word last.
+  // Advances the JNo's pair code past the codes of the unit's current command and reply words
+  // and writes the three words with it, the command word last.
   // Caller holds the JNo's lock.
   void WriteCommand(int j, uint16_t cmdWord, uint16_t word1, uint16_t word2);
   // 0 when the reply status word carries pair code `expected` (stored in *status), else 0x20.

@@ -16,6 +16,7 @@
 #include "sim/link.h"
 #include "support/mapfile.h"
 #include "support/smphctrl.h"
+#include "tests/sim/kill_storm.h"
 #include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
@@ -38,14 +39,16 @@ std::string AxsaIni(int timeOutTimes, const std::string& ids = kIds) {
 
 // `threads` threads each issue `count` PutCmdEx 'A' (move to) on the JNo, every one with a
 // parameter of its own from `base` on; the unit answers with JData = the parameter, so a reply
-// taken by the wrong caller shows. "replies wrong timeouts".
-std::string Storm(void* lib, int jno, int threads, int count, int32_t base) {
+// taken by the wrong caller shows. With `ms`, each thread stops after that many milliseconds
+// (one call at least). "replies wrong timeouts".
+std::string Storm(void* lib, int jno, int threads, int count, int32_t base, int ms = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   const auto putCmdEx = VX(lib, VX_AXSA_PutCmdEx);
   std::atomic<int> replies{0}, wrong{0}, timeouts{0};
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
-      for (int k = 0; k < count; ++k) {
+      for (int k = 0; k < count && (k == 0 || ms == 0 || std::chrono::steady_clock::now() < end); ++k) {
         const int32_t para = base + t * count + k;
         uint16_t status = 0;
         int32_t jdata = 0;
@@ -68,7 +71,7 @@ std::string Storm(void* lib, int jno, int threads, int count, int32_t base) {
 // 0xAAAA (Status), -7 (JData) and 0xCCCC (ComErr) for every call, so one left alone shows.
 //   open | close | putcmd J CMD P1 P2 | putform J CMD FUNC PARA | putcmdex J CMD FUNC PARA
 //   answer J | answith J | status J | cond | timed-putcmdex J CMD FUNC PARA (adds the ms taken)
-//   storm J THREADS COUNT BASE (see Storm)
+//   storm J THREADS COUNT BASE (see Storm) | stormfor J MS BASE (one thread, for MS milliseconds)
 std::string AxsaAnswer(void* lib, const std::string& request) {
   const simtest::RequestWords w = simtest::Split(request);
   const long a = w.n[0], b = w.n[1], c = w.n[2], d = w.n[3];
@@ -98,6 +101,7 @@ std::string AxsaAnswer(void* lib, const std::string& request) {
   if (w.op == "status") return Nums({VX(lib, VX_AXSA_GetStatus)(kUnit, jno, &status, &jdata), status, jdata});
   if (w.op == "cond") return Nums({VX(lib, VX_AXSA_GetCondition)(kUnit, &condition), condition});
   if (w.op == "storm") return Storm(lib, jno, static_cast<int>(b), static_cast<int>(c), static_cast<int32_t>(d));
+  if (w.op == "stormfor") return Storm(lib, jno, 1, 1 << 20, static_cast<int32_t>(c), static_cast<int>(b));
   return "unknown request " + w.op;
 }
 
@@ -406,6 +410,55 @@ TEST_F(VexaAxsa, LastCloseEndsThePairCodesAndTheNextOpenStartsFromZero) {
   ASSERT_EQ(c.Call("open"), "0");
   ASSERT_EQ(c.Call("putcmd 1 7 0 0"), "0");
   EXPECT_EQ(Words(1).substr(0, 4), "4007");
+}
+
+// One command per process, processes one after another (a command-line tool run twice): each
+// table starts from 0, yet each command gets its own reply, not the one before it.
+TEST_F(VexaAxsa, ProcessesOneAfterAnotherEachGetTheReplyToTheirOwnCommand) {
+  Start(AxsaIni(10), "");
+  std::string error;
+  ASSERT_TRUE(m_link->Start(&error)) << error;
+  for (int32_t para : {111, 222, 333, 444}) {
+    App app(m_folder);
+    ASSERT_EQ(app.Call("open"), "0");
+    const std::string answer = app.Call("putcmdex 1 0x41 0 " + std::to_string(para));
+    EXPECT_EQ(answer.substr(0, 2), "0 ") << para << ": " << answer;
+    EXPECT_EQ(answer.substr(answer.rfind(' ') + 1), std::to_string(para)) << answer;
+  }
+  m_link->Stop();
+}
+
+// Survivors drive JNo 1 with PutCmdEx while victims doing the same are killed, mostly inside
+// their reply wait: every survivor's reply is its own, and afterwards so is a fresh process's.
+TEST_F(VexaAxsa, KillStormNeverHandsAnyoneAnotherCommandsReply) {
+  Start(AxsaIni(10), "");
+  constexpr int kSurvivors = 3;
+  const simtest::KillStormOptions storm;
+  std::vector<std::unique_ptr<App>> survivors;
+  for (int i = 0; i < kSurvivors; ++i) survivors.push_back(std::make_unique<App>(m_folder));
+  for (auto& app : survivors) ASSERT_EQ(app->Call("open"), "0");
+  std::string error;
+  ASSERT_TRUE(m_link->Start(&error)) << error;
+  for (int i = 0; i < kSurvivors; ++i)
+    survivors[i]->Send("stormfor 1 " + std::to_string(storm.seconds * 1000) + " " + std::to_string(1000000 * (i + 1)));
+  int victims = 0;
+  const int kills = simtest::RunKillStorm<App>(storm, [&] {
+    auto victim = std::make_unique<App>(m_folder);
+    victim->Send("open");
+    victim->Send("stormfor 1 600000 " + std::to_string(-1000 * ++victims));
+    return victim;
+  });
+  EXPECT_GT(kills, 5);
+  for (auto& app : survivors) {
+    std::string answer;
+    ASSERT_TRUE(app->AnswerWithin(60000, &answer));
+    EXPECT_EQ(answer.substr(answer.find(' ')), " 0 0") << "replies wrong timeouts: " << answer;
+  }
+  App fresh(m_folder);
+  ASSERT_EQ(fresh.Call("open"), "0");
+  EXPECT_EQ(fresh.Call("storm 1 1 76 5000000"), Nums({76, 0, 0}));
+  m_link->Stop();
+  while (!survivors.empty()) survivors.pop_back();
 }
 
 // Four processes of three threads each drive JNo 1 of the running link with PutCmdEx: every
