@@ -1,8 +1,13 @@
 #include "vexa/ada.h"
 
+#include <atomic>
+#include <cstdio>
+#include <new>
+
 #include "support/line_timing.h"
 #include "support/logfile.h"
 #include "support/platform/clock.h"
+#include "support/platform/named_semaphore.h"
 #include "support/wire/ada_bits.h"
 #include "vexa/frame.h"
 
@@ -16,6 +21,8 @@ constexpr uint32_t kFail = logtype::kAda | logtype::kFail;          // 0x4001
 using wire::ada::kCodeBits;
 using wire::ada::kParaBits;
 using wire::ada::kValueBits;
+
+constexpr uint32_t kKeeping = 0x10000;  // a keep table entry that holds a word
 }  // namespace
 
 VXAda::~VXAda() { Destroy(); }
@@ -29,10 +36,42 @@ bool VXAda::CheckInfo() {
 
 int VXAda::Create() {
   if (!CheckInfo()) return VX_ERR_NO_UNIT;
-  return m_smph.Create(name, channelCount, kStep, kFail) ? VX_OK : VX_ERR_CREATE;
+  if (!m_smph.Create(name, channelCount, kStep, kFail)) return VX_ERR_CREATE;
+  char mapName[300];
+  std::snprintf(mapName, sizeof mapName, "%sKeepMap", name);
+  const int32_t size = 4 * channelCount;
+  m_keepMap.reset(new (std::nothrow) MapFile);
+  // A table another process made for fewer channels cannot hold this unit's words.
+  if (m_keepMap == nullptr || !m_keepMap->Open(mapName, size) || m_keepMap->Size() < size) {
+    Log().Writef(kFail, "%s: CreateMap: NG: Name(%s)-Size(%d)", name, mapName, size);
+    m_keepMap.reset();
+    return VX_ERR_CREATE;
+  }
+  m_kept = static_cast<uint32_t*>(m_keepMap->View());
+  return VX_OK;
 }
 
-void VXAda::Destroy() { m_smph.Destroy(name, kProtocol); }
+void VXAda::Destroy() {
+  m_kept = nullptr;
+  m_keepMap.reset();
+  m_smph.Destroy(name, kProtocol);
+}
+
+void VXAda::SetKept(int ch, uint32_t entry) { std::atomic_ref<uint32_t>(m_kept[ch]).store(entry); }
+
+void VXAda::LockChannel(int ch) {
+  if (m_smph[ch].Lock(kInfinite) != platform::kWaitAbandoned) return;
+  const uint32_t entry = std::atomic_ref<uint32_t>(m_kept[ch]).load();
+  if (entry & kKeeping) {
+    const auto kept = static_cast<uint16_t>(entry);
+    WriteWord(AreaOutput, ids[ch], kept);
+    Log().Writef(kProtocol, "%s: PutCommand: Restore Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
+    SetKept(ch, 0);
+  }
+  // The dead holder's reply may still be in the input word.
+  uint16_t dataWord = 0;
+  WaitReply(ch, 0, &dataWord);
+}
 
 uint32_t VXAda::Read(int area, int ch, uint16_t* word, int* value) {
   if (!Valid(ch)) return VX_ERR_RANGE;
@@ -46,7 +85,7 @@ uint32_t VXAda::Read(int area, int ch, uint16_t* word, int* value) {
 
 uint32_t VXAda::WriteOutput(int ch, uint16_t word) {
   if (!Valid(ch)) return VX_ERR_RANGE;
-  m_smph[ch].Lock(kInfinite);
+  LockChannel(ch);
   WriteWord(AreaOutput, ids[ch], word);
   m_smph[ch].Unlock();
   return VX_OK;
@@ -65,7 +104,7 @@ uint32_t VXAda::GetCondition(uint32_t* condition) {
 
 uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply) {
   if (!Valid(ch)) return VX_ERR_RANGE;
-  m_smph[ch].Lock(kInfinite);
+  LockChannel(ch);
   Log().Writef(kStep, "%s: PutCommand: Start: Ch(%d)-Cmd(%xh)-Para(%xh)", name, ch + 1, cmd, para);
   uint16_t kept = 0;
   if (ReadWord(AreaOutput, ids[ch], &kept) != VX_OK) {
@@ -75,12 +114,14 @@ uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply)
     return VX_ERR_TIMEOUT;
   }
   Log().Writef(kProtocol, "%s: PutCommand: Keep Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
+  SetKept(ch, kKeeping | kept);
   const uint16_t word = static_cast<uint16_t>(cmd | (para & kParaBits));
   WriteWord(AreaOutput, ids[ch], word);
   Log().Writef(kProtocol, "%s: PutCommand: Set Command: Ch(%d)-Cmd(%xh)", name, ch + 1, word);
   uint32_t r = WaitReply(ch, cmd, reply);
   // The kept data go back whatever happened: the channel leaves command mode on the link.
   WriteWord(AreaOutput, ids[ch], kept);
+  SetKept(ch, 0);
   Log().Writef(kProtocol, "%s: PutCommand: Restore Current Data: Ch(%d)-Data(%xh)", name, ch + 1, kept);
   // The channel is released only in data mode: the next command's reply wait must not take
   // this command's reply, still in the input word, for its own.

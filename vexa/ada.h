@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "support/mapfile.h"
 #include "vexa/channel_locks.h"
 #include "vexa/satellite.h"
 
@@ -38,6 +40,10 @@ class VXAda : public VXSatellite {
   // word at *reply, restores the kept output word whatever happened, then waits for the unit to
   // leave command mode. 3 for a channel out of range; 17 when the unit does not answer (*reply
   // untouched) or answers but stays in command mode (*reply already holds the answer).
+  // The kept word is also recorded in the unit's keep table ("<unit>KeepMap", shared by every
+  // process that opens the unit) until it is restored: a command that takes the channel over
+  // from a process that died inside its own command first restores that word and waits for
+  // data mode, so it neither keeps a command word as data nor takes a stale reply.
   uint32_t PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply);
 
   int channelCount = 0;
@@ -46,8 +52,13 @@ class VXAda : public VXSatellite {
   bool Valid(int ch) const { return ch >= 0 && ch < channelCount; }
   uint32_t Read(int area, int ch, uint16_t* word, int* value);
   uint32_t WaitReply(int ch, uint16_t code, uint16_t* reply);
+  // Takes the channel's lock; after a holder died, ends that holder's command first.
+  void LockChannel(int ch);
+  void SetKept(int ch, uint32_t entry);
 
   ChannelLocks m_smph;  // channelCount locks once Create made them
+  std::unique_ptr<MapFile> m_keepMap;
+  uint32_t* m_kept = nullptr;  // [channelCount] in m_keepMap: kKeeping | word during a command, else 0
 };
 
 }  // namespace vexa

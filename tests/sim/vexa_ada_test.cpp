@@ -13,6 +13,7 @@
 
 #include "sim/link.h"
 #include "support/smphctrl.h"
+#include "tests/sim/kill_storm.h"
 #include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
@@ -45,6 +46,7 @@ int64_t NowMs() {
 //   ain U CH | aout U CH V | afilter U CH F         -> r [value]
 //   atimed U CH                                     -> r value milliseconds (VX_ADAC_InValue)
 //   filterloop U CH N | queryloop U CH N            -> wrong answers among N pairs of commands
+//   querystorm U CH MS                              -> pairs wrong: queryloop for MS milliseconds
 //   setloop U CH N BASE                             -> wrong replies among N set-filter commands
 //   adacloop U N                                    -> wrong answers among N selects of inputs 2 and 4
 std::string AdaAnswer(void* lib, const std::string& request) {
@@ -133,6 +135,15 @@ std::string AdaAnswer(void* lib, const std::string& request) {
       if (VX(lib, VX_ADA_GetVersion)(unit, &v2) != VX_OK || v2 != 0xE123) ++wrong;
     }
     return vexatest::Nums({wrong});
+  } else if (words.op == "querystorm") {
+    // queryloop for MS milliseconds: "pairs wrong".
+    int wrong = 0, pairs = 0;
+    for (const int64_t end = NowMs() + c; pairs == 0 || NowMs() < end; ++pairs) {
+      v1 = v2 = kMark;
+      if (VX(lib, VX_ADA_GetOutRange)(unit, ch, &v1) != VX_OK || v1 != 0x500) ++wrong;
+      if (VX(lib, VX_ADA_GetVersion)(unit, &v2) != VX_OK || v2 != 0xE123) ++wrong;
+    }
+    return vexatest::Nums({pairs, wrong});
   } else if (words.op == "setloop") {
     // Set-filter commands through PutCmd: each reply carries the command's own parameter.
     int wrong = 0;
@@ -412,6 +423,35 @@ TEST_F(VexaAda, TwoProcessesOnOneChannelEachGetTheirOwnReplies) {
   EXPECT_EQ(queries.Within(60000), "0");
   m_link->Stop();
   EXPECT_EQ(OutWord(3), 0x05A5) << "every restore landed";
+}
+
+// Victims killed inside their commands on channel 1 (after the command word, before the
+// restore, or waiting for data mode) beside a survivor on the same channel: the survivor loses
+// nothing but the wait, and the data word the victims kept is back on the link.
+TEST_F(VexaAda, KillStormInsideCommandsCostsTheSurvivorNothingButTheWait) {
+  // The link runs in real time: replies are waited for up to 5 s on a loaded machine.
+  Start("3,4", "[ADA_1]\nVersion=0x0123\nOutRange=5\n", "", 25);
+  std::string error;
+  ASSERT_TRUE(m_link->Start(&error)) << error;
+  App survivor(m_folder);
+  ASSERT_EQ(survivor.Ask("open 1", nullptr), "0");
+  ASSERT_EQ(survivor.Ask("out 1 1 0x5A5", nullptr), "0");
+  const simtest::KillStormOptions storm;
+  survivor.Send("querystorm 1 1 " + std::to_string(storm.seconds * 1000));
+  const int kills = simtest::RunKillStorm<App>(storm, [&] {
+    auto victim = std::make_unique<App>(m_folder);
+    victim->Send("open 1");
+    victim->Send("queryloop 1 1 100000");
+    return victim;
+  });
+  EXPECT_GT(kills, 5);
+  const std::string answer = survivor.Within(60000);
+  EXPECT_EQ(answer.substr(answer.find(' ')), " 0") << "pairs wrong: " << answer;
+  App fresh(m_folder);
+  ASSERT_EQ(fresh.Ask("open 1", nullptr), "0");
+  EXPECT_EQ(fresh.Ask("queryloop 1 1 20", nullptr), "0");
+  m_link->Stop();
+  EXPECT_EQ(OutWord(3), 0x05A5) << "the kept data word is back";
 }
 
 // A command holds its channel's semaphore, named after the unit and the channel: while another
