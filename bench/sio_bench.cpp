@@ -8,7 +8,11 @@
 // (data ready); the application reads it and acknowledges; in cycle k + 1 the unit sees the
 // acknowledge and clears data ready; the application withdraws it; in cycle k + 2 the unit sees
 // the withdrawal and offers the next frame. So 2 cycles per frame each way: 6 bytes / 2 ms =
-// 3000 bytes/s per direction and channel at a 1 ms cycle (bound_bytes_per_second below).
+// 3000 bytes/s per direction and channel at a 1 ms cycle. The receive thread also pauses
+// TimeOutTimes × 5 ms after it sees data ready, before it reads the frame (a real unit's words
+// may reach the master over more than one transfer), so receiving is bound by 6 bytes per
+// (5 ms + 2 cycles) = 857 bytes/s at TimeOutTimes 1 (the *_of_bound_pct counters below are
+// shares of each direction's own bound).
 //
 // Channel 1 drops what it is sent (Mode1=none), so PutData is never held back by a full unit.
 // Channel 2 is the simulator's pseudo-terminal, which a writer thread keeps full of bytes, so
@@ -32,16 +36,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCycleMs = 1;
-constexpr double kBoundBytesPerSecond = 6.0 / (2 * kCycleMs * 1e-3);
+constexpr int kTimeOutTimes = 1;
+constexpr double kSendBoundBytesPerSecond = 6.0 / (2 * kCycleMs * 1e-3);
+constexpr double kReceiveBoundBytesPerSecond = 6.0 / ((5 * kTimeOutTimes + 2 * kCycleMs) * 1e-3);
 constexpr int kSendCh = 1;
 constexpr int kRcvCh = 2;
-constexpr int kBlock = 600;  // bytes per PutData / GetData call: 100 frames, about 0.2 s
+constexpr int kBlock = 600;  // bytes per PutData / GetData call: 100 frames, about 0.2 s out, 0.7 s in
 
 class Setup {
  public:
   Setup()
       : m_folder("sio",
-                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
+                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=" +
+                     std::to_string(kTimeOutTimes) + "\r\n"
                  "[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=1\r\nId=1,2,3,4,5,6,7,8\r\n",
                  "[SIO_1]\nMode1=none\nMode2=pty\n") {
     m_ok = m_folder.Ok() && m_folder.StartSim(kCycleMs) && OpenPty() && Load();
@@ -115,10 +122,12 @@ Setup& Get() {
   return setup;
 }
 
-void Rate(benchmark::State& state, const char* name, double bytes, double seconds) {
+// name "put" or "get".
+void Rate(benchmark::State& state, const std::string& name, double bytes, double seconds) {
   const double rate = seconds > 0 ? bytes / seconds : 0;
-  state.counters[std::string(name) + "_bytes_per_second"] = rate;
-  state.counters[std::string(name) + "_of_bound_pct"] = 100.0 * rate / kBoundBytesPerSecond;
+  const double bound = name == "put" ? kSendBoundBytesPerSecond : kReceiveBoundBytesPerSecond;
+  state.counters[name + "_bytes_per_second"] = rate;
+  state.counters[name + "_of_bound_pct"] = 100.0 * rate / bound;
 }
 
 uint32_t Send(Setup& s, const std::vector<uint8_t>& block) {

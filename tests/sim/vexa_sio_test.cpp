@@ -1,6 +1,7 @@
 // The serial unit through libVexa's VX_SIO_ exports against the link simulator.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -235,6 +236,26 @@ TEST_F(VexaSio, GetDataWaitsForItsLengthAnErrorTheTimeOutOrClose) {
   EXPECT_FALSE(app.AnswerWithin(true, 100));
   EXPECT_EQ(app.Ask("close 1", m_link.get()), "0");
   EXPECT_EQ(Head(app.Background(m_link.get())), "17 0");
+}
+
+// The receive thread gives the unit's words TimeOutTimes × 5 ms after it sees data ready
+// before it reads and acknowledges the frame (on a real link they may come over several
+// transfers): with TimeOutTimes 4, the acknowledge comes 20 ms after data ready at the soonest.
+TEST_F(VexaSio, ReceiveThreadPausesTimeOutTimesFiveMsBeforeItTakesAFrame) {
+  Start("1,2,3,4", "", "", 4);
+  App app(m_folder);
+  ASSERT_EQ(app.Ask("open 1", m_link.get()), "0");
+  ASSERT_EQ(app.Ask("config 1 1 0 0 0 0 4096 4096", m_link.get()), "0");
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_EQ(app.Ask("put 1 1 5a 0", m_link.get()), "0 1");
+    ASSERT_TRUE(CyclesUntil(app, [&] { return (InWord(4) & 0x4000) != 0; })) << "data ready";
+    const auto offered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(CyclesUntil(app, [&] { return (OutWord(4) & 0x4000) != 0; })) << "acknowledged";
+    EXPECT_GE(std::chrono::steady_clock::now() - offered, std::chrono::milliseconds(20)) << "frame " << frame;
+    ASSERT_TRUE(CyclesUntil(app, [&] { return (OutWord(4) & 0x4000) == 0; })) << "acknowledge withdrawn";
+  }
+  EXPECT_EQ(Head(app.Ask("get 1 1 3 0", m_link.get())), "0 3");
+  EXPECT_EQ(app.Ask("close 1", m_link.get()), "0");
 }
 
 TEST_F(VexaSio, ReceiveErrorMidStreamGivesTheBytesBeforeIt) {
