@@ -57,17 +57,8 @@ bool VXAxsA::CheckInfo() {
 
 int VXAxsA::Create() {
   if (!CheckInfo()) return VX_ERR_NO_UNIT;
-  m_jnoLocks = new (std::nothrow) SmphCtrl[m_jnoCount];
-  if (m_jnoLocks == nullptr) return VX_ERR_CREATE;
-  for (int j = 0; j < m_jnoCount; ++j) {
-    char smphName[300];
-    std::snprintf(smphName, sizeof smphName, "%sSmph%02d", name, j);
-    if (!m_jnoLocks[j].Create(smphName)) {
-      Log().Writef(kFail, "%s: CreateSemaphore: NG: JNo(%d)-Name(%s)", name, j + 1, smphName);
-      return VX_ERR_CREATE;
-    }
-    Log().Writef(kStep, "%s: CreateSemaphore: OK: JNo(%d)-Name(%s)", name, j + 1, smphName);
-  }
+  if (!m_jnoLocks.Create(name, m_jnoCount, kStep, kFail, {"%sSmph%02d", "", "JNo", "DestorySemaphore"}))
+    return VX_ERR_CREATE;
   char mapName[300];
   std::snprintf(mapName, sizeof mapName, "%sPairMap", name);
   const int32_t size = 4 * m_jnoCount;
@@ -93,14 +84,7 @@ void VXAxsA::Destroy() {
     m_pairMap = nullptr;
     m_pairCode = nullptr;
   }
-  if (m_jnoLocks != nullptr) {
-    for (int j = 0; j < m_jnoCount; ++j) {
-      Log().Writef(kStep, "%s: DestorySemaphore: JNo(%d)", name, j + 1);
-      m_jnoLocks[j].Close();
-    }
-    delete[] m_jnoLocks;
-    m_jnoLocks = nullptr;
-  }
+  m_jnoLocks.Destroy(name, kStep);
 }
 
 void VXAxsA::WriteCommand(int j, uint16_t cmdWord, uint16_t word1, uint16_t word2) {

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
+#include "vexa/channel_locks.h"
 #include "vexa/satellite.h"
 
 class MapFile;
-class SmphCtrl;
 
 namespace vexa {
 
@@ -59,7 +59,7 @@ class VXAxsA : public VXSatellite {
   uint16_t ReadComErr(int j);
 
   int m_jnoCount = 0;
-  SmphCtrl* m_jnoLocks = nullptr;  // [m_jnoCount]
+  ChannelLocks m_jnoLocks;  // m_jnoCount locks once Create made them
   MapFile* m_pairMap = nullptr;
   int32_t* m_pairCode = nullptr;  // [m_jnoCount], in m_pairMap
 };

@@ -8,18 +8,19 @@
 
 namespace vexa {
 
-bool ChannelLocks::Create(const char* unit, int count, uint32_t stepType, uint32_t failType) {
+bool ChannelLocks::Create(const char* unit, int count, uint32_t stepType, uint32_t failType,
+                          const LockNaming& naming) {
+  m_naming = naming;
   m_locks.reset(new (std::nothrow) SmphCtrl[count]);
   if (!m_locks) return false;
   m_count = count;
   for (int i = 0; i < count; ++i) {
     char smphName[300];
-    std::snprintf(smphName, sizeof smphName, "%sSmph%02d", unit, i);
-    if (!m_locks[i].Create(smphName)) {
-      Log().Writef(failType, "%s: CreateSemaphore: NG: Ch(%d)-Name(%s)", unit, i + 1, smphName);
-      return false;
-    }
-    Log().Writef(stepType, "%s: CreateSemaphore: OK: Ch(%d)-Name(%s)", unit, i + 1, smphName);
+    std::snprintf(smphName, sizeof smphName, naming.nameFormat, unit, i);
+    const bool ok = m_locks[i].Create(smphName);
+    Log().Writef(ok ? stepType : failType, "%s: CreateSemaphore: %s%s: %s(%d)-Name(%s)", unit, naming.what,
+                 ok ? "OK" : "NG", naming.index, i + 1, smphName);
+    if (!ok) return false;
   }
   return true;
 }
@@ -27,7 +28,7 @@ bool ChannelLocks::Create(const char* unit, int count, uint32_t stepType, uint32
 void ChannelLocks::Destroy(const char* unit, uint32_t type) {
   if (!m_locks) return;
   for (int i = 0; i < m_count; ++i) {
-    Log().Writef(type, "%s: DestroySemaphore: Ch(%d)", unit, i + 1);
+    Log().Writef(type, "%s: %s: %s%s(%d)", unit, m_naming.destroyVerb, m_naming.what, m_naming.index, i + 1);
     m_locks[i].Close();
   }
   m_locks.reset();

@@ -90,27 +90,13 @@ bool VXSio::CheckInfo() {
   return channelCount > 0;
 }
 
-bool VXSio::CreateLocks(SmphCtrl*& locks, const char* format, const char* what) {
-  locks = new (std::nothrow) SmphCtrl[channelCount];
-  if (locks == nullptr) return false;
-  for (int c = 0; c < channelCount; ++c) {
-    char smphName[300];
-    std::snprintf(smphName, sizeof smphName, format, name, c);
-    if (!locks[c].Create(smphName)) {
-      Log().Writef(kFail, "%s: CreateSemaphore: %s: NG: Ch(%d)-Name(%s)", name, what, c + 1, smphName);
-      return false;
-    }
-    Log().Writef(kStep, "%s: CreateSemaphore: %s: OK: Ch(%d)-Name(%s)", name, what, c + 1, smphName);
-  }
-  return true;
-}
-
 int VXSio::Create() {
   if (!CheckInfo()) return VX_ERR_NO_UNIT;
-  if (!CreateLocks(m_rcvLocks, "%sRcvSmph%02d", "Receive Semaphore") ||
-      !CreateLocks(m_rcvThreadLocks, "%sRcvThrdSmph%02d", "Receive Thread Semaphore") ||
-      !CreateLocks(m_sndLocks, "%sSndSmph%02d", "Send Semaphore") ||
-      !CreateLocks(m_ctrlLocks, "%sSmph%02d", "RW Semaphore"))
+  if (!m_rcvLocks.Create(name, channelCount, kStep, kFail, {"%sRcvSmph%02d", "Receive Semaphore: "}) ||
+      !m_rcvThreadLocks.Create(name, channelCount, kStep, kFail,
+                               {"%sRcvThrdSmph%02d", "Receive Thread Semaphore: "}) ||
+      !m_sndLocks.Create(name, channelCount, kStep, kFail, {"%sSndSmph%02d", "Send Semaphore: "}) ||
+      !m_ctrlLocks.Create(name, channelCount, kStep, kFail, {"%sSmph%02d", "RW Semaphore: "}))
     return VX_ERR_CREATE;
 
   m_rcvError = new (std::nothrow) std::atomic<int32_t>[channelCount];
@@ -145,16 +131,6 @@ int VXSio::Create() {
   }
   m_closing.store(0, std::memory_order_release);
   return VX_OK;
-}
-
-void VXSio::CloseLocks(SmphCtrl*& locks, const char* what) {
-  if (locks == nullptr) return;
-  for (int c = 0; c < channelCount; ++c) {
-    Log().Writef(kStep, "%s: DestroySemaphore: %s: Ch(%d)", name, what, c + 1);
-    locks[c].Close();
-  }
-  delete[] locks;
-  locks = nullptr;
 }
 
 void VXSio::Destroy() {
@@ -194,10 +170,10 @@ void VXSio::Destroy() {
     delete[] m_sndFifo;
     m_sndFifo = nullptr;
   }
-  CloseLocks(m_rcvLocks, "Receive Semaphore");
-  CloseLocks(m_rcvThreadLocks, "Receive Thread Semaphore");
-  CloseLocks(m_sndLocks, "Send Semaphore");
-  CloseLocks(m_ctrlLocks, "RW Semaphore");
+  m_rcvLocks.Destroy(name, kStep);
+  m_rcvThreadLocks.Destroy(name, kStep);
+  m_sndLocks.Destroy(name, kStep);
+  m_ctrlLocks.Destroy(name, kStep);
 }
 
 bool VXSio::TakeUnlessClosing(SmphCtrl& lock) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "vexa/channel_locks.h"
 #include "vexa/satellite.h"
 
 class FifoCtrl;
@@ -98,18 +99,16 @@ class VXSio : public VXSatellite {
   // control = (control AND keep) OR set, under the channel's control lock; returns the word written.
   uint16_t ChangeControl(int ch, uint16_t keep, uint16_t set);
   uint16_t ChangeControlLocked(int ch, uint16_t keep, uint16_t set);
-  bool CreateLocks(SmphCtrl*& locks, const char* format, const char* what);
-  void CloseLocks(SmphCtrl*& locks, const char* what);
 
   std::atomic<int32_t> m_closing{0};
   std::atomic<int32_t> m_calls{0};
   std::atomic<int32_t>* m_rcvError = nullptr;  // [channelCount]
   ShareFifo* m_rcvFifo = nullptr;              // [channelCount]
   FifoCtrl* m_sndFifo = nullptr;               // [channelCount]
-  SmphCtrl* m_rcvLocks = nullptr;              // [channelCount] "<name>RcvSmph<c>"
-  SmphCtrl* m_rcvThreadLocks = nullptr;        // [channelCount] "<name>RcvThrdSmph<c>"
-  SmphCtrl* m_sndLocks = nullptr;              // [channelCount] "<name>SndSmph<c>"
-  SmphCtrl* m_ctrlLocks = nullptr;             // [channelCount] "<name>Smph<c>"
+  ChannelLocks m_rcvLocks;                     // "<name>RcvSmph<c>"
+  ChannelLocks m_rcvThreadLocks;               // "<name>RcvThrdSmph<c>"
+  ChannelLocks m_sndLocks;                     // "<name>SndSmph<c>"
+  ChannelLocks m_ctrlLocks;                    // "<name>Smph<c>"
   ThrdCtrl* m_rcvThreads = nullptr;            // [channelCount]
   ThreadParam* m_threadParams = nullptr;       // [channelCount]
 };
