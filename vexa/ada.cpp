@@ -10,6 +10,7 @@
 #include "support/platform/named_semaphore.h"
 #include "support/wire/ada_bits.h"
 #include "vexa/frame.h"
+#include "vexa/reply_wait.h"
 
 namespace vexa {
 
@@ -134,22 +135,16 @@ uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply)
 
 // Polls the input word every millisecond until bits 13..15 hold the code (0: data mode).
 uint32_t VXAda::WaitReply(int ch, uint16_t code, uint16_t* reply) {
-  const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
-  const uint32_t start = platform::TimeGetTime();
-  for (;;) {
-    uint16_t word = 0;
-    // A word that cannot be read matches nothing, not even data mode.
-    if (ReadWord(AreaInput, ids[ch], &word) == VX_OK && (word & kCodeBits) == code) {
-      *reply = word;
-      Log().Writef(kProtocol, "%s: WaitReply: OK: Ch(%d)-Cmd(%d)-pRet(%xh)", name, ch + 1, code, word);
-      return VX_OK;
-    }
-    platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > timeoutMs) {
-      Log().Writef(kProtocol, "%s: WaitReply: NG: Ch(%d)-Cmd(%d)", name, ch + 1, code);
-      return VX_ERR_TIMEOUT;
-    }
+  uint16_t word = 0;
+  // A word that cannot be read matches nothing, not even data mode.
+  if (!WaitForAnswer(line_timing::ReplyTimeoutMs(timeOutTimes),
+                     [&] { return ReadWord(AreaInput, ids[ch], &word) == VX_OK && (word & kCodeBits) == code; })) {
+    Log().Writef(kProtocol, "%s: WaitReply: NG: Ch(%d)-Cmd(%d)", name, ch + 1, code);
+    return VX_ERR_TIMEOUT;
   }
+  *reply = word;
+  Log().Writef(kProtocol, "%s: WaitReply: OK: Ch(%d)-Cmd(%d)-pRet(%xh)", name, ch + 1, code, word);
+  return VX_OK;
 }
 
 }  // namespace vexa

@@ -10,6 +10,7 @@
 #include "support/platform/named_semaphore.h"
 #include "support/smphctrl.h"
 #include "vexa/frame.h"
+#include "vexa/reply_wait.h"
 
 namespace vexa {
 
@@ -178,17 +179,14 @@ uint32_t VXAxsA::PutCommandEx(int jno, int32_t cmd, uint16_t func, int32_t para,
   WriteCommand(j, FormWord(cmd, func), static_cast<uint16_t>((para >> 14) & 0x3FFF),
                static_cast<uint16_t>(para & 0x3FFF));
   const int expected = RepliesWithPairZero(cmd, func) ? 0 : m_pairCode[j];
-  const uint64_t limitMs = line_timing::ReplyTimeoutMs(timeOutTimes);
-  const uint32_t t0 = platform::TimeGetTime();
   // The caller's variables change only with the whole reply in hand.
   uint16_t replyStatus = 0;
   int32_t replyData = 0;
-  while (ReadReply(j, expected, &replyStatus) != VX_OK || ReadData(j, expected, &replyData) != VX_OK) {
-    platform::SleepMs(1);
-    if (platform::TimeGetTime() - t0 > limitMs) {
-      Log().Writef(kStep, "%s: PutCommandEx: End: TimeOut: JNo(%d)", name, jno);
-      return VX_ERR_TIMEOUT;
-    }
+  if (!WaitForAnswer(line_timing::ReplyTimeoutMs(timeOutTimes), [&] {
+        return ReadReply(j, expected, &replyStatus) == VX_OK && ReadData(j, expected, &replyData) == VX_OK;
+      })) {
+    Log().Writef(kStep, "%s: PutCommandEx: End: TimeOut: JNo(%d)", name, jno);
+    return VX_ERR_TIMEOUT;
   }
   *status = replyStatus;
   *jdata = replyData;

@@ -4,6 +4,7 @@
 #include "support/logfile.h"
 #include "support/platform/clock.h"
 #include "vexa/frame.h"
+#include "vexa/reply_wait.h"
 
 namespace vexa {
 
@@ -73,21 +74,17 @@ uint32_t VXEnc::WaitReply(int ch, uint16_t cmd) {
   const int k = ch * idsPerChannel;
   const uint16_t code = cmd & 0xFF;
   const uint16_t ack = code | kAckBit;
-  const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
-  const uint32_t start = platform::TimeGetTime();
-  for (;;) {
-    uint16_t word = 0;
-    ReadWord(AreaInput, ids[k], &word);
-    if ((word & 0xFF) == ack) {
-      Log().Writef(kProtocol, "%s: waitReply: OK: Ch(%d)-Cmd(%xh)-Status(%xh)", name, ch + 1, code, word);
-      return VX_OK;
-    }
-    platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > timeoutMs) {
-      Log().Writef(kProtocol, "%s: waitReply: NG: Ch(%d)-Cmd(%xh)", name, ch + 1, code);
-      return VX_ERR_TIMEOUT;
-    }
+  uint16_t word = 0;
+  if (!WaitForAnswer(line_timing::ReplyTimeoutMs(timeOutTimes), [&] {
+        word = 0;
+        ReadWord(AreaInput, ids[k], &word);
+        return (word & 0xFF) == ack;
+      })) {
+    Log().Writef(kProtocol, "%s: waitReply: NG: Ch(%d)-Cmd(%xh)", name, ch + 1, code);
+    return VX_ERR_TIMEOUT;
   }
+  Log().Writef(kProtocol, "%s: waitReply: OK: Ch(%d)-Cmd(%xh)-Status(%xh)", name, ch + 1, code, word);
+  return VX_OK;
 }
 
 // Reads the status and the data. 32-bit data are read high, low, high again, and again at once

@@ -12,6 +12,7 @@
 #include "support/thrdctrl.h"
 #include "support/wire/sio_bits.h"
 #include "vexa/frame.h"
+#include "vexa/reply_wait.h"
 
 namespace vexa {
 
@@ -310,23 +311,20 @@ int VXSio::SendFrame(int ch, int32_t* sent) {
 }
 
 int VXSio::WaitSnd(int ch) {
-  const uint32_t start = platform::TimeGetTime();
-  for (;;) {
-    const uint16_t status = Status(ch);
-    if (status & kSndErrorBit) {
-      Log().Writef(kProtocol, "%s: waitSnd: ERR: Ch(%d)", name, ch + 1);
-      return kFrameError;
-    }
-    if (status & kSndAck) {
-      Log().Writef(kProtocol, "%s: waitSnd: OK: Ch(%d)", name, ch + 1);
-      return kFrameOk;
-    }
-    platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > AckTimeoutMs(timeOutTimes)) {
-      Log().Writef(kProtocol, "%s: waitSnd: NG: Ch(%d)", name, ch + 1);
-      return kFrameNoAck;
-    }
+  uint16_t status = 0;
+  if (!WaitForAnswer(AckTimeoutMs(timeOutTimes), [&] {
+        status = Status(ch);
+        return (status & (kSndErrorBit | kSndAck)) != 0;
+      })) {
+    Log().Writef(kProtocol, "%s: waitSnd: NG: Ch(%d)", name, ch + 1);
+    return kFrameNoAck;
   }
+  if (status & kSndErrorBit) {
+    Log().Writef(kProtocol, "%s: waitSnd: ERR: Ch(%d)", name, ch + 1);
+    return kFrameError;
+  }
+  Log().Writef(kProtocol, "%s: waitSnd: OK: Ch(%d)", name, ch + 1);
+  return kFrameOk;
 }
 
 // ---- Receiving ----
