@@ -67,8 +67,63 @@ inline int MsUntil(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// The output side both systems share: lines and text read from the child's output pipe. The
+// system half supplies ReadSome, which appends what the pipe gives within `ms` milliseconds to
+// m_output and says whether anything came.
+class ChildOutput {
+ public:
+  virtual ~ChildOutput() = default;
+
+  // The next line of output not yet returned (without the newline); "" at end of output or when
+  // none came within the wait.
+  std::string ReadLine() {
+    std::string line;
+    return ReadLineWithin(kOutputWaitMs, &line) ? line : m_output.substr(m_lineStart);
+  }
+  // The next line (without the newline) when it is complete within ms milliseconds; false when
+  // the output ended or the time ran out first.
+  bool ReadLineWithin(int ms, std::string* line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const size_t nl = m_output.find('\n', m_lineStart);
+      if (nl != std::string::npos) {
+        size_t end = nl;
 #ifdef _WIN32
-class ChildProcess {
+        if (end > m_lineStart && m_output[end - 1] == '\r') --end;  // text-mode output
+#endif
+        *line = m_output.substr(m_lineStart, end - m_lineStart);
+        m_lineStart = nl + 1;
+        return true;
+      }
+      if (!ReadSome(MsUntil(deadline))) return false;
+    }
+  }
+  // Reads output until `text` appears in it (true), or the output ends or a wait runs out.
+  bool WaitFor(const std::string& text) {
+    while (m_output.find(text) == std::string::npos)
+      if (!ReadSome(kOutputWaitMs)) return false;
+    return true;
+  }
+  // Everything the process wrote until it closed its output (or a wait ran out).
+  const std::string& Output() {
+    while (ReadSome(kOutputWaitMs)) {
+    }
+    return m_output;
+  }
+  // The output read so far, without waiting for more.
+  const std::string& OutputSoFar() const { return m_output; }
+
+ protected:
+  virtual bool ReadSome(int ms) = 0;
+
+  std::string m_output;
+
+ private:
+  size_t m_lineStart = 0;
+};
+
+#ifdef _WIN32
+class ChildProcess : public ChildOutput {
  public:
   // Starts program with args. stdin is a pipe the test writes (Send, CloseStdin); stdout, and
   // stderr too when mergeStderr is set, go to a pipe the test reads.
@@ -124,36 +179,6 @@ class ChildProcess {
 
   bool Started() const { return m_process != nullptr; }
   long Pid() const { return m_pid; }
-
-  std::string ReadLine() {
-    std::string line;
-    return ReadLineWithin(kOutputWaitMs, &line) ? line : m_output.substr(m_lineStart);
-  }
-  bool ReadLineWithin(int ms, std::string* line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const size_t nl = m_output.find('\n', m_lineStart);
-      if (nl != std::string::npos) {
-        size_t end = nl;
-        if (end > m_lineStart && m_output[end - 1] == '\r') --end;  // text-mode output
-        *line = m_output.substr(m_lineStart, end - m_lineStart);
-        m_lineStart = nl + 1;
-        return true;
-      }
-      if (!ReadSome(MsUntil(deadline))) return false;
-    }
-  }
-  bool WaitFor(const std::string& text) {
-    while (m_output.find(text) == std::string::npos)
-      if (!ReadSome()) return false;
-    return true;
-  }
-  const std::string& Output() {
-    while (ReadSome()) {
-    }
-    return m_output;
-  }
-  const std::string& OutputSoFar() const { return m_output; }
 
   void Send(const std::string& text) {
     DWORD written = 0;
@@ -258,7 +283,7 @@ class ChildProcess {
   }
   // Anonymous pipes have no timed read: look every few milliseconds until bytes come, the
   // writer is gone or the wait has run out.
-  bool ReadSome(int ms = kOutputWaitMs) {
+  bool ReadSome(int ms) override {
     if (m_out == nullptr) return false;
     for (int waited = 0;; waited += 5) {
       DWORD available = 0;
@@ -279,14 +304,12 @@ class ChildProcess {
   long m_pid = -1;
   HANDLE m_in = nullptr;
   HANDLE m_out = nullptr;
-  std::string m_output;
-  size_t m_lineStart = 0;
 };
 #else
 // The exit code of a wait status, or 128 + the signal that ended the process.
 inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-class ChildProcess {
+class ChildProcess : public ChildOutput {
  public:
   // Starts program with args. stdin is a pipe the test writes (Send, CloseStdin); stdout, and
   // stderr too when mergeStderr is set, go to a pipe the test reads. Other descriptors are
@@ -345,42 +368,6 @@ class ChildProcess {
   bool Started() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
 
-  // The next line of output not yet returned (without the newline); "" at end of output or when
-  // none came within the wait.
-  std::string ReadLine() {
-    std::string line;
-    return ReadLineWithin(kOutputWaitMs, &line) ? line : m_output.substr(m_lineStart);
-  }
-  // The next line (without the newline) when it is complete within ms milliseconds; false when
-  // the output ended or the time ran out first.
-  bool ReadLineWithin(int ms, std::string* line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const size_t nl = m_output.find('\n', m_lineStart);
-      if (nl != std::string::npos) {
-        *line = m_output.substr(m_lineStart, nl - m_lineStart);
-        m_lineStart = nl + 1;
-        return true;
-      }
-      if (!ReadSome(MsUntil(deadline))) return false;
-    }
-  }
-  // Reads output until `text` appears in it (true), or the output ends or a wait runs out.
-  bool WaitFor(const std::string& text) {
-    while (m_output.find(text) == std::string::npos)
-      if (!ReadSome()) return false;
-    return true;
-  }
-  // Everything the process wrote until it closed its output (or a wait ran out).
-  const std::string& Output() {
-    while (ReadSome()) {
-    }
-    return m_output;
-  }
-
-  // The output read so far, without waiting for more.
-  const std::string& OutputSoFar() const { return m_output; }
-
   void Send(const std::string& text) { (void)!write(m_in, text.data(), text.size()); }
   void CloseStdin() {
     if (m_in != -1) close(m_in);
@@ -437,7 +424,7 @@ class ChildProcess {
     }
     return variables;
   }
-  bool ReadSome(int ms = kOutputWaitMs) {
+  bool ReadSome(int ms) override {
     if (m_out == -1) return false;
     pollfd p{m_out, POLLIN, 0};
     if (poll(&p, 1, ms) <= 0) return false;
@@ -451,8 +438,6 @@ class ChildProcess {
   pid_t m_pid = -1;
   int m_in = -1;
   int m_out = -1;
-  std::string m_output;
-  size_t m_lineStart = 0;
 };
 
 #endif  // _WIN32
