@@ -86,7 +86,7 @@ uint32_t VXAdaC::GetCondition(uint32_t* condition) {
 
 // Writes the select word and waits for its bits echoed in bits 12..14 of the input word.
 uint32_t VXAdaC::SelectInput(int ch, uint16_t* word) {
-  const uint16_t sel = static_cast<uint16_t>((filterSel[ch] == 1 ? kFilterOn : 0) | ((ch & 3) << 12));
+  const uint16_t sel = SelectWord(ch);
   return Exchange(sel, kSelectBits, sel, false, word);
 }
 
@@ -97,8 +97,12 @@ uint32_t VXAdaC::WriteOutput(int ch, uint16_t value) {
   return Exchange(out, kWrittenBit, (ch & 1) ? kWrittenBit : 0, true, &in);
 }
 
-// Writes `out` to the output word and polls the input word every millisecond until
-// (word & mask) == answer; 17 once the time-out has passed.
+uint16_t VXAdaC::SelectWord(int ch) const {
+  return static_cast<uint16_t>((filterSel[ch] == 1 ? kFilterOn : 0) | ((ch & 3) << 12));
+}
+
+// Writes `out` to the output word and waits for (input word & mask) == answer; 17 once the
+// time-out has passed.
 //
 // Neither answer says which word it answers. An input word that already fitted before `out`
 // replaced a different output word is the answer to that earlier word (after an output write,
@@ -106,15 +110,39 @@ uint32_t VXAdaC::WriteOutput(int ch, uint16_t value) {
 // answer to a select reads as a write's acknowledgement when the input's bit 1 fits), and taking
 // it would give another word's bits as an input value, or return before the unit took the write,
 // whose word the next select could then replace unseen. Such a word counts only once the input
-// word has changed, or when it is still the same at the time-out (the unit's answer may be that
-// very word). Two exceptions answer at once, as the unit's answer would be the word already
-// there: the output word did not change, or a write follows a write to the same output.
+// word has changed, or when it is still the same at the time-out. Two exceptions answer at once,
+// as the unit's answer would be the word already there: the output word did not change, or a
+// write follows a write to the same output.
+//
+// Where the unit's answer may be that very word, no change would ever show: a select (its input
+// may read the word's bits) and a write whose acknowledgement the word already is. The unit is
+// then first made to answer a select of another input: its echo differs from the word there and
+// from the answer awaited, so the unit's answer to `out` shows as a change, a link cycle or two
+// later instead of at the time-out. A select moves no output, and it carries this process's filter
+// choice for that input as a read of it would. A unit that does not answer it gives 17 (with
+// `out` written, as the output word keeps the last select or write).
 uint32_t VXAdaC::Exchange(uint16_t out, uint16_t mask, uint16_t answer, bool isWrite, uint16_t* word) {
   uint16_t before = 0, stale = 0;
   const bool known = ReadWord(AreaOutput, ids[0], &before) == VX_OK && ReadWord(AreaInput, ids[0], &stale) == VX_OK;
   const bool sameOutputWritten = isWrite && (before & kSelectFree) != 0 && ((before ^ out) & kOutputBit) == 0;
   bool staleFits = known && before != out && !sameOutputWritten && (stale & mask) == answer;
+  if (staleFits && (!isWrite || stale == answer)) {
+    const uint16_t probe = SelectWord(((stale >> 12) + 1) & 3);
+    WriteWord(AreaOutput, ids[0], probe);
+    if (Await(kSelectBits, probe, false, 0, &stale) != VX_OK) {
+      WriteWord(AreaOutput, ids[0], out);
+      return VX_ERR_TIMEOUT;
+    }
+    staleFits = (stale & mask) == answer;
+  }
   WriteWord(AreaOutput, ids[0], out);
+  return Await(mask, answer, staleFits, stale, word);
+}
+
+// Polls the input word every millisecond until (word & mask) == answer. While staleFits, the
+// word `stale` counts only once the input word has changed, or when it is still the same at the
+// time-out; otherwise 17 once the time-out has passed.
+uint32_t VXAdaC::Await(uint16_t mask, uint16_t answer, bool staleFits, uint16_t stale, uint16_t* word) {
   const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
   const uint32_t start = platform::TimeGetTime();
   for (;;) {

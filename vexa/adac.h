@@ -36,6 +36,9 @@ class VXAdaC : public VXSatellite {
   uint32_t SelectInput(int ch, uint16_t* word);
   uint32_t WriteOutput(int ch, uint16_t value);
   uint32_t Exchange(uint16_t out, uint16_t mask, uint16_t answer, bool isWrite, uint16_t* word);
+  uint32_t Await(uint16_t mask, uint16_t answer, bool staleFits, uint16_t stale, uint16_t* word);
+  // The select word of input ch with this process's filter choice for it.
+  uint16_t SelectWord(int ch) const;
 
   SmphCtrl* m_smph = nullptr;
 };

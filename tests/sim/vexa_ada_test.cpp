@@ -558,6 +558,62 @@ TEST_F(VexaAda, AdacWriteIsNotTakenFromTheAnswerOfASelect) {
   EXPECT_EQ(OutWord(8), 0x5558);
 }
 
+// Where the unit's answer is the very word the input word already shows (input 1 reads the bits
+// of a write's acknowledgement: 0 after a write to output 1, 2 after one to output 2), a read of
+// input 1 right after a write and a write right after a read of input 1 are still answered by the
+// unit itself: within a few link cycles, well under the time-out of 2000 (the link runs one cycle
+// per millisecond of waiting), with the input's value, and the write taken. Only the written
+// output moves.
+TEST_F(VexaAda, AdacAnswerThatIsTheWordAlreadyThereComesWithinAFewCycles) {
+  Start("3", "", "", 10);
+  App app(m_folder);
+  ASSERT_EQ(app.Ask("aopen 1", m_link.get()), "0");
+  struct Case {
+    const char* input1;  // what input 1 reads
+    const char* before;  // the call before, with its answer
+    const char* beforeAnswer;
+    const char* request;  // the call whose answer is the word already there
+    const char* answer;
+    const char* outputs;  // the unit's outputs after it
+  };
+  const Case cases[] = {
+      {"0", "aout 1 1 0x321", "0", "ain 1 1", "0 0", "out 321h 000h"},
+      {"2", "aout 1 2 0x654", "0", "ain 1 1", "0 2", "out 321h 654h"},
+      {"0", "ain 1 1", "0 0", "aout 1 1 0x123", "0", "out 123h 654h"},
+      {"2", "ain 1 1", "0 2", "aout 1 2 0x456", "0", "out 123h 456h"},
+  };
+  std::string error, unit;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(m_link->Set("ADAC_1", "input1", c.input1, &error)) << error;
+    m_link->RunCycles(1);
+    ASSERT_EQ(app.Ask(c.before, m_link.get()), c.beforeAnswer) << c.before;
+    int cycles = 0;
+    EXPECT_EQ(app.Ask(c.request, m_link.get(), &cycles), c.answer) << c.request;
+    EXPECT_LT(cycles, 200) << c.request << " after " << c.before;
+    ASSERT_TRUE(m_link->DescribeUnit("ADAC_1", &unit, &error)) << error;
+    EXPECT_NE(unit.find(c.outputs), std::string::npos) << c.request << ": " << unit;
+  }
+}
+
+// A unit that has stopped answering is not taken for one whose answer is the word already there:
+// such a read or write gives 17 after the time-out, the value left as it was and the call's word
+// in the output word.
+TEST_F(VexaAda, AdacUnitThatStopsAnsweringIsNotTakenForOneWhoseAnswerIsTheWordThere) {
+  Start("3", "[ADAC_1]\nInput1=0\n");
+  App app(m_folder);
+  ASSERT_EQ(app.Ask("aopen 1", m_link.get()), "0");
+  ASSERT_EQ(app.Ask("aout 1 1 0x321", m_link.get()), "0");
+  std::string error;
+  ASSERT_TRUE(m_link->Set("ADAC_1", "silent", "on", &error)) << error;
+  EXPECT_EQ(app.Ask("ain 1 1", m_link.get()), "17 48879");
+  EXPECT_EQ(OutWord(8), 0x0000);
+  ASSERT_TRUE(m_link->Set("ADAC_1", "silent", "off", &error)) << error;
+  ASSERT_EQ(app.Ask("ain 1 1", m_link.get()), "0 0");
+  ASSERT_TRUE(m_link->Set("ADAC_1", "silent", "on", &error)) << error;
+  EXPECT_EQ(app.Ask("aout 1 1 0x123", m_link.get()), "17");
+  EXPECT_EQ(OutWord(8), 0x1230);
+}
+
 // A unit that never answers: a select gives 17 after a little more than 200 ms, measured with the
 // real clock, and the value is left as it was; so does a write.
 TEST_F(VexaAda, AdacSilentUnitTimesOut) {
