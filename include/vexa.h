@@ -155,12 +155,13 @@ VEXA_API uint32_t VX_ADA_GetCondition(int unit, uint32_t* condition);
  * comes within TimeOutTimes x 200 ms, *value left as it was. The output word keeps the last
  * select or write.
  * Neither answer names the word it answers. An input word that already fitted the answer before
- * the call changed the output word counts only once it changes (the unit's own answer), or when
- * it is still the same at the time-out: the unit's answer may be that very word (input 1 reading
- * 0 right after a write to output 1), and the call then takes TimeOutTimes x 200 ms; for a unit
- * that has stopped answering, such a call cannot be told from it and returns that word's value.
- * A select that does not change the output word, and a write after a write to the same output,
- * are answered by the word already there.
+ * the call changed the output word counts only once it changes (the unit's own answer). Where the
+ * unit's answer may be that very word (input 1 reading 0 right after a write to output 1, a write
+ * right after such a read), the call first selects another input with this process's filter choice
+ * for it, so that the answer shows as a change; a unit that does not answer that select gives
+ * VX_ERR_TIMEOUT. A write whose acknowledgement would differ from the fitting word there takes
+ * that word at the time-out if it never changes. A select that does not change the output word,
+ * and a write after a write to the same output, are answered by the word already there.
  * A write to output 1 of a value that is a multiple of 0x100 below 0x800 is, on the link, the
  * select word of an input (0x1000 selects input 2): the unit takes it as that select.
  * VX_ADAC_GetCondition: the status word of the unit's ID; no lock. */

@@ -520,8 +520,8 @@ TEST_F(VexaAda, AdacSelectsInputsWithTheFilterOfThisProcessAndWritesOutputs) {
 // After an output write the unit's acknowledgement (bit 1 only) has bits 12..14 clear, which is
 // also the echo of a select of input 1 without filter (word 0). That word was there before the
 // select, so it is not taken for the answer: the read waits for the unit's own answer. When the
-// unit's answer is that very word (input 1 reads what the acknowledgement showed), it is taken at
-// the time-out.
+// unit's answer is that very word (input 1 reads what the acknowledgement showed), it is taken
+// once the unit has answered a select of another input in between.
 TEST_F(VexaAda, AdacInputOneIsNotTakenFromTheAcknowledgementOfAWrite) {
   Start("3", "[ADAC_1]\nInput1=0x556\n");
   App app(m_folder);
