@@ -8,6 +8,7 @@
 #include "support/platform/clock.h"
 #include "support/smphctrl.h"
 #include "vexa/frame.h"
+#include "vexa/reply_wait.h"
 
 namespace vexa {
 
@@ -143,23 +144,15 @@ uint32_t VXAdaC::Exchange(uint16_t out, uint16_t mask, uint16_t answer, bool isW
 // word `stale` counts only once the input word has changed, or when it is still the same at the
 // time-out; otherwise 17 once the time-out has passed.
 uint32_t VXAdaC::Await(uint16_t mask, uint16_t answer, bool staleFits, uint16_t stale, uint16_t* word) {
-  const uint64_t timeoutMs = line_timing::ReplyTimeoutMs(timeOutTimes);
-  const uint32_t start = platform::TimeGetTime();
-  for (;;) {
-    uint16_t in = 0;
+  uint16_t in = 0;
+  const bool answered = WaitForAnswer(line_timing::ReplyTimeoutMs(timeOutTimes), [&] {
     const bool read = ReadWord(AreaInput, ids[0], &in) == VX_OK;
     if (read && staleFits && in != stale) staleFits = false;
-    if (read && !staleFits && (in & mask) == answer) {
-      *word = in;
-      return VX_OK;
-    }
-    platform::SleepMs(1);
-    if (platform::TimeGetTime() - start > timeoutMs) {
-      if (!staleFits) return VX_ERR_TIMEOUT;
-      *word = stale;
-      return VX_OK;
-    }
-  }
+    return read && !staleFits && (in & mask) == answer;
+  });
+  if (!answered && !staleFits) return VX_ERR_TIMEOUT;
+  *word = answered ? in : stale;
+  return VX_OK;
 }
 
 }  // namespace vexa
