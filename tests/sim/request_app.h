@@ -70,6 +70,11 @@ class RequestApp {
   std::string Next() { return m_child.Next(); }
   // The next answer if one comes within ms; false when none did.
   bool NextWithin(int ms, std::string* answer) { return m_child.NextWithin(ms, answer); }
+  // The next answer if one comes within ms; "" when none did.
+  std::string Within(int ms) {
+    std::string answer;
+    return NextWithin(ms, &answer) ? answer : "";
+  }
   // The answer to a request; while none has come the link (if any) runs one cycle per
   // millisecond of waiting, at most `limit` cycles ("no answer" then). *cycles: how many it ran.
   std::string Ask(const std::string& request, sim::Link* link, int* cycles = nullptr, int limit = 60000) {

@@ -20,21 +20,16 @@
 #include "sim/link.h"
 #include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
+#include "tests/sim/unit_link_fixture.h"
 #include "tests/vexa/vexa_child.h"
 
 namespace siotest {
 
-constexpr int kBoard = 1;
-constexpr uint32_t kWindow = 2048;  // line 2
+using simtest::NowMs;
 constexpr int32_t kRetMark = -7;    // what RetLength and Size hold before a call
 // A stream reader gives up (0x11) when no piece arrives for this long, so a stalled stream
 // fails the test instead of leaving the reader waiting.
 constexpr int32_t kStreamWaitMs = 30000;
-
-inline int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 inline std::string Hex(const uint8_t* bytes, int n) {
   std::string s;
@@ -250,39 +245,25 @@ inline std::string BytesOf(const std::string& answer) {
 }
 inline int MsOf(const std::string& answer) { return std::stoi(answer.substr(answer.rfind(' ') + 1)); }
 
-class VexaSio : public ::testing::Test {
+class VexaSio : public simtest::UnitLinkTest {
  protected:
-  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
-
   // SIO_1 on board 1 line 2 with the given IDs (line 2 started up to ID 16), its VexaSim.ini
   // section body, TimeOutTimes of line 2 and the log level; then the link (not running).
   void Start(const std::string& ids, const std::string& sim = "", const std::string& logLevel = "",
              int timeOutTimes = 1) {
-    m_folder.Write("Vexa.ini",
-                   "[VEXA]\r\nBoard=1\r\n[BOARD_1]\r\nKind=VX20Mst\r\nLineMax=2\r\nStlMax_1=8\r\n"
-                   "StlMax_2=16\r\nTimeOutTimes_2=" +
-                       std::to_string(timeOutTimes) + "\r\n[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=2\r\nId=" + ids +
-                       "\r\n");
-    m_folder.Write("VexaSim.ini", "[SIO_1]\n" + sim);
-    if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
-    std::string error;
-    m_link = sim::Link::Open(m_folder.path(), {}, &error);
-    ASSERT_TRUE(m_link) << error;
+    OpenLink("[VEXA]\r\nBoard=1\r\n[BOARD_1]\r\nKind=VX20Mst\r\nLineMax=2\r\nStlMax_1=8\r\n"
+             "StlMax_2=16\r\nTimeOutTimes_2=" +
+                 std::to_string(timeOutTimes) + "\r\n[SIO_1]\r\nKind=SIO\r\nBoard=1\r\nLine=2\r\nId=" + ids + "\r\n",
+             "[SIO_1]\n" + sim, logLevel);
   }
-  void Set(const std::string& key, const std::string& value) {
-    std::string error;
-    ASSERT_TRUE(m_link->Set("SIO_1", key, value, &error)) << error;
-  }
+  void Set(const std::string& key, const std::string& value) { SetUnit("SIO_1", key, value); }
   std::string Describe() {
     std::string text, error;
     EXPECT_TRUE(m_link->DescribeUnit("SIO_1", &text, &error)) << error;
     return text;
   }
-  uint16_t OutWord(int id) { return m_link->BoardImage(kBoard).PeekWord(kWindow + wire::kAreaOutput + id); }
-  uint16_t InWord(int id) { return m_link->BoardImage(kBoard).PeekWord(kWindow + wire::kAreaInput + id); }
-  void PokeIn(int id, uint16_t w) { m_link->BoardImage(kBoard).PokeWord(kWindow + wire::kAreaInput + id, w); }
-  void PokeStatus(int id, uint16_t w) { m_link->BoardImage(kBoard).PokeWord(kWindow + wire::kAreaStatus + id, w); }
+  void PokeIn(int id, uint16_t w) { Poke(wire::kAreaInput, id, w); }
+  void PokeStatus(int id, uint16_t w) { Poke(wire::kAreaStatus, id, w); }
   // Runs one cycle per millisecond (paced by the application's answer pipe) until pred holds,
   // at most n; false when it never did.
   template <class Pred>
@@ -297,15 +278,7 @@ class VexaSio : public ::testing::Test {
 
   // The serial unit's log lines after the date and time: the prefix (which shows the type
   // word's kind; the level lets only the serial category through) and the message.
-  std::vector<std::string> SioLog() {
-    std::vector<std::string> lines;
-    for (const std::string& line : vexatest::LogLines(m_folder))
-      if (line.find("SIO") != std::string::npos) lines.push_back(line.size() > 18 ? line.substr(18) : line);
-    return lines;
-  }
-
-  vexatest::TempFolder m_folder;
-  std::unique_ptr<sim::Link> m_link;
+  std::vector<std::string> SioLog() { return UnitLog("SIO"); }
 };
 
 }  // namespace siotest

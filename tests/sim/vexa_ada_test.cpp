@@ -16,20 +16,16 @@
 #include "tests/sim/kill_storm.h"
 #include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
+#include "tests/sim/unit_link_fixture.h"
 #include "tests/vexa/vexa_child.h"
 
 namespace {
 
-constexpr int kBoard = 1;
-constexpr int kLine = 2;  // on line 2, so a wrong line window shows
-constexpr uint32_t kWindow = 2048;
+using simtest::NowMs;
+constexpr int kBoard = simtest::kUnitBoard;
+constexpr int kLine = simtest::kUnitLine;
 // What the out-values hold before a call: shows whether the call wrote them.
 constexpr int kMark = 0xBEEF;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The application: libVexa in a child that runs one request per line and answers each with the
 // export's result and its out-values (as the call left them; kMark when not written):
@@ -170,34 +166,17 @@ VEXA_CHILD_BODY(AdaApplication) { simtest::AnswerRequests(lib, io, &AdaAnswer); 
 class App : public simtest::RequestApp {
  public:
   explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, "AdaApplication") {}
-
-  // The answer when one comes within ms; "" when none did.
-  std::string Within(int ms) {
-    std::string answer;
-    return NextWithin(ms, &answer) ? answer : "";
-  }
 };
 
-class VexaAda : public ::testing::Test {
+class VexaAda : public simtest::UnitLinkTest {
  protected:
-  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
-
   // The configuration (ADA_1 on IDs `ids` and ADAC_1 on ID 8, board 1 line 2), the VexaSim.ini
   // body and the log level, then the link on it (not running: the test steps it).
   void Start(const std::string& ids, const std::string& sim, const std::string& logLevel = "", int timeOutTimes = 0) {
-    m_folder.Write(
-        "Vexa.ini",
-        simtest::VexaIni({"VX20Mst"}, {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}}, timeOutTimes));
-    m_folder.Write("VexaSim.ini", sim);
-    if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
-    std::string error;
-    m_link = sim::Link::Open(m_folder.path(), {}, &error);
-    ASSERT_TRUE(m_link) << error;
+    OpenLink(
+        simtest::VexaIni({"VX20Mst"}, {{"ADA_1", kBoard, kLine, ids}, {"ADAC_1", kBoard, kLine, "8"}}, timeOutTimes),
+        sim, logLevel);
   }
-  uint16_t Word(uint32_t area, int id) { return m_link->BoardImage(kBoard).PeekWord(kWindow + area + id); }
-  void Poke(uint32_t area, int id, uint16_t word) { m_link->BoardImage(kBoard).PokeWord(kWindow + area + id, word); }
-  uint16_t OutWord(int id) { return Word(wire::kAreaOutput, id); }
 
   // Asks while stepping the link, and records the output word of `id` around every cycle, each
   // change once: the words the request put on the link, in order. A command word stays until its
@@ -221,17 +200,6 @@ class VexaAda : public ::testing::Test {
     }
     return "no answer";
   }
-
-  // The log lines of the analog units and their exports, after the date and time.
-  std::vector<std::string> UnitLog(const char* prefix) {
-    std::vector<std::string> lines;
-    for (const std::string& line : vexatest::LogLines(m_folder))
-      if (line.find(prefix) != std::string::npos) lines.push_back(line.size() > 18 ? line.substr(18) : line);
-    return lines;
-  }
-
-  vexatest::TempFolder m_folder;
-  std::unique_ptr<sim::Link> m_link;
 };
 
 // ---- ADA: plain words ----

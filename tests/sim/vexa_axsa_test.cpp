@@ -19,6 +19,7 @@
 #include "tests/sim/kill_storm.h"
 #include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
+#include "tests/sim/unit_link_fixture.h"
 #include "tests/vexa/vexa_child.h"
 
 namespace {
@@ -121,19 +122,13 @@ class App : public simtest::RequestApp {
   bool AnswerWithin(int ms, std::string* answer) { return NextWithin(ms, answer); }
 };
 
-class VexaAxsa : public ::testing::Test {
+class VexaAxsa : public simtest::UnitLinkTest {
  protected:
   void SetUp() override { testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime()); }
-  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
 
   // The configuration and the link (not cycling: stepped by the test).
   void Start(const std::string& vexaIni, const std::string& simIni = "Delay=3\n") {
-    m_folder.Write("Vexa.ini", vexaIni);
-    m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=FFFFFFFFH\r\n");
-    m_folder.Write("VexaSim.ini", std::string("[") + kSection + "]\n" + simIni);
-    std::string error;
-    m_link = sim::Link::Open(m_folder.path(), {}, &error);
-    ASSERT_TRUE(m_link) << error;
+    OpenLink(vexaIni, std::string("[") + kSection + "]\n" + simIni, "FFFFFFFFH");
   }
   sim::LineWords Line() { return *m_link->Line(1, 2); }
   // The three output words of a JNo as "cmd word1 word2" in hex.
@@ -143,10 +138,7 @@ class VexaAxsa : public ::testing::Test {
     std::snprintf(text, sizeof text, "%04X %04X %04X", Line().Output(id), Line().Output(id + 1), Line().Output(id + 2));
     return text;
   }
-  void Silent() {
-    std::string error;
-    ASSERT_TRUE(m_link->Set(kSection, "silent", "on", &error)) << error;
-  }
+  void Silent() { SetUnit(kSection, "silent", "on"); }
   // Reply words of JNo 1, as a silent unit keeps them.
   void Reply(uint16_t status, uint16_t high, uint16_t low) {
     sim::LineWords line = Line();
@@ -155,9 +147,6 @@ class VexaAxsa : public ::testing::Test {
     line.SetInput(4, low);
   }
   bool Logged(const std::string& text) { return m_folder.Read("VexaLog_0000.log").find(text) != std::string::npos; }
-
-  vexatest::TempFolder m_folder;
-  std::unique_ptr<sim::Link> m_link;
 };
 
 // ---- Commands, pair codes and the words written ----

@@ -13,22 +13,18 @@
 #include "support/smphctrl.h"
 #include "tests/sim/request_app.h"
 #include "tests/sim/sim_test_util.h"
+#include "tests/sim/unit_link_fixture.h"
 
 namespace {
 
-constexpr int kBoard = 1;
-constexpr int kLine = 2;  // on line 2, so a wrong line window shows
-constexpr uint32_t kWindow = 2048;
+using simtest::NowMs;
+constexpr int kBoard = simtest::kUnitBoard;
+constexpr int kLine = simtest::kUnitLine;
 // What PutCmd and GetCondition find in their out-values before the call: shows whether they
 // were written.
 constexpr uint16_t kStatusMark = 0xBEEF;
 constexpr int kDataMark = -777;
 constexpr uint32_t kConditionMark = 0xDEAD;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The application: libVexa in a child that runs one request per line and answers each with the
 // export's result and its out-values:
@@ -91,49 +87,21 @@ VEXA_CHILD_BODY(EncApplication) { simtest::AnswerRequests(lib, io, &EncAnswer); 
 class App : public simtest::RequestApp {
  public:
   explicit App(const vexatest::TempFolder& folder) : RequestApp(folder, "EncApplication") {}
-
-  // The answer when one comes within ms; "" when none did.
-  std::string Within(int ms) {
-    std::string answer;
-    return NextWithin(ms, &answer) ? answer : "";
-  }
 };
 
-class VexaEnc : public ::testing::Test {
+class VexaEnc : public simtest::UnitLinkTest {
  protected:
-  void TearDown() override { testutil::SetEnv("VEXA_RUNTIME_DIR", ""); }
-
   // The configuration (the unit ENC_1 on board 1 line 2), the unit's VexaSim.ini section body and
   // the log level, then the link on it (not running: the test steps it).
   void Start(const std::string& ids, const std::string& model, const std::string& sim, const std::string& logLevel = "",
              int timeOutTimes = 0) {
-    m_folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"ENC_1", kBoard, kLine, ids, model}}, timeOutTimes));
-    m_folder.Write("VexaSim.ini", "[ENC_1]\n" + sim);
-    if (!logLevel.empty()) m_folder.Write("VexaLog.ini", "[LOG]\r\nLOGLEVEL=" + logLevel + "\r\n");
-    testutil::SetEnv("VEXA_RUNTIME_DIR", m_folder.runtime());
-    std::string error;
-    m_link = sim::Link::Open(m_folder.path(), {}, &error);
-    ASSERT_TRUE(m_link) << error;
+    OpenLink(simtest::VexaIni({"VX20Mst"}, {{"ENC_1", kBoard, kLine, ids, model}}, timeOutTimes), "[ENC_1]\n" + sim,
+             logLevel);
   }
-  void Set(const std::string& key, const std::string& value) {
-    std::string error;
-    ASSERT_TRUE(m_link->Set("ENC_1", key, value, &error)) << error;
-  }
-  uint16_t OutWord(int id) { return m_link->BoardImage(kBoard).PeekWord(kWindow + wire::kAreaOutput + id); }
-  void PokeStatus(int id, uint16_t word) {
-    m_link->BoardImage(kBoard).PokeWord(kWindow + wire::kAreaStatus + id, word);
-  }
-
+  void Set(const std::string& key, const std::string& value) { SetUnit("ENC_1", key, value); }
+  void PokeStatus(int id, uint16_t word) { Poke(wire::kAreaStatus, id, word); }
   // The log lines of the encoder unit and its exports, after the date and time.
-  std::vector<std::string> EncLog() {
-    std::vector<std::string> lines;
-    for (const std::string& line : vexatest::LogLines(m_folder))
-      if (line.find("ENC(") != std::string::npos) lines.push_back(line.size() > 18 ? line.substr(18) : line);
-    return lines;
-  }
-
-  vexatest::TempFolder m_folder;
-  std::unique_ptr<sim::Link> m_link;
+  std::vector<std::string> EncLog() { return UnitLog("ENC("); }
 };
 
 // ---- Channel layout and words on the link ----
