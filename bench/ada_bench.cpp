@@ -18,14 +18,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/sim_folder.h"
+#include "bench/cycled_link.h"
 #include "include/vexa.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using VersionFn = decltype(&VX_ADA_GetVersion);
-using InDataFn = decltype(&VX_InData);
 using OpenFn = decltype(&VX_ADA_Open);
 using AdacInFn = decltype(&VX_ADAC_InValue);
 using AdacOutFn = decltype(&VX_ADAC_OutValue);
@@ -34,55 +33,36 @@ using AdacOutFn = decltype(&VX_ADAC_OutValue);
 // and the baseline watches its counter's low word (ID 5).
 constexpr int kCounterLowId = 5;
 
-class Setup {
+class Setup : public benchlink::CycledLink {
  public:
   Setup()
-      : m_folder("ada",
-                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
-                 "StlMax_2=8\r\n"
-                 "[ADA_1]\r\nBoard=1\r\nLine=1\r\nId=1,2\r\n"
-                 "[ADAC_1]\r\nBoard=1\r\nLine=2\r\nId=1\r\n"
-                 "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=3,4,5\r\n",
-                 "[ADA_1]\nVersion=0x0123\n[ADAC_1]\nInput1=0\nInput2=0x222\n[ENC_1]\nRate=1\n") {}
-
-  // libVexa loaded against a simulator cycling every cycleMs, unit ADA_1 open and answering.
-  bool Ready(int cycleMs) {
-    if (!m_folder.Ok()) return false;
-    if (cycleMs == m_cycleMs) return true;
-    m_cycleMs = 0;
-    if (!m_folder.StartSim(cycleMs) || !Load()) return false;
-    m_cycleMs = cycleMs;
-    // The simulator answers (a fresh one may take a moment to adopt the device).
-    int version = 0;
-    for (int i = 0; i < 50; ++i)
-      if (getVersion(1, &version) == VX_OK) return true;
-    return false;
-  }
+      : CycledLink("ada",
+                   "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
+                   "StlMax_2=8\r\n"
+                   "[ADA_1]\r\nBoard=1\r\nLine=1\r\nId=1,2\r\n"
+                   "[ADAC_1]\r\nBoard=1\r\nLine=2\r\nId=1\r\n"
+                   "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=3,4,5\r\n",
+                   "[ADA_1]\nVersion=0x0123\n[ADAC_1]\nInput1=0\nInput2=0x222\n[ENC_1]\nRate=1\n") {}
 
   VersionFn getVersion = nullptr;
-  InDataFn inData = nullptr;
   AdacInFn adacIn = nullptr;
   AdacOutFn adacOut = nullptr;
 
  private:
-  // Loads libVexa and opens ADA_1 and ADAC_1 once; the units stay open across simulator restarts.
-  bool Load() {
-    if (m_open) return true;
-    if (m_folder.LoadVexa() == nullptr) return false;
-    getVersion = m_folder.Export<VersionFn>("VX_ADA_GetVersion");
-    inData = m_folder.Export<InDataFn>("VX_InData");
-    adacIn = m_folder.Export<AdacInFn>("VX_ADAC_InValue");
-    adacOut = m_folder.Export<AdacOutFn>("VX_ADAC_OutValue");
-    const auto open = m_folder.Export<OpenFn>("VX_ADA_Open");
-    const auto adacOpen = m_folder.Export<OpenFn>("VX_ADAC_Open");
-    m_open = getVersion != nullptr && inData != nullptr && adacIn != nullptr && adacOut != nullptr && open != nullptr &&
-             adacOpen != nullptr && open(1) == VX_OK && adacOpen(1) == VX_OK;
-    return m_open;
+  // ADA_1 and ADAC_1.
+  bool OpenUnit(benchlink::SimFolder& folder) override {
+    getVersion = folder.Export<VersionFn>("VX_ADA_GetVersion");
+    adacIn = folder.Export<AdacInFn>("VX_ADAC_InValue");
+    adacOut = folder.Export<AdacOutFn>("VX_ADAC_OutValue");
+    const auto open = folder.Export<OpenFn>("VX_ADA_Open");
+    const auto adacOpen = folder.Export<OpenFn>("VX_ADAC_Open");
+    return getVersion != nullptr && adacIn != nullptr && adacOut != nullptr && open != nullptr && adacOpen != nullptr &&
+           open(1) == VX_OK && adacOpen(1) == VX_OK;
   }
-
-  benchlink::SimFolder m_folder;
-  bool m_open = false;
-  int m_cycleMs = 0;
+  bool Answers() override {
+    int version = 0;
+    return getVersion(1, &version) == VX_OK;
+  }
 };
 
 Setup& Get() {
@@ -105,24 +85,7 @@ void BM_ADA_GetVersion_RoundTrip(benchmark::State& state) {
   benchlink::ReportCycles(state, ns, cycleMs);
 }
 
-// Baseline: the time from one change of the moving counter's low word to the next.
-void BM_Baseline_LinkCycleSeen(benchmark::State& state) {
-  const int cycleMs = static_cast<int>(state.range(0));
-  Setup& s = Get();
-  if (!s.Ready(cycleMs)) return state.SkipWithError("vexa-sim or libVexa not ready");
-  std::vector<double> ns;
-  uint16_t last = 0, word = 0;
-  s.inData(1, 1, VX_AREA_INPUT, kCounterLowId, &last);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    do {
-      s.inData(1, 1, VX_AREA_INPUT, kCounterLowId, &word);
-    } while (word == last);
-    last = word;
-    ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-  }
-  benchlink::ReportCycles(state, ns, cycleMs);
-}
+void BM_Baseline_LinkCycleSeen(benchmark::State& state) { benchlink::MeasureLinkCycleSeen(state, Get(), kCounterLowId); }
 
 // One ADAC call timed per iteration, after an untimed one that puts its word on the link: the
 // read of input ch after a write to output 1 (readAfterWrite), else that write after a read of

@@ -10,62 +10,41 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/sim_folder.h"
+#include "bench/cycled_link.h"
 #include "include/vexa.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using PutCmdFn = decltype(&VX_ENC_PutCmd);
-using InDataFn = decltype(&VX_InData);
 using OpenFn = decltype(&VX_ENC_Open);
 
 // Channel 1 on IDs 1..3 takes the commands; channel 2 on IDs 4..6 counts 1 per cycle and shows
 // its counter, whose low word (ID 6) the baseline watches.
 constexpr int kCounterLowId = 6;
 
-class Setup {
+class Setup : public benchlink::CycledLink {
  public:
   Setup()
-      : m_folder("enc",
-                 "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
-                 "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=1,2,3,4,5,6\r\n",
-                 "[ENC_1]\nRate2=1\n") {}
-
-  // libVexa loaded against a simulator cycling every cycleMs, unit ENC_1 open and answering.
-  bool Ready(int cycleMs) {
-    if (!m_folder.Ok()) return false;
-    if (cycleMs == m_cycleMs) return true;
-    m_cycleMs = 0;
-    if (!m_folder.StartSim(cycleMs) || !Load()) return false;
-    m_cycleMs = cycleMs;
-    // The simulator answers (a fresh one may take a moment to adopt the device), and channel 2
-    // shows its moving counter.
-    uint16_t status = 0;
-    int data = 0;
-    for (int i = 0; i < 50; ++i)
-      if (putCmd(1, 2, 0x01, 0, &status, &data) == VX_OK) return true;
-    return false;
-  }
+      : CycledLink("enc",
+                   "[VEXA]\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nStlMax_1=63\r\nTimeOutTimes_1=5\r\n"
+                   "[ENC_1]\r\nKind=ENCA\r\nBoard=1\r\nLine=1\r\nId=1,2,3,4,5,6\r\n",
+                   "[ENC_1]\nRate2=1\n") {}
 
   PutCmdFn putCmd = nullptr;
-  InDataFn inData = nullptr;
 
  private:
-  // Loads libVexa and opens ENC_1 once; the unit stays open across simulator restarts.
-  bool Load() {
-    if (m_open) return true;
-    if (m_folder.LoadVexa() == nullptr) return false;
-    putCmd = m_folder.Export<PutCmdFn>("VX_ENC_PutCmd");
-    inData = m_folder.Export<InDataFn>("VX_InData");
-    const auto open = m_folder.Export<OpenFn>("VX_ENC_Open");
-    m_open = putCmd != nullptr && inData != nullptr && open != nullptr && open(1) == VX_OK;
-    return m_open;
+  bool OpenUnit(benchlink::SimFolder& folder) override {
+    putCmd = folder.Export<PutCmdFn>("VX_ENC_PutCmd");
+    const auto open = folder.Export<OpenFn>("VX_ENC_Open");
+    return putCmd != nullptr && open != nullptr && open(1) == VX_OK;
   }
-
-  benchlink::SimFolder m_folder;
-  bool m_open = false;
-  int m_cycleMs = 0;
+  // Channel 2 answers, and shows its moving counter.
+  bool Answers() override {
+    uint16_t status = 0;
+    int data = 0;
+    return putCmd(1, 2, 0x01, 0, &status, &data) == VX_OK;
+  }
 };
 
 Setup& Get() {
@@ -91,24 +70,7 @@ void BM_ENC_PutCmd_RoundTrip(benchmark::State& state) {
   benchlink::ReportCycles(state, ns, cycleMs);
 }
 
-// Baseline: the time from one change of the moving counter's low word to the next.
-void BM_Baseline_LinkCycleSeen(benchmark::State& state) {
-  const int cycleMs = static_cast<int>(state.range(0));
-  Setup& s = Get();
-  if (!s.Ready(cycleMs)) return state.SkipWithError("vexa-sim or libVexa not ready");
-  std::vector<double> ns;
-  uint16_t last = 0, word = 0;
-  s.inData(1, 1, VX_AREA_INPUT, kCounterLowId, &last);
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    do {
-      s.inData(1, 1, VX_AREA_INPUT, kCounterLowId, &word);
-    } while (word == last);
-    last = word;
-    ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-  }
-  benchlink::ReportCycles(state, ns, cycleMs);
-}
+void BM_Baseline_LinkCycleSeen(benchmark::State& state) { benchlink::MeasureLinkCycleSeen(state, Get(), kCounterLowId); }
 
 void Cycles(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
 
