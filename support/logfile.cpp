@@ -8,6 +8,7 @@
 #include <new>
 
 #include "support/platform/clock.h"
+#include "support/platform/environment.h"
 #include "support/platform/path.h"
 #include "support/platform/process.h"
 
@@ -31,6 +32,11 @@ uint64_t OwnerWord(const platform::ProcessIdentity& id) {
   return id.startTime << kPidBits | static_cast<uint64_t>(id.pid);
 }
 
+std::atomic_ref<uint64_t> ObserverMark(void* view, int32_t slot) {
+  return std::atomic_ref<uint64_t>(
+      *reinterpret_cast<uint64_t*>(static_cast<char*>(view) + ProcMapFile::kObserversOffset + 8 * slot));
+}
+
 bool OwnerAlive(uint64_t owner) {
   return owner == 0 || platform::IsProcessAlive(static_cast<int32_t>(owner & kPidMask), owner >> kPidBits);
 }
@@ -48,7 +54,7 @@ const char* Prefix(uint32_t type) {
 
 }  // namespace
 
-bool ProcMapFile::Open(const char* name) {
+bool ProcMapFile::Open(const char* name, Role role) {
   if (!MapFile::Open(name, kTableSize)) return false;
   if (Size() < kFlagsSize) {  // someone else's smaller object of that name
     MapFile::Close();
@@ -58,6 +64,9 @@ bool ProcMapFile::Open(const char* name) {
   const bool owners = HasOwners();
   platform::ProcessIdentity self;
   const uint64_t mine = owners && platform::SelfIdentity(&self) ? OwnerWord(self) : 0;
+  // An observer's mark; 0 (an application's) when the table has no room for it.
+  const uint64_t mark = role == Role::kObserver && HasRoles() ? mine : 0;
+  m_role = role;
   for (int32_t i = 0; i < kSlots; ++i) {
     int32_t free = 0;
     if (Cell(view, 1 + i).compare_exchange_strong(free, 1)) {
@@ -71,7 +80,10 @@ bool ProcMapFile::Open(const char* name) {
       if (!OwnerAlive(dead) && Owner(view, i).compare_exchange_strong(dead, mine)) m_slot = i;
     }
     if (m_slot >= 0) {
-      m_joinedFirst = LiveOthers(1) == 0;
+      // The mark follows the owner word: until it is written the slot counts as an
+      // application's, which never lets an application miss a live one.
+      if (HasRoles()) ObserverMark(view, i).store(mark);
+      m_joinedFirst = role == Role::kApplication && LiveOtherApplications(1) == 0;
       return true;
     }
   }
@@ -81,31 +93,36 @@ bool ProcMapFile::Open(const char* name) {
 
 void ProcMapFile::Close() {
   if (m_slot >= 0 && View() != nullptr) {
-    // The owner word is cleared before the flag, so a free slot never shows an owner.
+    // The mark and the owner word are cleared before the flag, so a free slot never shows them.
+    if (HasRoles()) ObserverMark(View(), m_slot).store(0);
     if (HasOwners()) Owner(View(), m_slot).store(0);
     Cell(View(), 0).fetch_sub(1);
     Cell(View(), 1 + m_slot).store(0);
   }
   m_slot = -1;
+  m_role = Role::kApplication;
   m_joinedFirst = false;
   MapFile::Close();
 }
 
-bool ProcMapFile::HolderAlive(int32_t slot) const {
+bool ProcMapFile::ApplicationAlive(int32_t slot) const {
   if (Cell(View(), 1 + slot).load() == 0) return false;
-  return !HasOwners() || OwnerAlive(Owner(View(), slot).load());
+  if (!HasOwners()) return true;
+  const uint64_t owner = Owner(View(), slot).load();
+  if (HasRoles() && owner != 0 && ObserverMark(View(), slot).load() == owner) return false;
+  return OwnerAlive(owner);
 }
 
-int32_t ProcMapFile::LiveOthers(int32_t enough) const {
+int32_t ProcMapFile::LiveOtherApplications(int32_t enough) const {
   int32_t n = 0;
   for (int32_t i = 0; i < kSlots && n < enough; ++i)
-    if (i != m_slot && HolderAlive(i)) ++n;
+    if (i != m_slot && ApplicationAlive(i)) ++n;
   return n;
 }
 
-int32_t ProcMapFile::LiveCount() const {
+int32_t ProcMapFile::LiveApplications() const {
   if (View() == nullptr || m_slot < 0) return 0;
-  return 1 + LiveOthers(kSlots);
+  return (Observer() ? 0 : 1) + LiveOtherApplications(kSlots);
 }
 
 bool LogFile::OpenFile(StdFile::Disposition disposition) {
@@ -129,7 +146,7 @@ bool LogFile::Open(const char* baseName, const char* iniName, const char* mapNam
   bool ok = m_file != nullptr && m_ini != nullptr && m_procMap != nullptr;
   if (ok) {
     m_ini->SetFile(iniName);
-    ok = m_procMap->Open(mapName);
+    ok = m_procMap->Open(mapName, ProcessRole());
   }
   if (ok) {
     char key[32];
@@ -238,6 +255,12 @@ void LogFile::Close() {
   }
 }
 
+ProcMapFile::Role LogFile::ProcessRole() {
+  const char* value = platform::EnvironmentValue("VEXA_OBSERVER");
+  return value != nullptr && std::strcmp(value, "1") == 0 ? ProcMapFile::Role::kObserver
+                                                          : ProcMapFile::Role::kApplication;
+}
+
 int LogFile::IsFirstProcess() const {
   const ProcMapFile* map = m_procMap;
   return map != nullptr && map->JoinedFirst() ? 1 : 0;
@@ -245,7 +268,7 @@ int LogFile::IsFirstProcess() const {
 
 int LogFile::ProcessCount() const {
   const ProcMapFile* map = m_procMap;
-  return map != nullptr ? map->LiveCount() : 0;
+  return map != nullptr && !map->Observer() ? map->LiveApplications() : 0;
 }
 
 int32_t LogFile::Slot() const {

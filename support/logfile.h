@@ -26,36 +26,52 @@
 // An owner word of 0 (a claim under way, or a holder of an older build) counts as a live holder.
 // A table created by an older build (1028 bytes) has no owner words: every flagged slot counts
 // as live, as it did there.
+//
+// Roles. A holder is an application (it counts for the first/last-process rule) or an observer
+// (a status tool, a watch, a read-only gateway: it never counts, so it neither starts the lines
+// nor keeps them started). From offset 3080 one 64-bit observer word per slot: an observer writes
+// its owner word there, and the slot is an observer's only while the two are equal and not 0. A
+// slot that changes hands gets a new owner word, so a mark left by a dead observer never makes
+// the next holder (of any build) an observer. In a table without room for the marks (an older
+// build's) every holder counts as an application, observers too.
 class ProcMapFile : public MapFile {
  public:
+  enum class Role { kApplication, kObserver };
+
   static constexpr int32_t kSlots = 256;
   static constexpr int32_t kFlagsSize = 4 + 4 * kSlots;
   static constexpr int32_t kOwnersOffset = 1032;
-  static constexpr int32_t kTableSize = kOwnersOffset + 8 * kSlots;
+  static constexpr int32_t kObserversOffset = kOwnersOffset + 8 * kSlots;
+  static constexpr int32_t kTableSize = kObserversOffset + 8 * kSlots;
 
   ProcMapFile() = default;
   ~ProcMapFile() override { Close(); }
 
   // Opens (or creates) the table and claims the lowest slot that is free or whose holder no
-  // longer exists (its next owner continues it). False when the mapping cannot be had, is smaller
-  // than the flags, or every slot has a live holder.
-  bool Open(const char* name);
+  // longer exists (its next owner continues it), marked with `role`. False when the mapping
+  // cannot be had, is smaller than the flags, or every slot has a live holder.
+  bool Open(const char* name, Role role = Role::kApplication);
   // Releases the slot, then the mapping.
   void Close();
   int32_t Slot() const { return m_slot; }
-  // Slots held by live processes, this one's included (0 while closed).
-  int32_t LiveCount() const;
-  // Whether no other live process held a slot when this one claimed its own. Exact only while
-  // the claim ran under the table's gate (see procgate.h); concurrent claims may all say no.
+  // The role this process claimed its slot with (whether or not the table could mark it).
+  bool Observer() const { return m_role == Role::kObserver; }
+  // Slots held by live applications, this one's included when it is one (0 while closed).
+  int32_t LiveApplications() const;
+  // Whether this application found no other live application holding a slot when it claimed
+  // its own; never for an observer. Exact only while the claim ran under the table's gate (see
+  // procgate.h); concurrent claims may all say no.
   bool JoinedFirst() const { return m_joinedFirst; }
 
  private:
-  bool HasOwners() const { return Size() >= kTableSize; }
-  bool HolderAlive(int32_t slot) const;
-  // Live holders of slots other than this one's, counted up to `enough`.
-  int32_t LiveOthers(int32_t enough) const;
+  bool HasOwners() const { return Size() >= kObserversOffset; }
+  bool HasRoles() const { return Size() >= kTableSize; }
+  bool ApplicationAlive(int32_t slot) const;
+  // Live applications in slots other than this one's, counted up to `enough`.
+  int32_t LiveOtherApplications(int32_t enough) const;
 
   int32_t m_slot = -1;
+  Role m_role = Role::kApplication;
   bool m_joinedFirst = false;
 };
 
@@ -101,7 +117,7 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // Resolves baseName against the current directory, binds the INI, claims a process slot in
-  // the table mapName, reads the settings and opens the slot's current file for appending: a
+  // the table mapName in the process's role (ProcessRole), reads the settings and opens the slot's current file for appending: a
   // slot uses the files numbered 0 and 1, so a file number other than 1 in the INI means 0, and
   // a negative line count means 0. False on any failure (everything opened so far is closed
   // again).
@@ -115,11 +131,17 @@ class LogFile {
   // Saves the slot's counters to the INI, releases the slot and closes everything; a second
   // Close does nothing.
   void Close();
-  // 1 when no other live process held a slot of the table when this one joined it (see
-  // ProcMapFile::JoinedFirst), 0 otherwise or while closed.
+  // The role of the process, read by Open: an observer when the environment has
+  // VEXA_OBSERVER=1 (vexactl's status and watch set it before they load libVexa), else an
+  // application. See ProcMapFile for what an observer is.
+  static ProcMapFile::Role ProcessRole();
+  // 1 when this process is an application and no other live application held a slot of the
+  // table when it joined (see ProcMapFile::JoinedFirst), 0 otherwise or while closed.
   int IsFirstProcess() const;
-  // Live processes holding a slot of the table, this one included; 0 while closed. A library
-  // that compares it with 1 to find out whether it is the last one asks under the table's gate.
+  // Live applications holding a slot of the table, this process included; 0 while closed and
+  // in an observer, which takes no part in the count (so it never finds itself the last one and
+  // never does the last process's work). A library that compares it with 1 to find out whether
+  // it is the last one asks under the table's gate.
   int ProcessCount() const;
 
   bool Passes(uint32_t type) const {

@@ -356,6 +356,62 @@ TEST_F(LogFileTest, AKilledHolderDoesNotKeepTheNextProcessFromBeingFirst) {
   EXPECT_EQ(second.Finish(), 0);
 }
 
+// Observers (VEXA_OBSERVER=1) hold slots but count for nobody: never first themselves, they do
+// not keep an application from being the first or the last, and an observer never finds itself
+// the last one. A killed observer's slot goes to an application that counts as one.
+TEST_F(LogFileTest, ObserversAreNeverFirstAndNeverCounted) {
+  const std::vector<std::string> claim{"log-claim", "TestLog", "TestLog.ini", "TestLog.Map"};
+  const testutil::ChildSetup asObserver{{}, {{"VEXA_OBSERVER", "1"}}, false};
+  testutil::ChildProcess watcher(SUPPORT_TEST_HELPER, claim, asObserver);
+  watcher.Send("go\n");
+  EXPECT_EQ(watcher.ReadLine(), "slot=0 first=0");  // alone, and still not the first
+  LogFile app;
+  ASSERT_TRUE(OpenLog(app));
+  EXPECT_EQ(app.IsFirstProcess(), 1);
+  EXPECT_EQ(app.ProcessCount(), 1);
+  testutil::Child other(claim);
+  other.Send("go\n");
+  EXPECT_EQ(other.ReadLine(), "slot=2 first=0");
+  EXPECT_EQ(app.ProcessCount(), 2);
+
+  testutil::SetEnv("VEXA_OBSERVER", "1");
+  LogFile observer;
+  const bool opened = OpenLog(observer);
+  testutil::SetEnv("VEXA_OBSERVER", "");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(observer.IsFirstProcess(), 0);
+  EXPECT_EQ(observer.ProcessCount(), 0);  // never 1: an observer never does the last one's work
+  EXPECT_EQ(app.ProcessCount(), 2);
+  EXPECT_EQ(other.Finish(), 0);
+  EXPECT_EQ(app.ProcessCount(), 1);  // the last application, two observers beside it
+  observer.Close();
+
+  watcher.KillHard();
+  EXPECT_EQ(watcher.Wait(), 128 + SIGKILL);
+  testutil::Child taker(claim);
+  taker.Send("go\n");
+  EXPECT_EQ(taker.ReadLine(), "slot=0 first=0");  // the dead observer's slot
+  EXPECT_EQ(app.ProcessCount(), 2);
+  EXPECT_EQ(taker.Finish(), 0);
+}
+
+// A table an older build made (3080 bytes: owner words, no observer words) has no room for the
+// marks: an observer joins without writing past its end and counts as an application there.
+TEST_F(LogFileTest, InAnOlderBuildsTableAnObserverCountsAsAnApplication) {
+  MapFile older;
+  ASSERT_TRUE(older.Open("TestLog.Map", ProcMapFile::kObserversOffset));
+  testutil::ChildProcess watcher(SUPPORT_TEST_HELPER, {"log-claim", "TestLog", "TestLog.ini", "TestLog.Map"},
+                                 testutil::ChildSetup{{}, {{"VEXA_OBSERVER", "1"}}, false});
+  watcher.Send("go\n");
+  EXPECT_EQ(watcher.ReadLine(), "slot=0 first=0");
+  LogFile app;
+  ASSERT_TRUE(OpenLog(app));
+  EXPECT_EQ(app.IsFirstProcess(), 0);
+  EXPECT_EQ(app.ProcessCount(), 2);
+  EXPECT_EQ(watcher.Finish(), 0);
+  EXPECT_EQ(app.ProcessCount(), 1);
+}
+
 TEST_F(LogFileTest, ThreadsLoggingAtOnceLoseAndInterleaveNoLine) {
   WriteFile(Work("TestLog.ini"), "[LOG]\r\nLOGMAXLINE=100000\r\n");
   LogFile log;
