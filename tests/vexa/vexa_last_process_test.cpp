@@ -3,6 +3,7 @@
 // process that loads while the last one is leaving finds the lines started.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ constexpr uint32_t kOutWord = 64 + 5;  // output word of DIO 1 (ID 5, line 1)
 VEXA_CHILD_BODY(SetOutputAndHold) {
   io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x0005)}));
   io.WaitParent();
+}
+
+// Reports both lines' SCR as libVexa reads them (result and word of each), again for every line
+// the parent sends, until it closes its end.
+VEXA_CHILD_BODY(ReportLines) {
+  std::string request;
+  do {
+    uint16_t scr1 = 0xFFFF, scr2 = 0xFFFF;
+    io.Report(Nums({VX(lib, VX_InData)(1, 1, kScr, 0, &scr1), scr1, VX(lib, VX_InData)(1, 2, kScr, 0, &scr2), scr2}));
+  } while (io.Request(&request));
 }
 
 // One VX20Mst device (switch 0) in the folder's runtime dir, used by the test process too.
@@ -51,6 +62,18 @@ class LastProcessTest : public ::testing::Test {
 
   // A process that opens DIO 1, sets output 0005, reports and stays loaded until released.
   std::unique_ptr<VexaChild> Holder() { return std::make_unique<VexaChild>(folder, "SetOutputAndHold"); }
+  // An observer (VEXA_OBSERVER=1) that reports the lines as it reads them (ReportLines).
+  std::unique_ptr<VexaChild> Observer() {
+    testutil::SetEnv("VEXA_OBSERVER", "1");
+    auto child = std::make_unique<VexaChild>(folder, "ReportLines");
+    testutil::SetEnv("VEXA_OBSERVER", "");
+    return child;
+  }
+  // What an observer reads now.
+  std::string Look(VexaChild& observer) {
+    observer.Send("look");
+    return observer.Next();
+  }
 
   TempFolder folder;
   sim::Device device;
@@ -102,6 +125,46 @@ TEST_F(LastProcessTest, AProcessLoadingWhileTheLastOneLeavesFindsTheLinesStarted
   EXPECT_EQ(Word(kScr), 0);
   EXPECT_EQ(Word(kLine2 + kScr), 0);
   EXPECT_EQ(Word(kOutWord), 0);
+}
+
+// Observers never count for the first/last rule: loaded before any application they start
+// nothing; an application beside them is the first and starts the lines; when it ends, the lines
+// stop and the output clears within a second while the observers stay loaded and read them
+// stopped; observers that end leave a later application's lines running.
+TEST_F(LastProcessTest, ObserversNeitherStartNorKeepTheLines) {
+  std::vector<std::unique_ptr<VexaChild>> observers;
+  for (int i = 0; i < 2; ++i) observers.push_back(Observer());
+  for (auto& o : observers) ASSERT_EQ(o->Next(), "0 0 0 0");
+  auto app = Holder();
+  ASSERT_EQ(app->Next(), "0 0");
+  EXPECT_EQ(Word(kScr), 10);
+  EXPECT_EQ(Word(kLine2 + kScr), 20);
+  EXPECT_EQ(Word(kOutWord), 0x0005);
+  for (auto& o : observers) EXPECT_EQ(Look(*o), "0 10 0 20");
+
+  const auto released = std::chrono::steady_clock::now();
+  app->Release();
+  ASSERT_EQ(app->Wait(), 0);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released).count();
+  EXPECT_LT(took, 1000);
+  EXPECT_EQ(Word(kScr), 0);
+  EXPECT_EQ(Word(kLine2 + kScr), 0);
+  EXPECT_EQ(Word(kOutWord), 0);
+  for (auto& o : observers) EXPECT_EQ(Look(*o), "0 0 0 0");
+
+  auto next = Holder();
+  ASSERT_EQ(next->Next(), "0 0");
+  EXPECT_EQ(Word(kScr), 10);
+  for (auto& o : observers) {
+    o->CloseInput();
+    EXPECT_EQ(o->Wait(), 0);
+  }
+  EXPECT_EQ(Word(kScr), 10);
+  EXPECT_EQ(Word(kOutWord), 0x0005);
+  next->Release();
+  ASSERT_EQ(next->Wait(), 0);
+  EXPECT_EQ(Word(kScr), 0);
 }
 
 }  // namespace
