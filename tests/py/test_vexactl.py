@@ -1,9 +1,12 @@
 """vexactl as a real process against vexa-sim run on a copy of the sample configuration."""
 import json
 import os
+import queue
 import re
 import select
 import subprocess
+import threading
+import time
 import tty
 
 import conftest
@@ -34,10 +37,18 @@ def test_without_an_application_status_says_so_and_starts_nothing(link):
         assert unit in r.stdout
     j = json.loads(link.ctl("status", "--json").stdout)
     assert j["lines_started_by"] == "none" and j["trouble"] is True
-    # No application ever loaded libVexa: the lines are as they were (stopped) and no log was
-    # written, since libVexa was not loaded.
-    assert sim_lines_started(link) == before
-    assert not any(n.startswith("VexaLog_") for n in os.listdir(link.folder))
+    assert [(l["line"], l["started"]) for l in j["boards"][0]["lines"]] == [(1, False), (2, False)]
+    # vexactl loaded libVexa as an observer: the lines are as they were (stopped; opening the
+    # board configured them from VX20Mst.ini, BCR, as every process's open does) and libVexa's
+    # log shows no line start.
+    def without_bcr(state):
+        return re.sub(r"BCR [0-9A-F]{4}h", "BCR", state)
+    assert without_bcr(sim_lines_started(link)) == without_bcr(before)
+    logs = [n for n in os.listdir(link.folder) if n.startswith("VexaLog_")]
+    assert logs
+    for name in logs:
+        with open(os.path.join(link.folder, name), encoding="latin-1") as f:
+            assert "Start: Line" not in f.read(), name
     # A unit command refuses without --start.
     r = link.ctl("dio", "1", "in")
     assert r.returncode == 1 and "--start" in r.stderr
@@ -285,3 +296,88 @@ def test_watch_whose_output_nobody_reads_still_stops_on_sigterm(link):
             p.kill()
             p.wait()
         os.close(r)
+
+
+def watcher(link):
+    """vexactl watch --json as an observer, its objects read as they come (w.lines)."""
+    p = subprocess.Popen([conftest.VEXACTL, "watch", "--json", "--interval", "50"], cwd=link.folder, env=link.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    p.lines = queue.Queue()
+    threading.Thread(target=lambda: [p.lines.put(line) for line in p.stdout], daemon=True).start()
+    link.holders.append(p)
+    return p
+
+
+def latest(w):
+    """The newest object a watcher wrote once a fresh one has come."""
+    line = w.lines.get(timeout=conftest.WAIT_S)
+    while not w.lines.empty():
+        line = w.lines.get_nowait()
+    return json.loads(w.lines.get(timeout=conftest.WAIT_S))
+
+
+def test_watchers_never_keep_the_lines_started_and_stop_ends_what_a_killed_application_left(link):
+    watchers = [watcher(link), watcher(link)]
+    app = link.hold()
+    assert link.ctl("dio", "3", "out", "0x5a").returncode == 0
+    assert device_word(link, "DIO_3", 5)["output"] == 0x5A
+    for w in watchers:
+        assert latest(w)["lines_started_by"] == "application"
+    # The application ends: its lines stop within a second, the watchers running on.
+    ended = time.monotonic()
+    app.terminate()
+    assert app.wait(timeout=30) == 0
+    link.wait_for(lambda: sim_lines_started(link).count("stopped") == 2, "lines stopped")
+    assert time.monotonic() - ended < 1.0
+    assert device_word(link, "DIO_3", 5)["output"] == 0
+    for w in watchers:
+        assert w.poll() is None
+        j = latest(w)
+        assert j["lines_started_by"] == "none"
+        assert [l["started"] for l in j["boards"][0]["lines"]] == [False, False]
+
+    # An application killed leaves its lines started; stop is refused while it lives.
+    killed = link.hold()
+    assert link.ctl("dio", "3", "out", "0x5a").returncode == 0
+    r = link.ctl("stop")
+    assert r.returncode == 1 and "application holds libVexa" in r.stderr
+    killed.kill()
+    killed.wait(timeout=30)
+    assert sim_lines_started(link).count("stopped") == 0
+    r = link.ctl("status")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "STARTED, NO LIVE APPLICATION" in r.stdout
+    assert r.stdout.endswith("trouble: lines started, no live application: board 1 line 1, board 1 line 2 "
+                              "(vexactl stop stops them)\n"), r.stdout
+    j = json.loads(link.ctl("status", "--json").stdout)
+    assert j["lines_started_by"] == "orphaned" and j["trouble"] is True
+    assert [l["trouble"] for l in j["boards"][0]["lines"]] == ["lines started, no live application"] * 2
+    for w in watchers:
+        assert latest(w)["lines_started_by"] == "orphaned"
+    # A unit command does not act on them: it needs an application.
+    assert link.ctl("dio", "3", "out").returncode == 1
+
+    r = link.ctl("stop")
+    assert (r.returncode, r.stdout) == (0, "board 1 line 1: stopped\nboard 1 line 2: stopped\n"), r.stderr
+    assert sim_lines_started(link).count("stopped") == 2
+    assert device_word(link, "DIO_3", 5)["output"] == 0
+    assert json.loads(link.ctl("status", "--json").stdout)["lines_started_by"] == "none"
+    for w in watchers:
+        assert latest(w)["lines_started_by"] == "none"
+        w.terminate()
+        assert w.wait(timeout=30) == 0
+    assert sim_lines_started(link).count("stopped") == 2
+
+
+def test_a_watch_started_before_the_boards_exist_attaches_when_an_application_comes(link):
+    link.sim.terminate()
+    assert link.sim.wait(timeout=30) == 0  # its devices are removed
+    w = watcher(link)
+    j = latest(w)
+    assert j["lines_started_by"] == "none" and j["boards"][0]["check"] != 0
+    link.sim = subprocess.Popen([conftest.VEXA_SIM, "run", link.folder], cwd=link.folder, env=link.env,
+                                stdout=link.log, stderr=subprocess.STDOUT)
+    link.wait_for(lambda: link.run([conftest.VEXA_SIM, "status"]).returncode == 0, "vexa-sim up again")
+    link.hold()
+    link.wait_for(lambda: (lambda j: j["lines_started_by"] == "application" and j["boards"][0]["check"] == 0 and
+                           all(l["started"] for l in j["boards"][0]["lines"]))(latest(w)), "the watch attached")

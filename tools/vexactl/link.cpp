@@ -1,7 +1,7 @@
 #include "tools/vexactl/link.h"
 
 #include "support/platform/dynlib.h"
-#include "support/procgate.h"
+#include "support/platform/environment.h"
 
 namespace vexactl {
 namespace {
@@ -15,18 +15,22 @@ void Resolve(void* handle, const char* name, Fn* fn) {
 
 }  // namespace
 
-bool Presence::Join(int* others, std::string* error) {
+bool Presence::Join(std::string* error) {
   ProcGate gate(kVexaTable);
-  if (!m_table.Open(kVexaTable)) {
+  if (!m_table.Open(kVexaTable, ProcMapFile::Role::kObserver)) {
     *error = "cannot open libVexa's process table (runtime directory refused or every slot taken)";
     return false;
   }
-  *others = m_table.LiveCount() - 1;
-  if (*others <= 0) m_table.Close();
   return true;
 }
 
-bool VexaLibrary::Load(std::string* error) {
+VexaGate::VexaGate() : m_gate(kVexaTable) {}
+
+bool VexaLibrary::Load(bool observer, std::string* error) {
+  if (!platform::SetEnvironmentValue("VEXA_OBSERVER", observer ? "1" : nullptr)) {
+    *error = "cannot set VEXA_OBSERVER";
+    return false;
+  }
   handle = platform::LoadLibraryByName("Vexa", {"../lib", VEXACTL_INSTALL_LIBDIR_FROM_BIN});
   if (handle == nullptr) {
     *error = std::string("cannot load libVexa: ") + platform::LastLoadError();
@@ -51,11 +55,13 @@ bool BoardLibrary::Bind(const std::string& kind, const std::string& vexaFolder) 
   if (handle == nullptr) return false;
   Resolve(handle, "VX_maxline", &VX_maxline);
   Resolve(handle, "VX_read", &VX_read);
+  Resolve(handle, "VX_reset", &VX_reset);
+  Resolve(handle, "VX_stop", &VX_stop);
   Resolve(handle, "VX_GetSCR", &VX_GetSCR);
   Resolve(handle, "VX_GetSSR", &VX_GetSSR);
   Resolve(handle, "VX_GetC1CR", &VX_GetC1CR);
   Resolve(handle, "VX_GetC2CR", &VX_GetC2CR);
-  return VX_maxline != nullptr && VX_read != nullptr;
+  return VX_maxline != nullptr && VX_read != nullptr && VX_reset != nullptr && VX_stop != nullptr;
 }
 
 }  // namespace vexactl

@@ -9,26 +9,36 @@
 
 #include "include/vexa.h"
 #include "support/logfile.h"
+#include "support/procgate.h"
 #include "tools/vexactl/config.h"
 
 namespace vexactl {
 
-// A slot of libVexa's log process table held without loading libVexa. The first process to
-// load libVexa starts the lines; a process holding a slot is live, so while vexactl holds one,
-// libVexa loaded into vexactl is never that first process, even when the application that
-// started the lines ends in between.
+// libVexa's log process table ("VexaLog.Map"), held with an observer's slot and without loading
+// libVexa: it tells whether a live application holds libVexa. Observers never count there, so
+// neither this slot nor vexactl's own libVexa, loaded as an observer, is ever taken for one.
 class Presence {
  public:
-  // Under the table's gate: takes a slot and counts the live processes other than this one
-  // that hold libVexa (*others). With none, the slot is given back before the gate, so an
-  // application loading libVexa right after still finds itself first. False with *error when
-  // the table cannot be had.
-  bool Join(int* others, std::string* error);
+  // Takes the slot under the table's gate. False with *error when the table cannot be had.
+  bool Join(std::string* error);
   bool Held() const { return m_table.Slot() >= 0; }
+  // Live applications holding libVexa (vexactl itself with --start, once it has loaded it).
+  int Applications() const { return m_table.LiveApplications(); }
   void Leave() { m_table.Close(); }
 
  private:
   ProcMapFile m_table;
+};
+
+// The gate of libVexa's process table: held, no application loads or unloads libVexa (so none
+// starts or stops the lines). libVexa takes it itself while it loads and unloads: never hold it
+// across loading or freeing libVexa.
+class VexaGate {
+ public:
+  VexaGate();
+
+ private:
+  ProcGate m_gate;
 };
 
 // clang-format off
@@ -44,7 +54,7 @@ class Presence {
   X(VX_SIO_Open) X(VX_SIO_Close) X(VX_SIO_Config) X(VX_SIO_PutData) X(VX_SIO_GetData)
 // clang-format on
 
-// libVexa, loaded when Load is called (which, in the first process, starts the lines).
+// libVexa, loaded when Load is called.
 struct VexaLibrary {
   void* handle = nullptr;
   std::string folder;  // where the loaded file lies
@@ -52,19 +62,26 @@ struct VexaLibrary {
   VEXACTL_FUNCTIONS(X)
 #undef X
 
-  bool Load(std::string* error);
+  // Loads libVexa as an observer (VEXA_OBSERVER=1 in this process's environment, read by every
+  // library's log as it joins its process table: it never starts the lines, never keeps them
+  // started and never stops them) or as an application (the variable removed: the first
+  // application starts the lines, the last one stops them).
+  bool Load(bool observer, std::string* error);
 };
 
 #define BOARD_FUNCTION(name, ret, params, set) using name##_fn = ret(*) params;
 #include "support/wire/board_functions.def"
 #undef BOARD_FUNCTION
 
-// A board library libVexa has loaded, reached for its read-only exports. Never loads a library
-// itself, so no board library's load or unload hook runs on vexactl's account.
+// A board library libVexa has loaded, reached for its read-only exports and for stopping its
+// lines (stop). Never loads a library itself, so no board library's load or unload hook runs on
+// vexactl's account.
 struct BoardLibrary {
   void* handle = nullptr;
   VX_maxline_fn VX_maxline = nullptr;
   VX_read_fn VX_read = nullptr;
+  VX_reset_fn VX_reset = nullptr;
+  VX_stop_fn VX_stop = nullptr;
   VX_GetSCR_fn VX_GetSCR = nullptr;    // second generation only
   VX_GetSSR_fn VX_GetSSR = nullptr;    // second generation only
   VX_GetC1CR_fn VX_GetC1CR = nullptr;  // second generation only

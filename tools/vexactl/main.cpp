@@ -1,7 +1,7 @@
 // vexactl: shows and drives a live link from the command line, run in a configuration folder
-// like any application. It loads libVexa only when an application already holds it (so the
-// lines are started and vexactl starts nothing) or when --start asks it to be the application
-// that starts them; README.md tells why and how.
+// like any application. It loads libVexa as an observer, which neither starts the lines nor
+// keeps them started, unless --start asks it to be an application (the one that starts them
+// when none has); README.md tells why and how.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +24,7 @@ constexpr int kExitOk = 0, kExitTrouble = 1, kExitConfig = 2;
 const char kUsage[] =
     "usage: vexactl [--start] COMMAND ...   (run in the folder of Vexa.ini)\n"
     "  status [--json]                      every board, line and unit; exit 0 all answer, 1 trouble, 2 no config\n"
+    "  stop                                 stop lines left started with no live application (as the last one would)\n"
     "  watch [--interval MS] [--json]       status and the words of every unit, refreshed until Ctrl+C\n"
     "  words BOARD LINE AREA ID [COUNT]     raw words (AREA 0 status, 64 output, 128 input)\n"
     "  poke BOARD LINE AREA ID VALUE --yes  write one word (--yes needed on a started line)\n"
@@ -34,8 +35,9 @@ const char kUsage[] =
     "  axsa UNIT cmd JNO CMD FUNC PARA | status JNO\n"
     "  sio UNIT send CH TEXT | recv CH [COUNT] [--timeout MS] [--config BAUD,BIT,PARITY,STOP,RCVBUF,SNDBUF]\n"
     "      | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF\n"
-    "--start: load libVexa even when no application holds it; the first process to load it starts\n"
-    "the lines (and the last to unload it stops them). Without it vexactl never starts them.\n";
+    "--start: load libVexa as an application even when none holds it; the first application starts\n"
+    "the lines (and the last one stops them). Without it vexactl only observes: it never starts the\n"
+    "lines and never keeps them started.\n";
 
 struct Options {
   bool start = false, json = false, yes = false;
@@ -75,14 +77,17 @@ bool ParseArgs(int argc, char** argv, Options* o) {
 // The link as vexactl sees it: libVexa loaded or not, and the board libraries it loaded.
 class Session {
  public:
-  // Loads libVexa when an application holds it, or when start is set. False with *error when
-  // it cannot be loaded (or libVexa's process table cannot be read).
-  bool Attach(const Config& config, bool start, std::string* error) {
-    int others = 0;
-    if (!m_presence.Join(&others, error)) return false;
-    if (others <= 0 && !start) return true;
-    m_mode = others > 0 ? LinkMode::kApplication : LinkMode::kStarted;
-    if (!m_vexa.Load(error)) return false;
+  // Loads libVexa: with start as an application (as the first one it starts the lines, as the
+  // last one it stops them), else as an observer, which starts nothing and keeps nothing
+  // started. With needApplication an observer loads it only while a live application holds it.
+  // False with *error when it cannot be loaded (or libVexa's process table cannot be read).
+  bool Attach(const Config& config, bool start, bool needApplication, std::string* error) {
+    if (!m_presence.Held() && !m_presence.Join(error)) return false;
+    const bool applications = m_presence.Applications() > 0;
+    if (!start && needApplication && !applications) return true;
+    m_start = start;
+    m_startedByVexactl = start && !applications;
+    if (!m_vexa.Load(!start, error)) return false;
     m_loaded = true;
     for (const BoardConfig& b : config.boards) {
       BoardLibrary lib;
@@ -91,26 +96,74 @@ class Session {
     }
     return true;
   }
-  ~Session() {
+  // Unloads libVexa: as an application, the last one to unload it stops the lines; an
+  // observer's unload leaves them as they are.
+  void Detach() {
     for (const BoardLibrary& lib : m_libraries) platform::FreeLibrary(lib.handle);
-    // Unloading libVexa is an application ending: the last process to unload the board
-    // libraries stops the lines.
+    m_libraries.clear();
     if (m_loaded) platform::FreeLibrary(m_vexa.handle);
+    m_vexa = VexaLibrary{};
+    m_loaded = false;
+  }
+  ~Session() {
+    Detach();
     m_presence.Leave();
   }
   bool Loaded() const { return m_loaded; }
+  bool Observer() const { return m_loaded && !m_start; }
+  // Live applications holding libVexa, vexactl itself with --start among them.
+  int Applications() const { return m_presence.Applications(); }
   void Take(const Config& config, Snapshot* s) {
-    TakeSnapshot(config, m_loaded ? m_mode : LinkMode::kNotStarted, m_loaded ? &m_vexa : nullptr, &m_libraries, s);
+    LinkMode mode = m_startedByVexactl ? LinkMode::kStarted : LinkMode::kApplication;
+    if (Observer() && Applications() <= 0) mode = LinkMode::kNotStarted;
+    TakeSnapshot(config, mode, m_vexa, m_libraries, s);
   }
   const VexaLibrary& Vexa() const { return m_vexa; }
+  const std::vector<BoardLibrary>& Libraries() const { return m_libraries; }
 
  private:
   Presence m_presence;
   VexaLibrary m_vexa;
   bool m_loaded = false;
-  LinkMode m_mode = LinkMode::kNotStarted;
+  bool m_start = false;
+  bool m_startedByVexactl = false;
   std::vector<BoardLibrary> m_libraries;
 };
+
+// Stops every line of every open board as the last application does when it unloads libVexa:
+// the line's memory zero-filled (VX_reset with 0), 5 ms, then the line stopped (VX_stop). Only
+// while no live application holds libVexa, checked and done under libVexa's gate so that none
+// can start the lines in between. 0 when every line was stopped, 1 otherwise.
+int StopLines(const Config& config, Session* session) {
+  VexaGate gate;
+  if (session->Applications() > 0) {
+    std::fprintf(stderr,
+                 "vexactl: an application holds libVexa; the lines stop when the last one ends (stop it instead)\n");
+    return kExitTrouble;
+  }
+  int result = kExitOk;
+  for (size_t i = 0; i < config.boards.size(); ++i) {
+    const BoardConfig& b = config.boards[i];
+    const BoardLibrary& lib = session->Libraries()[i];
+    if (lib.handle == nullptr) {
+      std::printf("board %d %s: not open, nothing stopped\n", b.number, b.kind.c_str());
+      result = kExitTrouble;
+      continue;
+    }
+    for (int k = 0; k < lib.VX_maxline(); ++k) {
+      lib.VX_reset(b.libBoardNo, k, 0);
+      platform::SleepMs(5);
+      const uint32_t code = lib.VX_stop(b.libBoardNo, k);
+      if (code == 0) {
+        std::printf("board %d line %d: stopped\n", b.number, k + 1);
+      } else {
+        std::printf("board %d line %d: VX_stop: result %u\n", b.number, k + 1, code);
+        result = kExitTrouble;
+      }
+    }
+  }
+  return result;
+}
 
 int Watch(const Config& config, const Options& o, Session* session) {
   Snapshot s;
@@ -120,11 +173,16 @@ int Watch(const Config& config, const Options& o, Session* session) {
   const uint64_t intervalNs = static_cast<uint64_t>(o.intervalMs) * 1000000u;
   uint64_t due = platform::MonotonicNs();
   for (uint64_t n = 1;; ++n) {
-    std::string error;
-    // Until an application holds libVexa, look again each refresh.
-    if (!session->Loaded() && !session->Attach(config, false, &error)) {
-      std::fprintf(stderr, "vexactl: %s\n", error.c_str());
-      return kExitTrouble;
+    // An observer that loaded libVexa before its boards could be opened (no device yet) loads
+    // it again once an application holds it: libVexa opens its boards only as it loads.
+    if (session->Observer() && n > 1 && s.mode == LinkMode::kNotStarted && s.BoardMissing() &&
+        session->Applications() > 0) {
+      session->Detach();
+      std::string error;
+      if (!session->Attach(config, false, false, &error)) {
+        std::fprintf(stderr, "vexactl: %s\n", error.c_str());
+        return kExitTrouble;
+      }
     }
     s.sequence = n;
     session->Take(config, &s);
@@ -149,7 +207,7 @@ int main(int argc, char** argv) {
     return kExitConfig;
   }
   const std::string& command = o.args[0];
-  if (command != "status" && command != "watch" && !IsUnitCommand(command)) {
+  if (command != "status" && command != "watch" && command != "stop" && !IsUnitCommand(command)) {
     std::fputs(kUsage, stderr);
     return kExitConfig;
   }
@@ -168,11 +226,18 @@ int main(int argc, char** argv) {
     return kExitConfig;
   }
   Session session;
-  if (!session.Attach(config, o.start, &error)) {
+  // status, watch and stop read the lines in any case; unit commands need an application.
+  const bool unitCommand = IsUnitCommand(command);
+  if (command == "stop" && o.start) {
+    std::fputs(kUsage, stderr);
+    return kExitConfig;
+  }
+  if (!session.Attach(config, o.start, unitCommand, &error)) {
     std::fprintf(stderr, "vexactl: %s\n", error.c_str());
     return kExitTrouble;
   }
   if (command == "watch") return Watch(config, o, &session);
+  if (command == "stop") return StopLines(config, &session);
   Snapshot s;
   s.folder = config.path;
   if (command == "status") {

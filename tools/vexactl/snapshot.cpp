@@ -53,11 +53,18 @@ void ReadLine(const VexaLibrary& vexa, const BoardState& board, const BoardLibra
   l->wordsRead = lib->VX_read(no, k, 0, 192, l->words) == 0;
 }
 
-void JudgeLine(const BoardState& b, LineState* l) {
+// The trouble of a line that runs while no live application holds libVexa.
+constexpr char kOrphanedLine[] = "lines started, no live application";
+
+bool LineStarted(const BoardState& b, const LineState& l) { return b.check == VX_OK && l.scrKnown && l.MaxId() > 0; }
+
+void JudgeLine(const BoardState& b, LinkMode mode, LineState* l) {
   if (b.check != VX_OK)
     l->trouble = BoardText(b);
   else if (l->ledResult != VX_OK)
     l->trouble = "VX_CheckStatusLED: " + CodeText(l->ledResult);
+  else if (mode == LinkMode::kOrphaned && LineStarted(b, *l))
+    l->trouble = kOrphanedLine;
   else if (l->scrKnown && l->MaxId() == 0 && l->stlMax > 0)
     l->trouble = "line stopped";
   else if (l->ssrKnown && (l->ssr & kSsrLinkDown) != 0)
@@ -151,15 +158,18 @@ const char* ModeName(LinkMode m) {
       return "application";
     case LinkMode::kStarted:
       return "vexactl";
-    default:
-      return "none";
+    case LinkMode::kOrphaned:
+      return "orphaned";
+    case LinkMode::kNotStarted:
+      break;
   }
+  return "none";
 }
 
 }  // namespace
 
 bool Snapshot::Trouble() const {
-  if (mode == LinkMode::kNotStarted) return true;
+  if (mode == LinkMode::kNotStarted || mode == LinkMode::kOrphaned) return true;
   for (const BoardState& b : boards)
     for (const LineState& l : b.lines)
       if (!l.trouble.empty()) return true;
@@ -168,61 +178,71 @@ bool Snapshot::Trouble() const {
   return false;
 }
 
-void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary* vexa, std::vector<BoardLibrary>* libraries,
-                  Snapshot* out) {
+bool Snapshot::BoardMissing() const {
+  for (const BoardState& b : boards)
+    if (b.check != VX_OK) return true;
+  return false;
+}
+
+void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary& vexa,
+                  const std::vector<BoardLibrary>& libraries, Snapshot* out) {
   out->mode = mode;
   out->boards.clear();
   out->units.clear();
+  bool started = false;
   for (size_t i = 0; i < config.boards.size(); ++i) {
     BoardState b;
     b.config = config.boards[i];
-    if (vexa != nullptr) {
-      b.check = vexa->VX_CheckBoard(b.config.number);
-      if (b.check == VX_ERR_NOT_LOADED) {
-        // Where libVexa looks first (its own folder), then the loader's folders.
-        std::vector<std::string> folders = platform::LoaderFolders();
-        folders.insert(folders.begin(), vexa->folder);
-        b.libraryFile = platform::FindLibraryFile(b.config.kind.c_str(), folders);
-      }
-      b.bound = i < libraries->size() && (*libraries)[i].handle != nullptr;
+    b.check = vexa.VX_CheckBoard(b.config.number);
+    if (b.check == VX_ERR_NOT_LOADED) {
+      // Where libVexa looks first (its own folder), then the loader's folders.
+      std::vector<std::string> folders = platform::LoaderFolders();
+      folders.insert(folders.begin(), vexa.folder);
+      b.libraryFile = platform::FindLibraryFile(b.config.kind.c_str(), folders);
     }
+    b.bound = i < libraries.size() && libraries[i].handle != nullptr;
     for (int k = 1; k <= b.config.lineMax; ++k) {
       LineState l;
       l.line = k;
       l.stlMax = b.config.stlMax[k - 1];
-      if (vexa != nullptr && b.check == VX_OK) ReadLine(*vexa, b, b.bound ? &(*libraries)[i] : nullptr, &l);
-      if (vexa != nullptr) JudgeLine(b, &l);
+      if (b.check == VX_OK) ReadLine(vexa, b, b.bound ? &libraries[i] : nullptr, &l);
+      started = started || LineStarted(b, l);
       b.lines.push_back(l);
     }
     out->boards.push_back(std::move(b));
   }
+  if (mode == LinkMode::kNotStarted && started) out->mode = LinkMode::kOrphaned;
+  for (BoardState& b : out->boards)
+    for (LineState& l : b.lines) JudgeLine(b, out->mode, &l);
   for (const UnitConfigEntry& c : config.units) {
     UnitState u;
     u.config = c;
-    if (vexa != nullptr)
-      ReadUnit(*out, *vexa, &u);
-    else
-      u.trouble = "lines not started";
+    ReadUnit(*out, vexa, &u);
     out->units.push_back(std::move(u));
   }
 }
 
 std::string SnapshotText(const Snapshot& s, bool words) {
   std::string t = "Vexa.ini: " + s.folder + "\n";
-  if (s.mode == LinkMode::kNotStarted)
-    t += "lines: NOT STARTED (no application holds libVexa; vexactl --start starts them)\n";
-  else
-    t +=
-        s.mode == LinkMode::kApplication ? "lines: started by an application\n" : "lines: started by vexactl --start\n";
+  switch (s.mode) {
+    case LinkMode::kApplication:
+      t += "lines: started by an application\n";
+      break;
+    case LinkMode::kStarted:
+      t += "lines: started by vexactl --start\n";
+      break;
+    case LinkMode::kNotStarted:
+      t += "lines: NOT STARTED (no application holds libVexa; vexactl --start starts them)\n";
+      break;
+    case LinkMode::kOrphaned:
+      t += "lines: STARTED, NO LIVE APPLICATION (the application that started them ended without unloading "
+           "libVexa: killed?; vexactl stop stops them)\n";
+      break;
+  }
   for (const BoardState& b : s.boards) {
-    t += "board " + std::to_string(b.config.number) + " " + b.config.kind + ": " +
-         (s.mode == LinkMode::kNotStarted ? std::string("not loaded") : BoardText(b)) + "\n";
+    t += "board " + std::to_string(b.config.number) + " " + b.config.kind + ": " + BoardText(b) + "\n";
     for (const LineState& l : b.lines) {
       t += "  line " + std::to_string(l.line) + " (StlMax " + std::to_string(l.stlMax) + "): ";
-      if (s.mode == LinkMode::kNotStarted) {
-        t += "not started\n";
-        continue;
-      }
       if (l.scrKnown)
         t += l.MaxId() > 0 ? "started, highest ID " + std::to_string(l.MaxId()) : std::string("stopped");
       else
@@ -252,6 +272,15 @@ std::string SnapshotText(const Snapshot& s, bool words) {
         t += w;
       }
   }
+  if (s.mode == LinkMode::kOrphaned) {
+    std::string lines;
+    for (const BoardState& b : s.boards)
+      for (const LineState& l : b.lines)
+        if (l.trouble == kOrphanedLine)
+          lines += (lines.empty() ? " board " : ", board ") + std::to_string(b.config.number) + " line " +
+                   std::to_string(l.line);
+    return t + "trouble: " + kOrphanedLine + ":" + lines + " (vexactl stop stops them)\n";
+  }
   std::string names;
   for (const UnitState& u : s.units)
     if (!u.trouble.empty()) names += " " + u.config.section;
@@ -266,23 +295,18 @@ std::string SnapshotJson(const Snapshot& s) {
     const BoardState& b = s.boards[bi];
     j += (bi ? "," : "") + std::string("{\"board\":") + std::to_string(b.config.number) +
          ",\"kind\":" + Quote(b.config.kind) +
-         ",\"check\":" + (s.mode == LinkMode::kNotStarted ? std::string("null") : std::to_string(b.check)) +
-         ",\"library\":" + Quote(s.mode == LinkMode::kNotStarted ? "not loaded" : BoardText(b)) + ",\"lines\":[";
+         ",\"check\":" + std::to_string(b.check) + ",\"library\":" + Quote(BoardText(b)) + ",\"lines\":[";
     for (size_t li = 0; li < b.lines.size(); ++li) {
       const LineState& l = b.lines[li];
       j += (li ? "," : "") + std::string("{\"line\":") + std::to_string(l.line) +
            ",\"stl_max\":" + std::to_string(l.stlMax);
-      if (s.mode != LinkMode::kNotStarted) {
-        j += ",\"status_led\":" + std::to_string(l.led) + ",\"status_led_result\":" + std::to_string(l.ledResult);
-        j += l.scrKnown ? ",\"started\":" + std::string(l.MaxId() > 0 ? "true" : "false") +
-                              ",\"max_id\":" + std::to_string(l.MaxId())
-                        : ",\"started\":null,\"max_id\":null";
-        j += l.ssrKnown ? ",\"ssr\":" + std::to_string(l.ssr) : ",\"ssr\":null";
-        j += l.countsKnown ? ",\"error_counts\":[" + std::to_string(l.count1) + "," + std::to_string(l.count2) + "]"
-                           : ",\"error_counts\":null";
-      } else {
-        j += ",\"started\":false";
-      }
+      j += ",\"status_led\":" + std::to_string(l.led) + ",\"status_led_result\":" + std::to_string(l.ledResult);
+      j += l.scrKnown ? ",\"started\":" + std::string(l.MaxId() > 0 ? "true" : "false") +
+                            ",\"max_id\":" + std::to_string(l.MaxId())
+                      : ",\"started\":null,\"max_id\":null";
+      j += l.ssrKnown ? ",\"ssr\":" + std::to_string(l.ssr) : ",\"ssr\":null";
+      j += l.countsKnown ? ",\"error_counts\":[" + std::to_string(l.count1) + "," + std::to_string(l.count2) + "]"
+                         : ",\"error_counts\":null";
       j += ",\"trouble\":" + (l.trouble.empty() ? std::string("null") : Quote(l.trouble)) + "}";
     }
     j += "]}";

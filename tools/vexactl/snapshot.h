@@ -13,9 +13,11 @@ namespace vexactl {
 
 // Who started the lines this look is taken on.
 enum class LinkMode {
-  kApplication,  // another process holds libVexa (it started the lines)
+  kApplication,  // a live application holds libVexa (it started the lines)
   kStarted,      // vexactl loaded libVexa itself (--start)
-  kNotStarted,   // no process holds libVexa: nothing was loaded, nothing read
+  kNotStarted,   // no live application holds libVexa, and no line is started
+  kOrphaned,     // no live application holds libVexa, yet lines are started: the application
+                 // that started them ended without unloading libVexa (it was killed)
 };
 
 struct LineState {
@@ -59,11 +61,14 @@ struct Snapshot {
   std::vector<UnitState> units;
   uint64_t sequence = 0;  // refresh number in watch
   bool Trouble() const;
+  // Whether a board of the configuration could not be opened (VX_CheckBoard not 0).
+  bool BoardMissing() const;
 };
 
-// Reads the state of every board, line and unit (vexa null: mode kNotStarted, configuration only).
-void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary* vexa, std::vector<BoardLibrary>* libraries,
-                  Snapshot* out);
+// Reads the state of every board, line and unit. `mode` is who holds libVexa; kNotStarted becomes
+// kOrphaned when a line reads started.
+void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary& vexa,
+                  const std::vector<BoardLibrary>& libraries, Snapshot* out);
 
 std::string SnapshotText(const Snapshot& s, bool words);
 std::string SnapshotJson(const Snapshot& s);

@@ -10,4 +10,9 @@ const char* EnvironmentValue(const char* name) {
   return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
+bool SetEnvironmentValue(const char* name, const char* value) {
+  if (name == nullptr) return false;
+  return (value != nullptr && value[0] != '\0' ? setenv(name, value, 1) : unsetenv(name)) == 0;
+}
+
 }  // namespace platform
