@@ -24,14 +24,16 @@ struct TOnlineUnit {
 
 struct TOnlineSnapshot {
   qint64 sequence = 0;
-  // Who holds libVexa: "application", "vexactl" (started by the watch itself) or "none" (no
-  // application has started the lines; nothing was loaded or read).
+  // Who holds libVexa: "application", "vexactl" (started by the watch itself), "none" (no live
+  // application; the lines are not started) or "orphaned" (no live application, yet lines are
+  // started: the application that started them was killed and nobody stopped them).
   QString startedBy;
   QVector<TOnlineUnit> units;
 
   bool LinesStarted() const {
-    return startedBy == QLatin1String("application") || startedBy == QLatin1String("vexactl");
+    return startedBy == QLatin1String("application") || startedBy == QLatin1String("vexactl") || Orphaned();
   }
+  bool Orphaned() const { return startedBy == QLatin1String("orphaned"); }
   // The unit on link ID `id` of `line` of board `board` (1-based numbers as in Vexa.ini) and
   // the index of that ID in its ID list; null when the link's configuration has none there.
   const TOnlineUnit* UnitAt(int board, int line, int id, int* index) const;

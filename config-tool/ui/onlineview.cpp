@@ -62,6 +62,10 @@ TOnlineView::TOnlineView(QWidget* parent) : QDockWidget(QStringLiteral("オン�
   btnStart->setObjectName(QStringLiteral("btnOnlineStart"));
   btnStart->setVisible(false);
   top->addWidget(btnStart);
+  btnStop = new QPushButton(QStringLiteral("ラインを停止(&T)..."), body);
+  btnStop->setObjectName(QStringLiteral("btnOnlineStop"));
+  btnStop->setVisible(false);
+  top->addWidget(btnStop);
   btnRestart = new QPushButton(QStringLiteral("再起動(&R)"), body);
   btnRestart->setObjectName(QStringLiteral("btnOnlineRestart"));
   btnRestart->setVisible(false);
@@ -84,6 +88,7 @@ TOnlineView::TOnlineView(QWidget* parent) : QDockWidget(QStringLiteral("オン�
   connect(m_watch, &TOnlineWatch::Snapshot, this, &TOnlineView::Show);
   connect(m_watch, &TOnlineWatch::Ended, this, &TOnlineView::Ended);
   connect(btnStart, &QPushButton::clicked, this, &TOnlineView::AskStart);
+  connect(btnStop, &QPushButton::clicked, this, &TOnlineView::AskStop);
   connect(btnRestart, &QPushButton::clicked, this, [this] { Run(m_watch->StartsLines()); });
 }
 
@@ -103,11 +108,13 @@ void TOnlineView::End() {
   if (m_doc) m_doc->SetOnline(false);
   m_doc = nullptr;
   btnStart->setVisible(false);
+  btnStop->setVisible(false);
   btnRestart->setVisible(false);
 }
 
 void TOnlineView::Run(bool startLines) {
   btnStart->setVisible(false);
+  btnStop->setVisible(false);
   btnRestart->setVisible(false);
   if (m_doc) m_doc->ShowOnline(nullptr);
   if (!m_watch->Start(m_folder, startLines)) {
@@ -122,6 +129,14 @@ void TOnlineView::Show(const TOnlineSnapshot& s) {
   if (!m_doc) return;
   m_doc->ShowOnline(&s);
   FillTable(s);
+  btnStop->setVisible(s.Orphaned());
+  if (s.Orphaned()) {
+    // Nothing stops them on its own: the application that started them is gone.
+    btnStart->setVisible(false);
+    SetState(QStringLiteral("オンライン表示: ラインが開始されたままですが、libVexaを使うアプリケーションがありません "
+                            "(アプリケーションが強制終了された?)。[ラインを停止] (vexactl stop) で停止します。"));
+    return;
+  }
   if (!s.LinesStarted()) {
     // Nothing is changed on the link unasked: the user starts the lines, or an application does
     // (the watch attaches as soon as one holds libVexa).
@@ -179,6 +194,7 @@ void TOnlineView::Ended(const QString& why) {
   tblOnline->setRowCount(0);
   m_last = TOnlineSnapshot{};
   btnStart->setVisible(false);
+  btnStop->setVisible(false);
   btnRestart->setVisible(true);
   SetState(QStringLiteral("オンライン表示: %1。[再起動] で表示を再開します。").arg(why));
 }
@@ -192,6 +208,20 @@ void TOnlineView::AskStart() {
                            .arg(QDir::toNativeSeparators(m_folder));
   if (ShowMessage(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
   Run(true);
+}
+
+void TOnlineView::AskStop() {
+  if (!m_doc) return;
+  const QString text = QStringLiteral(
+                           "ラインを停止しますか？\n\n"
+                           "%1 の構成で、アプリケーションが終了せずに残した全ラインのメモリを0にして停止します "
+                           "(最後のアプリケーションが終了するときと同じ)。")
+                           .arg(QDir::toNativeSeparators(m_folder));
+  if (ShowMessage(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  QString output;
+  if (!TOnlineWatch::StopLines(m_folder, &output))
+    ShowMessage(this, QMessageBox::Warning, QStringLiteral("ラインを停止できませんでした。\n\n") + output,
+                QMessageBox::Ok);
 }
 
 void TOnlineView::SetState(const QString& text) {

@@ -21,7 +21,8 @@ class TOnlineView : public QDockWidget {
   explicit TOnlineView(QWidget* parent);
 
   // Watches the link of `folder` for `doc`. vexactl does not start the lines: when no
-  // application has, the view says so and offers to start them.
+  // application has, the view says so and offers to start them; lines a killed application left
+  // started it shows as such and offers to stop.
   void Begin(TSeqVexaForm* doc, const QString& folder);
   // Stops the watch (as the last process vexactl stops lines it started) and gives the
   // document back its normal colours.
@@ -33,6 +34,7 @@ class TOnlineView : public QDockWidget {
   QLabel* lblOnline = nullptr;
   QPushButton* btnStart = nullptr;    // starts the lines, after a question
   QPushButton* btnRestart = nullptr;  // runs vexactl again after it ended
+  QPushButton* btnStop = nullptr;     // stops lines left started with no application, after a question
 
  signals:
   // A line for the main window's status bar.
@@ -43,14 +45,15 @@ class TOnlineView : public QDockWidget {
   void Show(const TOnlineSnapshot& s);
   void Ended(const QString& why);
   void AskStart();
+  void AskStop();
   void FillTable(const TOnlineSnapshot& s);
   void SetState(const QString& text);
 
   TOnlineWatch* m_watch = nullptr;
   QPointer<TSeqVexaForm> m_doc;
   QString m_folder;
-  bool m_sizedStarted = false;
-  TOnlineSnapshot m_last;  // the snapshot the table shows  // the columns were last fitted to a snapshot with words
+  bool m_sizedStarted = false;  // the columns were last fitted to a snapshot with words
+  TOnlineSnapshot m_last;  // the snapshot the table shows
 };
 
 }  // namespace vexaui

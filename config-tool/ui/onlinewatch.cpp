@@ -10,6 +10,8 @@ namespace {
 
 // A snapshot of the largest configuration (500 units with their words) stays far below this.
 constexpr qsizetype kMaxLineBytes = 8 * 1024 * 1024;
+// How long `vexactl stop` may take.
+constexpr int kStopWaitMs = 20000;
 // The error output kept for the message when the child ends.
 constexpr qsizetype kMaxErrorBytes = 4096;
 
@@ -23,6 +25,27 @@ QString TOnlineWatch::FindVexactl() {
   const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/vexactl");
   if (QFileInfo(beside).isExecutable()) return beside;
   return QStandardPaths::findExecutable(QStringLiteral("vexactl"));
+}
+
+bool TOnlineWatch::StopLines(const QString& folder, QString* output) {
+  const QString program = FindVexactl();
+  if (program.isEmpty()) {
+    *output = QStringLiteral("vexactl が見つかりません (プログラムと同じフォルダにも PATH にもありません)");
+    return false;
+  }
+  QProcess p;
+  p.setWorkingDirectory(folder);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, {QStringLiteral("stop")});
+  // Each line stops in about 0.1 s; a stop waits for libVexa's gate while an application loads.
+  if (!p.waitForFinished(kStopWaitMs)) {
+    p.kill();
+    p.waitForFinished(1000);
+    *output = QStringLiteral("vexactl stop が終了しません");
+    return false;
+  }
+  *output = QString::fromLocal8Bit(p.readAll()).trimmed();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool TOnlineWatch::Start(const QString& folder, bool startLines) {

@@ -23,6 +23,11 @@ class TOnlineWatch : public QObject {
   // else on PATH; empty when there is none.
   static QString FindVexactl();
 
+  // Runs `vexactl stop` in `folder` (lines left started by an application that was killed) and
+  // waits for it, at most a few seconds. False with vexactl's output, or why it did not run,
+  // in *output.
+  static bool StopLines(const QString& folder, QString* output);
+
   // Starts the watch in `folder`; with `startLines` vexactl is the application that starts the
   // lines when none has (and, as the last one, stops them when it ends). False with the
   // reason in Error() when vexactl cannot be found or started.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1426,6 +1427,9 @@ class TestVexaConfig : public QObject {
     QTest::newRow("line stopped") << QByteArray("vexactl") << stopped << 1 << QByteArray("trouble");
     QTest::newRow("no unit on the ID") << QByteArray("application") << ok << 3 << QByteArray("unconfigured");
     QTest::newRow("not started") << QByteArray("none") << none << 1 << QByteArray("unknown");
+    const QByteArray orphaned =
+        R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[90,0],"input":[0,0],"answers":false,"trouble":"line: lines started, no live application")";
+    QTest::newRow("lines left started") << QByteArray("orphaned") << orphaned << 1 << QByteArray("trouble");
   }
   void onlineSlotStates() {
     QFETCH(QByteArray, startedBy);
@@ -1466,7 +1470,12 @@ class TestVexaConfig : public QObject {
     const auto state = [&](int id) { return panel(id)->property("OnlineState").toByteArray(); };
     const QColor normal1 = panel(1)->palette().color(QPalette::Window);
     const QString tip2 = frame->groups[1].picture->toolTip();
-    const QString linkBefore = link.LinkState();
+    // Opening the board configures its lines (BCR) as every process's open does; nothing else
+    // of the link may change before the user starts the lines.
+    const auto withoutBcr = [](QString state) {
+      return state.replace(QRegularExpression(QStringLiteral("BCR [0-9A-F]{4}h")), QStringLiteral("BCR"));
+    };
+    const QString linkBefore = withoutBcr(link.LinkState());
 
     QTest::mouseClick(Find<QToolButton>(tool.main.get(), QStringLiteral("tbtnOnline")), Qt::LeftButton);
     TOnlineView* view = tool.main->OnlineView();
@@ -1477,7 +1486,7 @@ class TestVexaConfig : public QObject {
              qPrintable(view->lblOnline->text()));
     QCOMPARE(state(1), QByteArray("unknown"));
     QCOMPARE(state(3), QByteArray("unconfigured"));
-    QCOMPARE(link.LinkState(), linkBefore);
+    QCOMPARE(withoutBcr(link.LinkState()), linkBefore);
 
     QStringList texts;
     AnswerBox(QMessageBox::Yes, &texts);
@@ -1521,6 +1530,60 @@ class TestVexaConfig : public QObject {
     QVERIFY(!panel(1)->property("OnlineState").isValid());
     QCOMPARE(panel(1)->palette().color(QPalette::Window), normal1);
     QCOMPARE(frame->groups[1].picture->toolTip(), tip2);
+  }
+
+  // Lines a killed application left started: the view says so, its slots show trouble, and
+  // its stop button (after a question) stops them with vexactl stop; the view then shows the
+  // lines not started.
+  void onlineViewShowsAndStopsLinesAKilledApplicationLeft() {
+    SimLink link;
+    const QString started = link.Start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QProcess app;  // an application: vexactl --start, killed once it has started the lines
+    app.setWorkingDirectory(link.Folder());
+    app.start(TOnlineWatch::FindVexactl(), {QStringLiteral("--start"), QStringLiteral("watch"),
+                                            QStringLiteral("--json"), QStringLiteral("--interval"),
+                                            QStringLiteral("100")});
+    QVERIFY(app.waitForReadyRead(20000));
+    QVERIFY(app.readLine().contains("\"lines_started_by\":\"vexactl\""));
+    app.kill();
+    QVERIFY(app.waitForFinished(10000));
+    QVERIFY(link.LinkState().contains(QStringLiteral("live")));
+
+    Tool tool;
+    OnModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
+      if (!dlg) return false;
+      dlg->SetCurrentFolder(link.Folder());
+      QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+      return true;
+    });
+    tool.Key(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(guitest::WaitNoModal());
+    TSeqVexaForm* doc = tool.Doc();
+    QVERIFY(doc);
+    const auto state = [&](int id) { return doc->Frame(0, 0)->groups[id - 1].number->property("OnlineState").toByteArray(); };
+    QTest::mouseClick(Find<QToolButton>(tool.main.get(), QStringLiteral("tbtnOnline")), Qt::LeftButton);
+    TOnlineView* view = tool.main->OnlineView();
+    QTRY_VERIFY_WITH_TIMEOUT(view->btnStop->isVisible(), 20000);
+    QVERIFY2(view->lblOnline->text().contains(QStringLiteral("アプリケーションがありません")),
+             qPrintable(view->lblOnline->text()));
+    QVERIFY(!view->btnStart->isVisible());
+    QCOMPARE(state(1), QByteArray("trouble"));
+    const auto row = view->tblOnline->findItems(QStringLiteral("DIO_1"), Qt::MatchExactly);
+    QCOMPARE(row.size(), 1);
+    QCOMPARE(view->tblOnline->item(row[0]->row(), 8)->text(), QStringLiteral("line: lines started, no live application"));
+    SaveScreen(tool.main.get(), QStringLiteral("online-view-orphaned"));
+
+    QStringList texts;
+    AnswerBox(QMessageBox::Yes, &texts);
+    QTest::mouseClick(view->btnStop, Qt::LeftButton);
+    QVERIFY(guitest::WaitNoModal());
+    QCOMPARE(texts.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(view->btnStart->isVisible(), 20000);
+    QVERIFY(!view->btnStop->isVisible());
+    QCOMPARE(state(1), QByteArray("unknown"));
+    QVERIFY(!link.LinkState().contains(QStringLiteral("live")));
   }
 
   void everyWindowPictureShowsJapaneseText() {
