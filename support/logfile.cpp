@@ -64,20 +64,29 @@ bool ProcMapFile::Open(const char* name, Role role) {
   const bool owners = HasOwners();
   platform::ProcessIdentity self;
   const uint64_t mine = owners && platform::SelfIdentity(&self) ? OwnerWord(self) : 0;
+  // With owner words, a holder is known by its owner word from the moment it claims the slot.
+  // It sets that word before the flag and, at Close, clears the flag before it: a process killed
+  // at any point of a join or a leave leaves its slot free or flagged under its own (dead, so
+  // not counted) identity, never flagged without an owner, which would count as live for good.
   // An observer's mark; 0 (an application's) when the table has no room for it.
   const uint64_t mark = role == Role::kObserver && HasRoles() ? mine : 0;
   m_role = role;
   for (int32_t i = 0; i < kSlots; ++i) {
-    int32_t free = 0;
-    if (Cell(view, 1 + i).compare_exchange_strong(free, 1)) {
-      Cell(view, 0).fetch_add(1);
-      if (owners) Owner(view, i).store(mine);
-      m_slot = i;
-    } else if (owners) {
-      // A dead holder's slot: its flag and the count stay as they are, the owner word changes
-      // hands. Only one of several claimers can swap a given dead owner out.
-      uint64_t dead = Owner(view, i).load();
-      if (!OwnerAlive(dead) && Owner(view, i).compare_exchange_strong(dead, mine)) m_slot = i;
+    if (mine == 0) {  // no owner word to claim with: the flag alone, as older builds do
+      int32_t free = 0;
+      if (Cell(view, 1 + i).compare_exchange_strong(free, 1)) {
+        Cell(view, 0).fetch_add(1);
+        m_slot = i;
+      }
+    } else {
+      // A free slot, or a dead holder's (flagged or not): the owner word changes hands first,
+      // and only one of several claimers can swap it; then the slot is flagged.
+      uint64_t seen = Owner(view, i).load();
+      const bool claimable = seen == 0 ? Cell(view, 1 + i).load() == 0 : !OwnerAlive(seen);
+      if (claimable && Owner(view, i).compare_exchange_strong(seen, mine)) {
+        if (Cell(view, 1 + i).exchange(1) == 0) Cell(view, 0).fetch_add(1);
+        m_slot = i;
+      }
     }
     if (m_slot >= 0) {
       // The mark follows the owner word: until it is written the slot counts as an
@@ -93,11 +102,11 @@ bool ProcMapFile::Open(const char* name, Role role) {
 
 void ProcMapFile::Close() {
   if (m_slot >= 0 && View() != nullptr) {
-    // The mark and the owner word are cleared before the flag, so a free slot never shows them.
-    if (HasRoles()) ObserverMark(View(), m_slot).store(0);
-    if (HasOwners()) Owner(View(), m_slot).store(0);
+    // The flag first, then the mark and the owner word (see Open).
     Cell(View(), 0).fetch_sub(1);
     Cell(View(), 1 + m_slot).store(0);
+    if (HasRoles()) ObserverMark(View(), m_slot).store(0);
+    if (HasOwners()) Owner(View(), m_slot).store(0);
   }
   m_slot = -1;
   m_role = Role::kApplication;

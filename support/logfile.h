@@ -23,7 +23,10 @@
 // holder's start time (clock ticks after boot) shifted above its pid, which Linux keeps below
 // 2^22. The pair tells a live holder from a dead one even when its pid was given to a later
 // process, and one compare-and-swap of the word hands a dead holder's slot to its next owner.
-// An owner word of 0 (a claim under way, or a holder of an older build) counts as a live holder.
+// A holder sets its owner word before it flags its slot and clears the flag before the owner
+// word at Close, so a process killed in the middle of either never leaves a flagged slot
+// without an owner. A flagged slot whose owner word is 0 (a holder of an older build, or one
+// that could not read its own identity) counts as a live holder.
 // A table created by an older build (1028 bytes) has no owner words: every flagged slot counts
 // as live, as it did there.
 //
