@@ -5,12 +5,12 @@
 #include <set>
 
 #include "sim/text.h"
+#include "support/board_part.h"
 #include "support/idlist.h"
 #include "support/ini_syntax.h"
 #include "support/platform/file.h"
 #include "support/platform/path.h"
 #include "support/platform/profile.h"
-#include "support/wire/library_name.h"
 #include "support/wire/line_window.h"
 #include "support/wire/unit_kinds.h"
 
@@ -33,27 +33,24 @@ std::vector<std::string> SectionNames(const std::string& text) {
   return names;
 }
 
-bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) {
-  const int32_t count = platform::GetPrivateProfileInt("VEXA", "Board", 0, path.c_str());
-  if (count < 1 || count > 4) {
-    *error = Printf("%s: [VEXA] Board=%d: the simulator needs 1 to 4 boards", path.c_str(), count);
+bool ReadBoards(const std::string& path, const std::string& text, SimConfig* config, std::string* error) {
+  const vexaini::BoardPart part = vexaini::ReadBoardPart(text);
+  if (part.boards.empty()) {
+    *error = Printf("%s: [VEXA] Board=%d: the simulator needs 1 to 4 boards", path.c_str(), part.boardCount);
     return false;
   }
-  for (int board = 1; board <= count; ++board) {
-    const std::string section = Printf("Board_%d", board);
-    char kind[260];
-    platform::GetPrivateProfileString(section.c_str(), "Kind", "", kind, sizeof kind, path.c_str());
+  for (const vexaini::BoardSection& s : part.boards) {
+    const std::string section = Printf("Board_%d", s.number);
+    const char* kind = s.kind.c_str();
     SimBoard b;
-    b.board = board;
-    b.kind = kind;
+    b.board = s.number;
+    b.kind = s.kind;
+    b.libBoardNo = s.libBoardNo;
     b.type = FindBoardKind(b.kind);
     if (b.type == nullptr) {
       *error = Printf("%s: [%s] Kind=%s: no board type the simulator emulates", path.c_str(), section.c_str(), kind);
       return false;
     }
-    // Numbered inside the library like the unit-access library does it.
-    for (const SimBoard& earlier : config->boards)
-      if (wire::SameBoardLibrary(earlier.kind, kind)) b.libBoardNo = earlier.libBoardNo + 1;
     if (b.libBoardNo >= b.type->boards) {
       *error = Printf("%s: [%s] Kind=%s: board %d of that kind, but its library serves %d", path.c_str(),
                       section.c_str(), kind, b.libBoardNo + 1, b.type->boards);
@@ -63,7 +60,7 @@ bool ReadBoards(const std::string& path, SimConfig* config, std::string* error) 
     for (const SimBoard& earlier : config->boards) {
       if (earlier.deviceName == b.deviceName) {
         *error = Printf("%s: boards %d (Kind=%s) and %d (Kind=%s) would both be device %s", path.c_str(), earlier.board,
-                        earlier.kind.c_str(), board, kind, b.deviceName.c_str());
+                        earlier.kind.c_str(), s.number, kind, b.deviceName.c_str());
         return false;
       }
     }
@@ -194,7 +191,7 @@ bool LoadSimConfig(const std::string& folder, SimConfig* config, std::string* er
     *error = "cannot read " + vexaIni;
     return false;
   }
-  if (!ReadBoards(vexaIni, config, error)) return false;
+  if (!ReadBoards(vexaIni, text, config, error)) return false;
   ReadUnits(vexaIni, text, config);
   return ReadSimIni(config->folder + "/VexaSim.ini", config, error);
 }

@@ -53,19 +53,13 @@ const BoardEntry* VXBrdMng::Entry(int board) const {
   return (board >= 0 && board < kMaxBoards) ? &m_boards[board] : nullptr;
 }
 
-void VXBrdMng::ReadBoardSection(int i) {
+void VXBrdMng::TakeBoardSection(int i, const vexaini::BoardSection& section) {
   BoardEntry& b = m_boards[i];
-  IniFile& ini = vexa::Config();
-  char section[32];
-  std::snprintf(section, sizeof section, "Board_%d", i + 1);
-  ini.GetString(section, "Kind", "", b.Kind, sizeof b.Kind);
-  b.ID_Address = ini.GetInt(section, "ID_Address", 1);
-  for (int n = 1; n <= kMaxLines; ++n) {
-    char key[32];
-    std::snprintf(key, sizeof key, "StlMax_%d", n);
-    b.StlMax[n - 1] = ini.GetInt(section, key, -1);
-    std::snprintf(key, sizeof key, "TimeOutTimes_%d", n);
-    b.TimeOutTimes[n - 1] = line_timing::EffectiveTimeOutTimes(ini.GetInt(section, key, 1));
+  std::snprintf(b.Kind, sizeof b.Kind, "%s", section.kind.c_str());
+  b.ID_Address = section.idAddress;
+  for (int k = 0; k < kMaxLines; ++k) {
+    b.StlMax[k] = section.stlMax[k];
+    b.TimeOutTimes[k] = line_timing::EffectiveTimeOutTimes(section.timeOutTimes[k]);
   }
 }
 
@@ -139,12 +133,13 @@ uint32_t VXBrdMng::StartLine(int i, int k, int max) {
 }
 
 int VXBrdMng::Init() {
-  m_boardCount = vexa::Config().GetInt("VEXA", "Board", 0);
+  const vexaini::BoardPart part = vexaini::ReadBoardPartFile(vexa::Config().Path());
+  m_boardCount = part.boardCount;
   if (m_boardCount > kMaxBoards) return 0;
 
   bool allOpened = true;
   for (int i = 0; i < m_boardCount; ++i) {
-    ReadBoardSection(i);
+    TakeBoardSection(i, part.boards[static_cast<size_t>(i)]);
     const int j = FindSameKind(i);
     if (j >= 0)
       ShareBoardLibrary(j, i);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "support/board_part.h"
+
 namespace vexa {
 
 // The functions of a board library, named as it exports them (support/wire/board_functions.def); null
@@ -15,8 +17,8 @@ struct BoardFunctions {
 #undef BOARD_FUNCTION
 };
 
-constexpr int kMaxBoards = 4;
-constexpr int kMaxLines = 4;
+constexpr int kMaxBoards = vexaini::kMaxBoards;
+constexpr int kMaxLines = vexaini::kMaxLines;
 
 struct BoardEntry {
   char Kind[260] = {};
@@ -59,7 +61,7 @@ class VXBrdMng {
   const BoardEntry* Entry(int board) const;
 
  private:
-  void ReadBoardSection(int i);
+  void TakeBoardSection(int i, const vexaini::BoardSection& section);
   int FindSameKind(int i) const;
   int LoadBoardLibrary(int i);
   int ShareBoardLibrary(int j, int i);

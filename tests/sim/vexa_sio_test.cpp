@@ -240,9 +240,10 @@ TEST_F(VexaSio, GetDataWaitsForItsLengthAnErrorTheTimeOutOrClose) {
 
 // The receive thread gives the unit's words TimeOutTimes × 5 ms after it sees data ready
 // before it reads and acknowledges the frame (on a real link they may come over several
-// transfers): with TimeOutTimes 4, the acknowledge comes 20 ms after data ready at the soonest.
+// transfers): with TimeOutTimes 10, the acknowledge comes 50 ms after data ready at the soonest
+// (checked against 40 ms: the test sees data ready a cycle or two after the receive thread).
 TEST_F(VexaSio, ReceiveThreadPausesTimeOutTimesFiveMsBeforeItTakesAFrame) {
-  Start("1,2,3,4", "", "", 4);
+  Start("1,2,3,4", "", "", 10);
   App app(m_folder);
   ASSERT_EQ(app.Ask("open 1", m_link.get()), "0");
   ASSERT_EQ(app.Ask("config 1 1 0 0 0 0 4096 4096", m_link.get()), "0");
@@ -251,7 +252,7 @@ TEST_F(VexaSio, ReceiveThreadPausesTimeOutTimesFiveMsBeforeItTakesAFrame) {
     ASSERT_TRUE(CyclesUntil(app, [&] { return (InWord(4) & 0x4000) != 0; })) << "data ready";
     const auto offered = std::chrono::steady_clock::now();
     ASSERT_TRUE(CyclesUntil(app, [&] { return (OutWord(4) & 0x4000) != 0; })) << "acknowledged";
-    EXPECT_GE(std::chrono::steady_clock::now() - offered, std::chrono::milliseconds(20)) << "frame " << frame;
+    EXPECT_GE(std::chrono::steady_clock::now() - offered, std::chrono::milliseconds(40)) << "frame " << frame;
     ASSERT_TRUE(CyclesUntil(app, [&] { return (OutWord(4) & 0x4000) == 0; })) << "acknowledge withdrawn";
   }
   EXPECT_EQ(Head(app.Ask("get 1 1 3 0", m_link.get())), "0 3");

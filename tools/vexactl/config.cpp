@@ -5,17 +5,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "support/board_part.h"
 #include "support/idlist.h"
 #include "support/platform/file.h"
 #include "support/platform/path.h"
 #include "support/platform/profile.h"
-#include "support/wire/library_name.h"
 #include "support/wire/unit_kinds.h"
 
 namespace vexactl {
 namespace {
-
-constexpr int kMaxBoards = 4;
 
 std::string Value(const std::string& text, const std::string& section, const char* key, const char* def) {
   std::string_view v;
@@ -62,23 +60,18 @@ bool ReadConfig(Config* config, std::string* error) {
     *error = "cannot read " + config->path;
     return false;
   }
-  const int boards = IntValue(text, "VEXA", "Board", 0);
-  if (boards < 1 || boards > kMaxBoards) {
-    *error = config->path + ": [VEXA] Board must be 1.." + std::to_string(kMaxBoards);
+  const vexaini::BoardPart part = vexaini::ReadBoardPart(text);
+  if (part.boards.empty()) {
+    *error = config->path + ": [VEXA] Board must be 1.." + std::to_string(vexaini::kMaxBoards);
     return false;
   }
-  for (int b = 1; b <= boards; ++b) {
+  for (const vexaini::BoardSection& s : part.boards) {
     BoardConfig board;
-    const std::string section = "BOARD_" + std::to_string(b);
-    board.number = b;
-    board.kind = Value(text, section, "Kind", "");
-    // Numbered inside the library as libVexa numbers it.
-    for (const BoardConfig& earlier : config->boards)
-      if (wire::SameBoardLibrary(earlier.kind, board.kind)) board.libBoardNo = earlier.libBoardNo + 1;
-    board.lineMax = IntValue(text, section, "LineMax", 1);
-    if (board.lineMax < 0 || board.lineMax > 4) board.lineMax = 0;
-    for (int k = 1; k <= board.lineMax; ++k)
-      board.stlMax.push_back(IntValue(text, section, ("StlMax_" + std::to_string(k)).c_str(), -1));
+    board.number = s.number;
+    board.kind = s.kind;
+    board.libBoardNo = s.libBoardNo;
+    board.lineMax = s.lineMax < 0 || s.lineMax > vexaini::kMaxLines ? 0 : s.lineMax;
+    board.stlMax.assign(s.stlMax, s.stlMax + board.lineMax);
     config->boards.push_back(board);
   }
   for (const std::string& section : SectionNames(text)) {
