@@ -1,5 +1,5 @@
 # Shared by the CPU figures (tools/sim-cpu.sh, tools/vexactl/watch-cpu.sh, tools/online-cpu.sh):
-# the full configuration they run on, the simulator started on it, and the sampling of the
+# the full configuration they run on, the simulator started on it (full_link_up), and the sampling of the
 # user+system CPU of processes from /proc over a wall-clock span. Source it; it defines
 # functions only.
 
@@ -38,6 +38,35 @@ full_link_config() {
     printf '[VexaSim]\nCycleMs=1\n'
     for n in $(seq 1 504); do printf '[DIO_%d]\nLoopback=on\n' "$n"; done
   } >"$folder/VexaSim.ini"
+}
+
+# The full link, up: a work folder /tmp/NAME-XXXXXX ($work) with the runtime directory
+# (exported as VEXA_RUNTIME_DIR) and the full configuration in $work/config ($folder), and SIM
+# running on it ($sim_pid, its output in $work/sim.log). At exit the processes in stop_pids
+# (the last added first), then the simulator, get SIGTERM and are waited for, and the work
+# folder goes.
+full_link_up() {
+  local name=$1 sim=$2
+  work=$(mktemp -d "/tmp/$name-XXXXXX")
+  sim_pid=
+  stop_pids=()
+  trap full_link_down EXIT
+  export VEXA_RUNTIME_DIR=$work/runtime
+  mkdir -m 700 "$VEXA_RUNTIME_DIR"
+  folder=$work/config
+  mkdir "$folder"
+  full_link_config "$folder"
+  start_sim "$sim" "$folder" "$work/sim.log"
+}
+full_link_down() {
+  local i
+  for ((i = ${#stop_pids[@]} - 1; i >= 0; i--)); do stop_process "${stop_pids[i]}"; done
+  [ -z "$sim_pid" ] || stop_process "$sim_pid"
+  rm -rf "$work"
+}
+stop_process() {
+  kill -TERM "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
 }
 
 # Starts `SIM run FOLDER` with its output in LOG and waits (up to 10 s) until it runs; sets

@@ -17,24 +17,11 @@ seconds=${2:-10}
 bin=$(cd "$build" && pwd)/bin
 for p in vexa-sim vexactl VexaConfig; do [ -x "$bin/$p" ] || { echo "no $bin/$p" >&2; exit 1; }; done
 
-work=$(mktemp -d /tmp/vexa-online-cpu-XXXXXX)
-sim_pid=
-holder_pid=
-app_pid=
-cleanup() {
-  for p in $app_pid $holder_pid $sim_pid; do kill -TERM "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export VEXA_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$VEXA_RUNTIME_DIR"
-folder=$work/config
-mkdir "$folder"
-full_link_config "$folder"
-start_sim "$bin/vexa-sim" "$folder" "$work/sim.log"
+full_link_up vexa-online-cpu "$bin/vexa-sim"
 
 (cd "$folder" && exec "$bin/vexactl" --start watch --json --interval 1000) >/dev/null 2>"$work/holder.err" &
 holder_pid=$!
+stop_pids+=("$holder_pid")
 for _ in $(seq 1 100); do
   [ "$("$bin/vexa-sim" status | grep -c 'live, IDs up to 63' || true)" -eq 8 ] && break
   kill -0 "$holder_pid" 2>/dev/null || { cat "$work/holder.err" >&2; exit 1; }
@@ -47,6 +34,7 @@ done
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 (cd "$folder" && exec "$bin/VexaConfig" "$folder" --online) >"$work/app.log" 2>&1 &
 app_pid=$!
+stop_pids+=("$app_pid")
 child=
 for _ in $(seq 1 300); do
   child=$(pgrep -P "$app_pid" -x vexactl || true)

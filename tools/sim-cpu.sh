@@ -17,19 +17,7 @@ seconds=${2:-10}
 sim=$(cd "$build" && pwd)/bin/vexa-sim
 [ -x "$sim" ] || { echo "no $sim (build the vexa-sim target)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/vexa-sim-cpu-XXXXXX)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill -TERM "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export VEXA_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$VEXA_RUNTIME_DIR"
-folder=$work/config
-mkdir "$folder"
-full_link_config "$folder"
-start_sim "$sim" "$folder" "$work/run.log"
+full_link_up vexa-sim-cpu "$sim"
 
 # Start every line up to ID 63: the SCR (word 704 of each line window; line 2 at 2048).
 for d in 0 1 2 3; do

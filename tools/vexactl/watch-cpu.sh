@@ -14,23 +14,11 @@ interval=${3:-100}
 bin=$(cd "$build" && pwd)/bin
 for p in vexa-sim vexactl; do [ -x "$bin/$p" ] || { echo "no $bin/$p" >&2; exit 1; }; done
 
-work=$(mktemp -d /tmp/vexactl-watch-XXXXXX)
-sim_pid=
-ctl_pid=
-cleanup() {
-  for p in $ctl_pid $sim_pid; do kill -TERM "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export VEXA_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$VEXA_RUNTIME_DIR"
-folder=$work/config
-mkdir "$folder"
-full_link_config "$folder"
-start_sim "$bin/vexa-sim" "$folder" "$work/sim.log"
+full_link_up vexactl-watch "$bin/vexa-sim"
 
 (cd "$folder" && exec "$bin/vexactl" --start watch --json --interval "$interval") >"$work/watch.out" 2>&1 &
 ctl_pid=$!
+stop_pids+=("$ctl_pid")
 sleep 1
 kill -0 "$ctl_pid" 2>/dev/null || { cat "$work/watch.out" >&2; exit 1; }
 o0=$(wc -l <"$work/watch.out")
