@@ -16,9 +16,7 @@ using vexatest::VexaChild;
 
 namespace {
 
-const char kOneTestBoard[] =
-    "[VEXA]\r\nBoard=1\r\n\r\n"
-    "[Board_1]\r\nKind=VXTestBrd\r\nStlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n";
+using vexatest::kOneTestBoard;
 
 VEXA_CHILD_BODY(OpenDioAndCheckBoard) {
   io.Report("open " + std::to_string(VX(lib, VX_DIO_Open)(1)));

@@ -15,9 +15,7 @@ using vexatest::VexaChild;
 
 namespace {
 
-const char kOneTestBoard[] =
-    "[VEXA]\r\nBoard=1\r\n\r\n"
-    "[Board_1]\r\nKind=VXTestBrd\r\nStlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n";
+using vexatest::kOneTestBoard;
 
 VEXA_CHILD_BODY(OpenCheckAndReadAsInert) {
   uint16_t w = 0;

@@ -11,6 +11,12 @@
 
 namespace vexatest {
 
+// Vexa.ini with one test board (the test board library, tests/vexa/test_board_library.cpp): line
+// 1 started up to ID 10, line 2 up to ID 20, no wait at the line start.
+inline constexpr char kOneTestBoard[] =
+    "[VEXA]\r\nBoard=1\r\n\r\n"
+    "[Board_1]\r\nKind=VXTestBrd\r\nStlMax_1=10\r\nStlMax_2=20\r\nTimeOutTimes_1=0\r\nTimeOutTimes_2=0\r\n";
+
 // A fresh folder (kept when the test failed) with an empty runtime dir inside.
 class TempFolder : public testutil::TempFolder {
  public:
