@@ -67,54 +67,45 @@ class AdaModel : public UnitModel {
   }
 
   bool Set(const std::string& key, const std::string& value, std::string* error) override {
-    bool known = false;
-    if (m_faults.Set(key, value, &known)) return true;
-    std::string name;
-    int channel = 0;
-    long long n = 0;
-    bool on = false;
-    bool ok = false;
-    if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_channels.size())) {
+    const std::string keys = "inputN: 0..4095; inrangeN, outrangeN: 0..15; filterN: 0..0xFF; N = channel 1.." +
+                             std::to_string(m_channels.size()) +
+                             " or none for all; version: 0..0x1FFF; loopback, stuck: on|off";
+    return m_faults.ApplySetting(key, value, "ADA", keys, error, [&] {
+      std::string name;
+      int channel = 0;
+      long long n = 0;
+      bool on = false;
+      if (!SplitChannelKey(key, &name, &channel) || channel > static_cast<int>(m_channels.size())) return false;
       if (name == "input" && ParseSettingNumber(value, 0, 0x0FFF, &n)) {
         ForChannel(m_channels, channel, [n](Channel& c) { c.input = static_cast<uint16_t>(n); });
-        ok = true;
       } else if (name == "inrange" && ParseSettingNumber(value, 0, 15, &n)) {
         ForChannel(m_channels, channel, [n](Channel& c) { c.inRange = static_cast<uint8_t>(n); });
-        ok = true;
       } else if (name == "outrange" && ParseSettingNumber(value, 0, 15, &n)) {
         ForChannel(m_channels, channel, [n](Channel& c) { c.outRange = static_cast<uint8_t>(n); });
-        ok = true;
       } else if (name == "filter" && ParseSettingNumber(value, 0, 0xFF, &n)) {
         ForChannel(m_channels, channel, [n](Channel& c) { c.filter = static_cast<uint8_t>(n); });
-        ok = true;
       } else if (key == "version" && ParseSettingNumber(value, 0, 0x1FFF, &n)) {
         m_version = static_cast<uint16_t>(n);
-        ok = true;
       } else if (key == "loopback" && ParseSettingSwitch(value, &on)) {
         m_loopback = on;
-        ok = true;
       } else if (key == "stuck" && ParseSettingSwitch(value, &on)) {
         m_stuck = on;
-        ok = true;
+      } else {
+        return false;
       }
-    }
-    if (!ok) {
-      *error = "ADA: bad setting " + key + "=" + value + " (inputN: 0..4095; inrangeN, outrangeN: 0..15; " +
-               "filterN: 0..0xFF; N = channel 1.." + std::to_string(m_channels.size()) +
-               " or none for all; version: 0..0x1FFF; loopback, stuck: on|off; " + UnitFaults::kKeys + ")";
-    }
-    return ok;
+      return true;
+    });
   }
 
   std::string Describe() const override {
-    std::string text;
+    std::vector<std::string> lines;
+    char line[200];
     for (size_t i = 0; i < m_channels.size(); ++i) {
       const Channel& c = m_channels[i];
-      char line[200];
       std::snprintf(line, sizeof line, "ch %zu id %d: in %03Xh out %03Xh range in %X out %X filter %02Xh %s", i + 1,
                     c.id, m_loopback ? c.output : c.input, c.output, c.inRange, c.outRange, c.filter,
                     c.command == 0 ? "data" : (c.answered ? "answered" : "command"));
-      text += line;
+      std::string text = line;
       if (c.command != 0) {
         std::snprintf(line, sizeof line, " %04Xh", c.command);
         text += line;
@@ -123,15 +114,12 @@ class AdaModel : public UnitModel {
           text += line;
         }
       }
-      if (i == 0) {
-        std::snprintf(line, sizeof line, " version %04Xh status %04Xh", ada::kCmdVersion | m_version, m_faults.status);
-        text += line + m_faults.Describe() + (m_loopback ? " loopback" : "") + (m_stuck ? " stuck" : "");
-      }
-      text += "\n";
+      lines.push_back(text);
     }
-    if (!text.empty()) text.pop_back();
-    return text;
+    std::snprintf(line, sizeof line, " version %04Xh status %04Xh", ada::kCmdVersion | m_version, m_faults.status);
+    return ChannelLines(lines, line + m_faults.Describe() + (m_loopback ? " loopback" : "") + (m_stuck ? " stuck" : ""));
   }
+
 
  private:
   struct Channel {

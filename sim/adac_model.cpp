@@ -47,27 +47,23 @@ class AdacModel : public UnitModel {
   }
 
   bool Set(const std::string& key, const std::string& value, std::string* error) override {
-    bool known = false;
-    if (m_faults.Set(key, value, &known)) return true;
-    std::string name;
-    int channel = 0;
-    long long n = 0;
-    bool on = false;
-    bool ok = false;
-    if (!known && key == "loopback" && ParseSettingSwitch(value, &on)) {
-      m_loopback = on;
-      ok = true;
-    } else if (!known && SplitChannelKey(key, &name, &channel) && name == "input" && channel <= 4 &&
-               ParseSettingNumber(value, 0, 0x0FFF, &n)) {
-      for (int c = 0; c < 4; ++c)
-        if (channel == 0 || channel == c + 1) m_inputs[c] = static_cast<uint16_t>(n);
-      ok = true;
-    }
-    if (!ok) {
-      *error = "ADAC: bad setting " + key + "=" + value +
-               " (inputN: 0..4095, N = 1..4 or none for all; loopback: on|off; " + UnitFaults::kKeys + ")";
-    }
-    return ok;
+    return m_faults.ApplySetting(key, value, "ADAC", "inputN: 0..4095, N = 1..4 or none for all; loopback: on|off",
+                                 error, [&] {
+                                   std::string name;
+                                   int channel = 0;
+                                   long long n = 0;
+                                   bool on = false;
+                                   if (key == "loopback" && ParseSettingSwitch(value, &on)) {
+                                     m_loopback = on;
+                                     return true;
+                                   }
+                                   if (!SplitChannelKey(key, &name, &channel) || name != "input" || channel > 4 ||
+                                       !ParseSettingNumber(value, 0, 0x0FFF, &n))
+                                     return false;
+                                   for (int c = 0; c < 4; ++c)
+                                     if (channel == 0 || channel == c + 1) m_inputs[c] = static_cast<uint16_t>(n);
+                                   return true;
+                                 });
   }
 
   std::string Describe() const override {

@@ -86,30 +86,26 @@ class AxsaModel : public UnitModel {
   }
 
   bool Set(const std::string& key, const std::string& value, std::string* error) override {
-    bool known = false;
-    if (m_faults.Set(key, value, &known)) return true;
-    std::string name;
-    int channel = 0;
-    long long n = 0;
-    bool ok = false;
-    if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_jnos.size())) {
+    const std::string keys = "positionN: -0x8000000..0x7FFFFFF; speedN: 1..0x7FFFFFF; N = JNo 1.." +
+                             std::to_string(m_jnos.size()) + " or none for all";
+    return m_faults.ApplySetting(key, value, "AXSA", keys, error, [&] {
+      std::string name;
+      int channel = 0;
+      long long n = 0;
+      if (!SplitChannelKey(key, &name, &channel) || channel > static_cast<int>(m_jnos.size())) return false;
       if (name == "position" && ParseSettingNumber(value, kMin28, kMax28, &n)) {
         ForChannel(m_jnos, channel, [n](Jno& j) { j.position = j.target = static_cast<int32_t>(n); });
-        ok = true;
       } else if (name == "speed" && ParseSettingNumber(value, 1, kMax28, &n)) {
         ForChannel(m_jnos, channel, [n](Jno& j) { j.speed = static_cast<int32_t>(n); });
-        ok = true;
+      } else {
+        return false;
       }
-    }
-    if (!ok) {
-      *error = "AXSA: bad setting " + key + "=" + value + " (positionN: -0x8000000..0x7FFFFFF; speedN: 1..0x7FFFFFF; " +
-               "N = JNo 1.." + std::to_string(m_jnos.size()) + " or none for all; " + UnitFaults::kKeys + ")";
-    }
-    return ok;
+      return true;
+    });
   }
 
   std::string Describe() const override {
-    std::string text;
+    std::vector<std::string> lines;
     for (size_t i = 0; i < m_jnos.size(); ++i) {
       const Jno& j = m_jnos[i];
       char line[240];
@@ -120,17 +116,13 @@ class AxsaModel : public UnitModel {
           i + 1, j.cmdId, j.highId, j.lowId, j.position, j.target, j.speed, j.position != j.target ? " moving" : "",
           j.lastCmd >= 0x20 && j.lastCmd < 0x7F ? j.lastCmd : '?', j.lastCmd, j.lastFunc, j.pair, j.replyPair, j.data,
           j.error ? " refused" : "");
-      text += line;
+      std::string text = line;
       if (j.delay.Pending()) text += " (executing)";
-      if (i == 0) {
-        std::snprintf(line, sizeof line, " condition %04Xh", m_faults.status);
-        text += line + m_faults.Describe();
-      }
-      text += "\n";
+      lines.push_back(text);
     }
-    if (!text.empty()) text.pop_back();
-    return text;
+    return ChannelLines(lines, m_faults.Condition());
   }
+
 
  private:
   struct Jno {

@@ -69,35 +69,31 @@ class EncModel : public UnitModel {
   }
 
   bool Set(const std::string& key, const std::string& value, std::string* error) override {
-    bool known = false;
-    if (m_faults.Set(key, value, &known)) return true;
-    std::string name;
-    int channel = 0;
-    long long n = 0;
-    bool on = false;
-    bool ok = false;
-    if (!known && key == "torn" && ParseSettingSwitch(value, &on)) {
-      m_torn = on;
-      ok = true;
-    } else if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_channels.size()) &&
-               (name == "counter" || name == "rate") && ParseSettingNumber(value, INT32_MIN, UINT32_MAX, &n)) {
+    const std::string keys = "counterN, rateN: 32-bit number, N = channel 1.." + std::to_string(m_channels.size()) +
+                             " or none for all; torn: on|off";
+    return m_faults.ApplySetting(key, value, m_wide ? "ENCA" : "ENC", keys, error, [&] {
+      std::string name;
+      int channel = 0;
+      long long n = 0;
+      bool on = false;
+      if (key == "torn" && ParseSettingSwitch(value, &on)) {
+        m_torn = on;
+        return true;
+      }
+      if (!SplitChannelKey(key, &name, &channel) || channel > static_cast<int>(m_channels.size()) ||
+          (name != "counter" && name != "rate") || !ParseSettingNumber(value, INT32_MIN, UINT32_MAX, &n))
+        return false;
       const uint32_t v = static_cast<uint32_t>(n);
       if (name == "counter")
         ForChannel(m_channels, channel, [v](Channel& c) { c.counter = v; });
       else
         ForChannel(m_channels, channel, [v](Channel& c) { c.rate = static_cast<int32_t>(v); });
-      ok = true;
-    }
-    if (!ok) {
-      *error = std::string(m_wide ? "ENCA" : "ENC") + ": bad setting " + key + "=" + value +
-               " (counterN, rateN: 32-bit number, N = channel 1.." + std::to_string(m_channels.size()) +
-               " or none for all; torn: on|off; " + UnitFaults::kKeys + ")";
-    }
-    return ok;
+      return true;
+    });
   }
 
   std::string Describe() const override {
-    std::string text;
+    std::vector<std::string> lines;
     for (size_t i = 0; i < m_channels.size(); ++i) {
       const Channel& c = m_channels[i];
       char line[200];
@@ -105,16 +101,11 @@ class EncModel : public UnitModel {
                     c.cmdId, c.highId, m_wide ? "," : "", m_wide ? std::to_string(c.lowId).c_str() : "",
                     m_wide ? static_cast<int32_t>(c.counter) : static_cast<int16_t>(c.counter), c.rate,
                     c.code < 0 ? 0 : c.code, c.status, c.delay.Pending() ? " (executing)" : "");
-      text += line;
-      if (i == 0) {
-        std::snprintf(line, sizeof line, " condition %04Xh", m_faults.status);
-        text += line + m_faults.Describe() + (m_torn ? " torn" : "");
-      }
-      text += "\n";
+      lines.push_back(line);
     }
-    if (!text.empty()) text.pop_back();
-    return text;
+    return ChannelLines(lines, m_faults.Condition() + (m_torn ? " torn" : ""));
   }
+
 
  private:
   struct Channel {

@@ -96,33 +96,30 @@ class SioModel : public UnitModel {
   }
 
   bool Set(const std::string& key, const std::string& value, std::string* error) override {
-    bool known = false;
-    if (m_faults.Set(key, value, &known)) return true;
-    std::string name;
-    int channel = 0;
-    bool on = false;
-    bool ok = false;
-    if (!known && SplitChannelKey(key, &name, &channel) && channel <= static_cast<int>(m_channels.size())) {
+    const std::string keys = "modeN: loopback|pty|none; senderrorN, rcverrorN: on|off; N = channel 1.." +
+                             std::to_string(m_channels.size()) + " or none for all";
+    return m_faults.ApplySetting(key, value, "SIO", keys, error, [&] {
+      std::string name;
+      int channel = 0;
+      bool on = false;
+      if (!SplitChannelKey(key, &name, &channel) || channel > static_cast<int>(m_channels.size())) return false;
       if (name == "mode" && (value == "loopback" || value == "pty" || value == "none")) {
         const Mode mode = value == "loopback" ? Mode::kLoopback : value == "pty" ? Mode::kPty : Mode::kNone;
-        ok = true;
+        bool ok = true;
         ForChannel(m_channels, channel, [&](Channel& c) { ok = ok && SetMode(c, mode, error); });
-        if (!ok) return false;
-      } else if ((name == "senderror" || name == "rcverror") && ParseSettingSwitch(value, &on)) {
+        return ok;  // SetMode says why it could not
+      }
+      if ((name == "senderror" || name == "rcverror") && ParseSettingSwitch(value, &on)) {
         const bool send = name == "senderror";
         ForChannel(m_channels, channel, [&](Channel& c) { (send ? c.sendError : c.rcvError) = on; });
-        ok = true;
+        return true;
       }
-    }
-    if (!ok) {
-      *error = "SIO: bad setting " + key + "=" + value + " (modeN: loopback|pty|none; senderrorN, rcverrorN: on|off; " +
-               "N = channel 1.." + std::to_string(m_channels.size()) + " or none for all; " + UnitFaults::kKeys + ")";
-    }
-    return ok;
+      return false;
+    });
   }
 
   std::string Describe() const override {
-    std::string text;
+    std::vector<std::string> lines;
     for (size_t i = 0; i < m_channels.size(); ++i) {
       const Channel& c = m_channels[i];
       char line[200];
@@ -135,19 +132,15 @@ class SioModel : public UnitModel {
           i + 1, c.data[0], c.data[1], c.data[2], c.ctrlId, mode.c_str(), c.config < 0 ? 0 : c.config, c.lastCtrl,
           c.status, static_cast<unsigned long long>(c.sent), static_cast<unsigned long long>(c.received),
           c.toMaster.size());
-      text += line;
+      std::string text = line;
       if (c.sendError) text += " senderror";
       if (c.rcvError) text += " rcverror";
       if (!c.ptyError.empty()) text += " (" + c.ptyError + ")";
-      if (i == 0) {
-        std::snprintf(line, sizeof line, " condition %04Xh", m_faults.status);
-        text += line + m_faults.Describe();
-      }
-      text += "\n";
+      lines.push_back(text);
     }
-    if (!text.empty()) text.pop_back();
-    return text;
+    return ChannelLines(lines, m_faults.Condition());
   }
+
 
  private:
   struct Channel {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sim/unit_model.h"
 
@@ -40,13 +42,42 @@ struct UnitFaults {
     return false;
   }
 
+  // " condition XXXXh" and the faults set: the unit-wide part of a Describe line.
+  std::string Condition() const {
+    char word[24];
+    std::snprintf(word, sizeof word, " condition %04Xh", status);
+    return word + Describe();
+  }
   std::string Describe() const {
     std::string s;
     if (silent) s += " silent";
     if (delay > 0) s += " delay " + std::to_string(delay);
     return s;
   }
+
+  // A model's Set: a key of the above is applied here; any other goes to the model's own
+  // setOwn(), true when it took the key and value. When neither took them, false with *error
+  // "<unit>: bad setting key=value (<ownKeys>; <the keys above>)", unless setOwn wrote an error
+  // of its own there.
+  template <class SetOwn>
+  bool ApplySetting(const std::string& key, const std::string& value, const std::string& unit,
+                    const std::string& ownKeys, std::string* error, SetOwn setOwn) {
+    bool known = false;
+    if (Set(key, value, &known)) return true;
+    error->clear();
+    if (!known && setOwn()) return true;
+    if (error->empty()) *error = unit + ": bad setting " + key + "=" + value + " (" + ownKeys + "; " + kKeys + ")";
+    return false;
+  }
 };
+
+// Describe's text of a unit of several channels: one line each, `firstTail` (the unit-wide part)
+// after the first, joined by newlines.
+inline std::string ChannelLines(const std::vector<std::string>& lines, const std::string& firstTail) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i] + (i == 0 ? firstTail : "");
+  return text;
+}
 
 // Splits a per-channel key: "input3" is name "input" of channel 3 (1-based); "input" without a
 // number is channel 0, meaning every channel. False when the number is malformed or 0.
