@@ -84,7 +84,8 @@ bool ReadConfig(Config* config, std::string* error) {
     unit.section = std::string(wire::UnitKindName(kind)) + "_" + std::to_string(number);
     unit.kind = kind;
     unit.unit = number;
-    unit.model = Value(text, section, "Kind", "");
+    unit.kindKey = Value(text, section, "Kind", "");
+    unit.model = Value(text, section, "Model", "");
     unit.board = IntValue(text, section, "Board", -1);
     unit.line = IntValue(text, section, "Line", -1);
     int ids[idlist::kMaxIds];

@@ -19,7 +19,8 @@ struct UnitConfigEntry {
   std::string section;  // "DIO_1"
   int kind = 0;         // 1..6
   int unit = 0;         // unit number
-  std::string model;    // Kind key as written ("" when missing)
+  std::string kindKey;  // Kind key as written ("" when missing)
+  std::string model;    // Model key as written ("" when missing)
   int board = -1;
   int line = -1;
   std::vector<int> ids;  // IDs in channel order

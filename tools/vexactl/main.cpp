@@ -2,6 +2,8 @@
 // like any application. It loads libVexa as an observer, which neither starts the lines nor
 // keeps them started, unless --start asks it to be an application (the one that starts them
 // when none has); README.md tells why and how.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "support/platform/clock.h"
 #include "support/platform/dynlib.h"
 #include "support/platform/stop_signals.h"
+#include "support/platform/terminal.h"
 #include "tools/vexactl/commands.h"
 #include "tools/vexactl/config.h"
 #include "tools/vexactl/link.h"
@@ -19,59 +22,248 @@ namespace {
 
 using namespace vexactl;
 
-constexpr int kExitOk = 0, kExitTrouble = 1, kExitConfig = 2;
+constexpr int kExitOk = 0, kExitTrouble = 1, kExitConfig = 2, kExitUsage = 2;
 
-const char kUsage[] =
-    "usage: vexactl [--start] COMMAND ...   (run in the folder of Vexa.ini)\n"
-    "  status [--json]                      every board, line and unit; exit 0 all answer, 1 trouble, 2 no config\n"
-    "  stop                                 stop lines left started with no live application (as the last one would)\n"
-    "  watch [--interval MS] [--json]       status and the words of every unit, refreshed until Ctrl+C\n"
-    "  words BOARD LINE AREA ID [COUNT]     raw words (AREA 0 status, 64 output, 128 input)\n"
-    "  poke BOARD LINE AREA ID VALUE --yes  write one word (--yes needed on a started line)\n"
-    "  dio UNIT in | out [VALUE] | bit N [0|1]\n"
-    "  ada UNIT in CH | out CH VALUE | version | filter CH [FILTER MAXMIN SAMPLE]\n"
-    "  adac UNIT in CH | out CH VALUE | filter CH FILTER\n"
-    "  enc UNIT cmd CH CMD PARA\n"
-    "  axsa UNIT cmd JNO CMD FUNC PARA | status JNO\n"
-    "  sio UNIT send CH TEXT | recv CH [COUNT] [--timeout MS] [--config BAUD,BIT,PARITY,STOP,RCVBUF,SNDBUF]\n"
-    "      | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF\n"
+// The options a command takes, as bits of Command::options.
+enum : unsigned { kOptStart = 1, kOptJson = 2, kOptInterval = 4, kOptLine = 8, kOptYes = 16, kOptTimeout = 32, kOptConfig = 64 };
+
+struct Command {
+  const char* name;
+  unsigned options;
+  const char* synopsis;
+  const char* help;  // what `help COMMAND` adds below the synopsis
+};
+
+const Command kCommands[] = {
+    {"status", kOptStart | kOptJson | kOptLine, "status [UNIT...] [--line B/L]... [--json]",
+     "Every board, line and unit of Vexa.ini and whether each answers; with UNITs (section names such\n"
+     "as DIO_1) or --line B/L (board B, line L), only those and the boards and lines they are on.\n"
+     "--json: the same as one JSON object. Exit 0 when everything shown answers, 1 trouble, 2 no\n"
+     "configuration or a usage error.\n"},
+    {"watch", kOptStart | kOptJson | kOptLine | kOptInterval, "watch [UNIT...] [--line B/L]... [--interval MS] [--json]",
+     "The status and the words of every unit shown, every MS milliseconds (default 1000, at least 10)\n"
+     "until Ctrl+C or SIGTERM: redrawn in place on a terminal, one look after the other otherwise;\n"
+     "--json writes one object per refresh on its own line. UNIT and --line as for status.\n"},
+    {"stop", 0, "stop",
+     "Stops every line of every open board as the last application does when it ends, while no\n"
+     "live application holds libVexa (lines a killed application left started). Not with --start.\n"},
+    {"words", kOptStart, "words BOARD LINE AREA ID [COUNT]",
+     "COUNT (1..192, default 1) raw words from AREA + ID on: AREA 0 status, 64 output, 128 input.\n"
+     "A word that cannot be read prints the call's result name instead, and ends the command.\n"},
+    {"poke", kOptStart | kOptYes, "poke BOARD LINE AREA ID VALUE [--yes]",
+     "Writes one word. On a started line the units act on it: --yes is needed there.\n"},
+    {"dio", kOptStart, "dio UNIT in | out [VALUE] | bit N [0|1]",
+     "The input word, the output word (written, or read back without VALUE), an input bit (read) or an\n"
+     "output bit (written).\n"},
+    {"ada", kOptStart, "ada UNIT in CH | out CH VALUE | version | filter CH [FILTER MAXMIN SAMPLE]",
+     "An input or output value of a channel, the unit's version, a channel's filter (read, or set).\n"},
+    {"adac", kOptStart, "adac UNIT in CH | out CH VALUE | filter CH FILTER",
+     "An input or output value of a channel, or a channel's filter.\n"},
+    {"enc", kOptStart, "enc UNIT cmd CH CMD PARA", "Sends a command to a channel and prints its status and data.\n"},
+    {"axsa", kOptStart, "axsa UNIT cmd JNO CMD FUNC PARA | status JNO",
+     "Sends a command to an axis and prints the reply, or reads an axis's status.\n"},
+    {"sio", kOptStart | kOptTimeout | kOptConfig,
+     "sio UNIT send CH TEXT | recv CH [COUNT] [--timeout MS] [--config BAUD,BIT,PARITY,STOP,RCVBUF,SNDBUF]\n"
+     "      | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF",
+     "Sends TEXT, receives COUNT bytes (or what arrives within the time-out, default 1000 ms; --config\n"
+     "configures the channel first so that vexactl receives itself), or configures a channel.\n"},
+    {"help", 0, "help [COMMAND]", "This text, or the help of COMMAND.\n"},
+};
+
+const char kUsageHead[] = "usage: vexactl [--start] COMMAND [ARGUMENTS] [OPTIONS]   (run in the folder of Vexa.ini)\n";
+const char kUsageTail[] =
     "--start: load libVexa as an application even when none holds it; the first application starts\n"
     "the lines (and the last one stops them). Without it vexactl only observes: it never starts the\n"
-    "lines and never keeps them started.\n";
+    "lines and never keeps them started.\n"
+    "--help, help COMMAND: this text or a command's; --version: vexactl's version.\n";
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void PrintUsage(FILE* to) {
+  std::fputs(kUsageHead, to);
+  for (const Command& c : kCommands) std::fprintf(to, "  %s\n", c.synopsis);
+  std::fputs(kUsageTail, to);
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::printf("usage: vexactl %s\n%s", c.synopsis, c.help);
+  if ((c.options & kOptStart) != 0) std::printf("--start: be an application (see vexactl --help).\n");
+}
 
 struct Options {
   bool start = false, json = false, yes = false;
   int intervalMs = 1000;
   int timeoutMs = 1000;
   std::string sioConfig;
-  std::vector<std::string> args;
+  Filter filter;
+  std::vector<std::string> args;  // the command, then its arguments
 };
 
-bool ParseArgs(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    long long n = 0;
-    if (a == "--start") {
-      o->start = true;
-    } else if (a == "--json") {
-      o->json = true;
-    } else if (a == "--yes") {
-      o->yes = true;
-    } else if (a == "--interval" || a == "--timeout") {
-      if (i + 1 >= argc || !ParseNumber(argv[i + 1], &n) || n < (a == "--interval" ? 10 : 0) || n > 3600000)
-        return false;
-      (a == "--interval" ? o->intervalMs : o->timeoutMs) = static_cast<int>(n);
-      ++i;
-    } else if (a == "--config") {
-      if (i + 1 >= argc) return false;
-      o->sioConfig = argv[++i];
-    } else if (a == "-h" || a == "--help") {
-      return false;
-    } else {
-      o->args.push_back(a);
+// Long option values above any character, so that they never read as a short option.
+enum { kLongStart = 256, kLongJson, kLongInterval, kLongLine, kLongYes, kLongTimeout, kLongConfig, kLongVersion };
+
+const struct {
+  option opt;
+  unsigned bit;  // the command option bit; 0: before the command only (or --help everywhere)
+} kOptionTable[] = {
+    {{"start", no_argument, nullptr, kLongStart}, kOptStart},
+    {{"json", no_argument, nullptr, kLongJson}, kOptJson},
+    {{"interval", required_argument, nullptr, kLongInterval}, kOptInterval},
+    {{"line", required_argument, nullptr, kLongLine}, kOptLine},
+    {{"yes", no_argument, nullptr, kLongYes}, kOptYes},
+    {{"timeout", required_argument, nullptr, kLongTimeout}, kOptTimeout},
+    {{"config", required_argument, nullptr, kLongConfig}, kOptConfig},
+    {{"help", no_argument, nullptr, 'h'}, 0},
+    {{"version", no_argument, nullptr, kLongVersion}, 0},
+};
+
+// The long options of a command (`command` null: those before the command), ended by zeros.
+std::vector<option> LongOptions(const Command* command) {
+  std::vector<option> list;
+  for (const auto& o : kOptionTable) {
+    const bool before = o.bit == 0 || o.bit == kOptStart;
+    const bool taken = command == nullptr ? before
+                                          : (command->options & o.bit) != 0 || o.opt.val == 'h';
+    if (taken) list.push_back(o.opt);
+  }
+  list.push_back(option{nullptr, 0, nullptr, 0});
+  return list;
+}
+
+// A number in [lo, hi] for an option's value; false after naming it on stderr.
+bool OptionNumber(const char* prefix, const char* name, const char* text, long long lo, long long hi, int* out) {
+  long long n = 0;
+  if (!ParseNumber(text, &n) || n < lo || n > hi) {
+    std::fprintf(stderr, "%s: --%s %s: a number %lld..%lld expected\n", prefix, name, text, lo, hi);
+    return false;
+  }
+  *out = static_cast<int>(n);
+  return true;
+}
+
+// Parses the command line with getopt_long: the options before the command, the command, then
+// its arguments and options in any order ("--" ends the options; a negative number is an
+// argument). -1 when vexactl goes on, else the exit code: 0 after a help or the version on
+// stdout, 2 after naming the fault on stderr.
+int ParseCommandLine(int argc, char** argv, Options* o) {
+  opterr = 0;  // the messages below name the command as well
+  optind = 1;
+  const Command* command = nullptr;
+  std::vector<option> longOptions = LongOptions(nullptr);
+  std::string prefix = "vexactl";
+  bool optionsEnd = false;
+  while (optind < argc) {
+    const char* arg = argv[optind];
+    long long number = 0;
+    if (!optionsEnd && std::strcmp(arg, "--") == 0) {
+      optionsEnd = true;
+      ++optind;
+      continue;
+    }
+    if (optionsEnd || arg[0] != '-' || arg[1] == '\0' || ParseNumber(arg, &number)) {
+      ++optind;
+      o->args.push_back(arg);
+      if (command != nullptr) continue;
+      command = FindCommand(arg);
+      if (command == nullptr) {
+        std::fprintf(stderr, "vexactl: unknown command '%s' (vexactl --help lists them)\n", arg);
+        return kExitUsage;
+      }
+      longOptions = LongOptions(command);
+      prefix = std::string("vexactl ") + command->name;
+      continue;
+    }
+    // Each call takes the one element at optind: options are required in order ("+"), no
+    // short option but -h exists, and an unknown one ends the parse.
+    const int c = getopt_long(argc, argv, "+:h", longOptions.data(), nullptr);
+    const std::string name(arg, std::strcspn(arg, "="));
+    const bool isLong = arg[1] == '-';
+    const bool withValue = isLong && name.size() < std::strlen(arg);
+    if ((c == '?' || c == ':') && withValue && optopt != 0) {
+      std::fprintf(stderr, "%s: option '%s' takes no value\n", prefix.c_str(), name.c_str());
+      return kExitUsage;
+    }
+    if (c == ':') {
+      std::fprintf(stderr, "%s: option '%s' needs a value\n", prefix.c_str(), name.c_str());
+      return kExitUsage;
+    }
+    if (c == '?' || c == -1) {
+      const std::string shown = isLong || optopt == 0 ? name : std::string("-") + static_cast<char>(optopt);
+      std::fprintf(stderr, "%s: unknown option '%s' (vexactl help%s%s)\n", prefix.c_str(), shown.c_str(),
+                   command != nullptr ? " " : "", command != nullptr ? command->name : "");
+      return kExitUsage;
+    }
+    switch (c) {
+      case 'h':
+        if (command != nullptr && std::strcmp(command->name, "help") != 0)
+          PrintCommandHelp(*command);
+        else
+          PrintUsage(stdout);
+        return kExitOk;
+      case kLongVersion:
+        std::printf("vexactl %s\n", VEXACTL_VERSION);
+        return kExitOk;
+      case kLongStart:
+        o->start = true;
+        break;
+      case kLongJson:
+        o->json = true;
+        break;
+      case kLongYes:
+        o->yes = true;
+        break;
+      case kLongInterval:
+        if (!OptionNumber(prefix.c_str(), "interval", optarg, 10, 3600000, &o->intervalMs)) return kExitUsage;
+        break;
+      case kLongTimeout:
+        if (!OptionNumber(prefix.c_str(), "timeout", optarg, 0, 3600000, &o->timeoutMs)) return kExitUsage;
+        break;
+      case kLongConfig:
+        o->sioConfig = optarg;
+        break;
+      case kLongLine: {
+        int board = 0, line = 0;
+        char end = 0;
+        if (std::sscanf(optarg, "%d/%d%c", &board, &line, &end) != 2) {
+          std::fprintf(stderr, "%s: --line %s: BOARD/LINE expected (as 1/2)\n", prefix.c_str(), optarg);
+          return kExitUsage;
+        }
+        o->filter.lines.emplace_back(board, line);
+        break;
+      }
+      default:
+        break;
     }
   }
-  return !o->args.empty();
+  if (command == nullptr) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  if (std::strcmp(command->name, "help") == 0) {
+    if (o->args.size() == 1) {
+      PrintUsage(stdout);
+      return kExitOk;
+    }
+    const Command* about = FindCommand(o->args[1]);
+    if (about == nullptr || o->args.size() > 2) {
+      std::fprintf(stderr, "vexactl help: %s '%s'\n", about == nullptr ? "unknown command" : "unexpected argument",
+                   o->args[about == nullptr ? 1 : 2].c_str());
+      return kExitUsage;
+    }
+    PrintCommandHelp(*about);
+    return kExitOk;
+  }
+  if (std::strcmp(command->name, "stop") == 0 && o->args.size() > 1) {
+    std::fprintf(stderr, "vexactl stop: unexpected argument '%s'\n", o->args[1].c_str());
+    return kExitUsage;
+  }
+  if (std::strcmp(command->name, "status") == 0 || std::strcmp(command->name, "watch") == 0)
+    o->filter.units.assign(o->args.begin() + 1, o->args.end());
+  return -1;
 }
 
 // The link as vexactl sees it: libVexa loaded or not, and the board libraries it loaded.
@@ -172,6 +364,7 @@ int Watch(const Config& config, const Options& o, Session* session) {
   // (a late refresh moves the schedule instead of bunching up).
   const uint64_t intervalNs = static_cast<uint64_t>(o.intervalMs) * 1000000u;
   uint64_t due = platform::MonotonicNs();
+  const bool terminal = platform::IsTerminal(1);
   for (uint64_t n = 1;; ++n) {
     // An observer that loaded libVexa before its boards could be opened (no device yet) loads
     // it again once an application holds it: libVexa opens its boards only as it loads.
@@ -186,7 +379,18 @@ int Watch(const Config& config, const Options& o, Session* session) {
     }
     s.sequence = n;
     session->Take(config, &s);
-    const std::string out = o.json ? SnapshotJson(s) + "\n" : "\x1b[H\x1b[2J" + SnapshotText(s, true);
+    // The whole look decides the reload above; what is printed is the part asked for.
+    const Snapshot* shown = &s;
+    Snapshot filtered;
+    if (!o.filter.Empty()) {
+      filtered = s;
+      ApplyFilter(o.filter, &filtered);
+      shown = &filtered;
+    }
+    // A terminal is redrawn in place; a file or pipe gets one look after the other, plain.
+    const std::string out = o.json       ? SnapshotJson(*shown) + "\n"
+                            : terminal ? "\x1b[H\x1b[2J" + SnapshotText(*shown, true)
+                                       : SnapshotText(*shown, true) + "\n";
     // A reader that stops reading must not make vexactl unstoppable: the write gives way to
     // SIGINT/SIGTERM, and a reader that went away ends the watch.
     const int written = platform::WriteUnlessStopped(1, out.data(), out.size());
@@ -202,15 +406,9 @@ int Watch(const Config& config, const Options& o, Session* session) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseArgs(argc, argv, &o)) {
-    std::fputs(kUsage, stderr);
-    return kExitConfig;
-  }
+  const int parsed = ParseCommandLine(argc, argv, &o);
+  if (parsed >= 0) return parsed;
   const std::string& command = o.args[0];
-  if (command != "status" && command != "watch" && command != "stop" && !IsUnitCommand(command)) {
-    std::fputs(kUsage, stderr);
-    return kExitConfig;
-  }
   // Ctrl+C ends watch between two refreshes, so libVexa is unloaded in order.
   if (command == "watch") {
     if (!platform::BlockStopSignals()) {
@@ -225,13 +423,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vexactl: %s\n", error.c_str());
     return kExitConfig;
   }
+  if (!CheckFilter(config, o.filter, &error)) {
+    std::fprintf(stderr, "vexactl %s: %s\n", command.c_str(), error.c_str());
+    return kExitUsage;
+  }
   Session session;
   // status, watch and stop read the lines in any case; unit commands need an application.
   const bool unitCommand = IsUnitCommand(command);
-  if (command == "stop" && o.start) {
-    std::fputs(kUsage, stderr);
-    return kExitConfig;
-  }
   if (!session.Attach(config, o.start, unitCommand, &error)) {
     std::fprintf(stderr, "vexactl: %s\n", error.c_str());
     return kExitTrouble;
@@ -242,6 +440,7 @@ int main(int argc, char** argv) {
   s.folder = config.path;
   if (command == "status") {
     session.Take(config, &s);
+    ApplyFilter(o.filter, &s);
     const std::string out = o.json ? SnapshotJson(s) + "\n" : SnapshotText(s, false);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return s.Trouble() ? kExitTrouble : kExitOk;

@@ -1,5 +1,8 @@
 #include "tools/vexactl/snapshot.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -127,10 +130,47 @@ void ReadUnit(const Snapshot& s, const VexaLibrary& vexa, UnitState* u) {
   if (u->trouble.empty() && u->condition != 0) u->trouble = "condition " + Hex(u->condition);
 }
 
-// JSON text of a string (control characters escaped).
+// Length of the well-formed UTF-8 sequence that starts at s[i] (1..4), 0 when the bytes there
+// are not one (a stray continuation byte, a truncated, overlong or surrogate sequence, or a
+// code point above U+10FFFF).
+size_t Utf8Length(const std::string& s, size_t i) {
+  const auto at = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+  const unsigned b0 = at(0);
+  if (b0 < 0x80) return 1;
+  size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong form
+    if (b0 == 0xED) hi = 0x9F;  // no surrogate
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) lo = 0x90;  // no overlong form
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at(1) < lo || at(1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (at(k) < 0x80 || at(k) > 0xBF) return 0;
+  return n;
+}
+
+// JSON text of a string: control characters escaped, and each byte that is not part of
+// well-formed UTF-8 (a folder name in another encoding) replaced by U+FFFD, so that the object
+// stays valid JSON whatever the file system and Vexa.ini hold.
 std::string Quote(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char ch : s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    const size_t n = Utf8Length(s, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
     if (ch == '"' || ch == '\\') {
       out += '\\';
       out += static_cast<char>(ch);
@@ -139,11 +179,15 @@ std::string Quote(const std::string& s) {
       std::snprintf(esc, sizeof esc, "\\u%04x", ch);
       out += esc;
     } else {
-      out += static_cast<char>(ch);
+      out.append(s, i, n);
     }
+    i += n;
   }
   return out + "\"";
 }
+
+// A key's value as a JSON string, null when the key is missing or empty.
+std::string QuoteOrNull(const std::string& s) { return s.empty() ? "null" : Quote(s); }
 
 template <typename T>
 std::string List(const std::vector<T>& v) {
@@ -182,6 +226,55 @@ bool Snapshot::BoardMissing() const {
   for (const BoardState& b : boards)
     if (b.check != VX_OK) return true;
   return false;
+}
+
+bool CheckFilter(const Config& config, const Filter& filter, std::string* error) {
+  for (const std::string& name : filter.units) {
+    bool found = false;
+    for (const UnitConfigEntry& u : config.units) found = found || strcasecmp(u.section.c_str(), name.c_str()) == 0;
+    if (!found) {
+      *error = "no unit " + name + " in " + config.path;
+      return false;
+    }
+  }
+  for (const auto& [board, line] : filter.lines) {
+    bool found = false;
+    for (const BoardConfig& b : config.boards) found = found || (b.number == board && line >= 1 && line <= b.lineMax);
+    if (!found) {
+      *error = "no board " + std::to_string(board) + " line " + std::to_string(line) + " in " + config.path;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ApplyFilter(const Filter& filter, Snapshot* s) {
+  if (filter.Empty()) return;
+  std::vector<std::pair<int, int>> lines = filter.lines;  // the lines to keep
+  std::vector<UnitState> units;
+  for (UnitState& u : s->units) {
+    bool named = false;
+    for (const std::string& name : filter.units) named = named || strcasecmp(u.config.section.c_str(), name.c_str()) == 0;
+    const std::pair<int, int> at{u.config.board, u.config.line};
+    const bool onLine = std::find(filter.lines.begin(), filter.lines.end(), at) != filter.lines.end();
+    if (!named && !onLine) continue;
+    lines.push_back(at);
+    units.push_back(std::move(u));
+  }
+  s->units = std::move(units);
+  std::vector<BoardState> boards;
+  for (BoardState& b : s->boards) {
+    std::vector<LineState> kept;
+    bool board = false;
+    for (const auto& at : lines) board = board || at.first == b.config.number;
+    for (LineState& l : b.lines)
+      if (std::find(lines.begin(), lines.end(), std::make_pair(b.config.number, l.line)) != lines.end())
+        kept.push_back(std::move(l));
+    if (!board) continue;
+    b.lines = std::move(kept);
+    boards.push_back(std::move(b));
+  }
+  s->boards = std::move(boards);
 }
 
 void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary& vexa,
@@ -259,7 +352,7 @@ std::string SnapshotText(const Snapshot& s, bool words) {
     std::string ids;
     for (size_t i = 0; i < u.config.ids.size(); ++i) ids += (i ? "," : "") + std::to_string(u.config.ids[i]);
     std::snprintf(head, sizeof head, "  %-9s %-5s board %d line %d IDs %-12s ", u.config.section.c_str(),
-                  u.config.model.c_str(), u.config.board, u.config.line, ids.c_str());
+                  u.config.kindKey.c_str(), u.config.board, u.config.line, ids.c_str());
     t += head;
     if (u.read) t += "condition " + Hex(u.condition) + " ";
     t += u.trouble.empty() ? "answers" : "** " + u.trouble;
@@ -316,7 +409,8 @@ std::string SnapshotJson(const Snapshot& s) {
     const UnitState& u = s.units[ui];
     j += (ui ? "," : "") + std::string("{\"name\":") + Quote(u.config.section) +
          ",\"kind\":" + Quote(wire::UnitKindName(u.config.kind)) + ",\"unit\":" + std::to_string(u.config.unit) +
-         ",\"model\":" + Quote(u.config.model) + ",\"board\":" + std::to_string(u.config.board) +
+         ",\"kind_key\":" + QuoteOrNull(u.config.kindKey) + ",\"model\":" + QuoteOrNull(u.config.model) +
+         ",\"board\":" + std::to_string(u.config.board) +
          ",\"line\":" + std::to_string(u.config.line) + ",\"ids\":" + List(u.config.ids);
     if (u.read)
       j += ",\"condition\":" + std::to_string(u.condition) + ",\"status\":" + List(u.status) +

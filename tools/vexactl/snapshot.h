@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/vexactl/config.h"
@@ -64,6 +65,20 @@ struct Snapshot {
   // Whether a board of the configuration could not be opened (VX_CheckBoard not 0).
   bool BoardMissing() const;
 };
+
+// What a look is narrowed to: the units named (section names, any case) and the lines given
+// (board, line), each with the boards and lines it lies on. Empty: everything.
+struct Filter {
+  std::vector<std::string> units;
+  std::vector<std::pair<int, int>> lines;
+  bool Empty() const { return units.empty() && lines.empty(); }
+};
+
+// False with *error naming the first unit or line of `filter` that Vexa.ini lacks.
+bool CheckFilter(const Config& config, const Filter& filter, std::string* error);
+
+// Drops from `s` the units, lines and boards `filter` leaves out (nothing when it is empty).
+void ApplyFilter(const Filter& filter, Snapshot* s);
 
 // Reads the state of every board, line and unit. `mode` is who holds libVexa; kNotStarted becomes
 // kOrphaned when a line reads started.
