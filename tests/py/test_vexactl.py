@@ -73,8 +73,10 @@ def test_status_lists_every_board_line_and_unit_and_json_has_the_same_content(li
     assert [u["name"] for u in j["units"]] == SAMPLE_UNITS
     assert all(u["answers"] and u["condition"] == 0 for u in j["units"])
     enc = j["units"][SAMPLE_UNITS.index("ENC_1")]
-    assert (enc["kind"], enc["model"], enc["board"], enc["line"], enc["ids"]) == ("ENC", "ENCA", 1, 1,
-                                                                                 [16, 17, 18, 19, 20, 21])
+    assert (enc["kind"], enc["kind_key"], enc["board"], enc["line"], enc["ids"]) == ("ENC", "ENCA", 1, 1,
+                                                                                    [16, 17, 18, 19, 20, 21])
+    # model carries the Model key, not the Kind key.
+    assert j["units"][0]["model"] == "KVD16N"
     # The words are those the simulator holds: DIO_1's fixed inputs.
     assert j["units"][0]["input"] == [0x00A5]
 
@@ -128,6 +130,8 @@ def test_failed_calls_print_the_result_name_and_exit_1(link):
         (["enc", "1", "cmd", "3", "1", "0"], "VX_ENC_PutCmd: VX_ERR_RANGE (3)\n"),  # channel 3 of 2
         (["axsa", "1", "status", "5"], "VX_AXSA_GetStatus: VX_ERR_RANGE (3)\n"),  # JNo 5 of 2
         (["words", "1", "3", "128", "1"], "VX_InData: VX_ERR_RANGE (3)\n"),     # line 3 of 2
+        # The words read, then the name of the failed read, and no value for it.
+        (["words", "1", "1", "128", "63", "2"], "128+63 0x0000\nVX_InData: VX_ERR_RANGE (3)\n"),
     ]
     for args, text in cases:
         r = link.ctl(*args)
@@ -249,6 +253,116 @@ def test_configuration_that_cannot_be_read_exits_2(link):
         f.write("[VEXA]\nBoard=0\n")
     assert link.ctl("status", "--json").returncode == 2
     assert link.ctl("frobnicate").returncode == 2
+
+
+# Command lines that are wrong: exit 2, nothing on stdout, and the message names the fault.
+BAD_COMMAND_LINES = [
+    (["status", "--jsno"], "unknown option '--jsno'"),
+    (["watch", "--intreval", "100"], "unknown option '--intreval'"),
+    (["watch", "--interval"], "option '--interval' needs a value"),
+    (["watch", "--interval", "5"], "--interval 5"),
+    (["status", "--json=yes"], "option '--json' takes no value"),
+    (["status", "-x"], "unknown option '-x'"),
+    (["stop", "--start"], "unknown option '--start'"),
+    (["stop", "now"], "unexpected argument 'now'"),
+    (["dio", "1", "in", "--yes"], "unknown option '--yes'"),
+    (["frobnicate"], "unknown command 'frobnicate'"),
+    (["help", "frobnicate"], "unknown command 'frobnicate'"),
+    (["status", "DIO_9"], "no unit DIO_9"),
+    (["status", "--line", "1/3"], "no board 1 line 3"),
+    (["status", "--line", "1-2"], "--line 1-2"),
+    ([], "usage: vexactl"),
+]
+
+
+def test_bad_command_lines_exit_2_and_name_the_fault(link):
+    for args, text in BAD_COMMAND_LINES:
+        r = link.ctl(*args)
+        assert (r.returncode, r.stdout) == (2, ""), (args, r.stdout, r.stderr)
+        assert text in r.stderr, (args, r.stderr)
+
+
+def test_help_and_version_go_to_stdout_and_exit_0(link):
+    import pathlib
+    cmake = (pathlib.Path(__file__).parents[2] / "CMakeLists.txt").read_text()
+    version = re.search(r"project\(Vexa VERSION (\S+)", cmake).group(1)
+    r = link.ctl("--version")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "vexactl %s\n" % version, "")
+    general = link.ctl("--help")
+    assert general.returncode == 0 and general.stderr == ""
+    assert link.ctl("help").stdout == general.stdout
+    for command in ["status", "watch", "stop", "words", "poke", "dio", "ada", "adac", "enc", "axsa", "sio"]:
+        assert re.search(r"^  %s\b" % command, general.stdout, re.M), command
+        for args in (["help", command], [command, "--help"], [command, "-h"]):
+            r = link.ctl(*args)
+            assert (r.returncode, r.stderr) == (0, ""), args
+            assert r.stdout.startswith("usage: vexactl %s" % command), (args, r.stdout)
+            assert r.stdout != general.stdout
+
+
+def test_status_filters_and_negative_numbers_are_arguments(link):
+    link.hold()
+    def shown(*args):
+        j = json.loads(link.ctl("status", "--json", *args).stdout)
+        return ([u["name"] for u in j["units"]],
+                [(b["board"], l["line"]) for b in j["boards"] for l in b["lines"]])
+    cases = [
+        (["DIO_2"], (["DIO_2"], [(1, 1)])),
+        (["axsa_1", "DIO_1"], (["DIO_1", "AXSA_1"], [(1, 1), (1, 2)])),
+        (["--line", "1/2"], (["DIO_3", "AXSA_1", "SIO_1"], [(1, 2)])),
+        (["DIO_1", "--line", "1/2"], (["DIO_1", "DIO_3", "AXSA_1", "SIO_1"], [(1, 1), (1, 2)])),
+    ]
+    for args, want in cases:
+        assert shown(*args) == want, args
+    r = link.ctl("status", "DIO_3", "--line", "1/2")
+    assert r.returncode == 0 and "line 1 (" not in r.stdout and r.stdout.endswith("everything answers\n")
+    # A unit in trouble counts only where it is shown.
+    link.sim_cmd("set", "DIO_2", "status", "0x8000")
+    link.wait_for(lambda: link.ctl("status", "DIO_2").returncode == 1, "DIO_2 in trouble")
+    assert link.ctl("status", "--line", "1/2").returncode == 0
+    # A negative number is an argument, not an option.
+    r = link.ctl("ada", "1", "out", "2", "-100")
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
+def test_json_stays_valid_for_a_folder_whose_name_is_not_utf8(link):
+    folder = os.path.join(os.fsencode(link.folder), b"caf\xe9 \xed\xa0\x80 \xc3\"q\x01")
+    os.mkdir(folder)
+    with open(os.path.join(link.folder, "Vexa.ini"), "rb") as f:
+        ini = f.read()
+    with open(os.path.join(folder, b"Vexa.ini"), "wb") as f:
+        f.write(ini.replace(b"Kind=DIO", b"Kind=D\xffIO", 1))
+    r = subprocess.run([conftest.VEXACTL, "status", "--json"], cwd=folder, env=link.env, capture_output=True,
+                       timeout=60)
+    assert r.returncode == 1, r.stderr
+    j = json.loads(r.stdout.decode("utf-8"))  # strict: raises on any byte that is not UTF-8
+    assert j["folder"].endswith("caf\ufffd \ufffd\ufffd\ufffd \ufffd\"q\x01/Vexa.ini"), j["folder"]
+    assert j["units"][0]["kind_key"] == "D\ufffdIO"
+
+
+def test_watch_redraws_only_on_a_terminal(link):
+    import pty
+    outputs = {}
+    for where in ("pipe", "terminal"):
+        master, slave = pty.openpty() if where == "terminal" else os.pipe()
+        p = subprocess.Popen([conftest.VEXACTL, "watch", "--interval", "50", "DIO_1"], cwd=link.folder,
+                             env=link.env, stdout=slave, stderr=subprocess.DEVNULL)
+        os.close(slave)
+        data = b""
+        try:
+            while data.count(b"trouble") < 2:
+                ready, _, _ = select.select([master], [], [], conftest.WAIT_S)
+                assert ready, data
+                data += os.read(master, 65536)
+        finally:
+            p.terminate()
+            p.wait(timeout=30)
+            os.close(master)
+        outputs[where] = data
+    assert b"\x1b[" not in outputs["pipe"] and b"\n\nVexa.ini: " in outputs["pipe"]
+    assert outputs["terminal"].startswith(b"\x1b[H\x1b[2J")
+    # Only DIO_1 of the sample is shown.
+    assert b"DIO_2" not in outputs["pipe"] and b"DIO_1" in outputs["pipe"]
 
 
 def test_a_board_library_that_cannot_be_found_is_named(tmp_path):
