@@ -5,12 +5,17 @@ and, in the first process that loads it, starts the lines. So the package loads 
 first unit or board call is made (or load() is called), from the current directory of that
 moment, and never at import."""
 import ctypes
+import logging
+import operator
 import os
 import threading
 from ctypes import POINTER, c_int, c_int32, c_uint8, c_uint16, c_uint32, c_void_p
-from typing import Optional
+from typing import Any, List, Optional
 
 from .config import UnitConfig
+from .errors import check
+
+log = logging.getLogger("vexa")
 
 _I, _U16, _U32, _I32 = c_int, c_uint16, c_uint32, c_int32
 _PU16, _PU32, _PI, _PI32 = POINTER(c_uint16), POINTER(c_uint32), POINTER(c_int), POINTER(c_int32)
@@ -52,7 +57,13 @@ _library: Optional[ctypes.CDLL] = None
 _path = ""
 
 
-def _candidates():
+# The integer parameter types, with the values each can carry: ctypes would cut a larger value
+# silently to its low bits, so such a value is refused before the call.
+_RANGES = {t: (-(1 << (8 * ctypes.sizeof(t) - 1)), (1 << (8 * ctypes.sizeof(t) - 1)) - 1) if t(-1).value < 0
+           else (0, (1 << (8 * ctypes.sizeof(t))) - 1) for t in (_I, _U16, _U32, _I32)}
+
+
+def _candidates() -> List[str]:
     explicit = os.environ.get("VEXA_LIBRARY")
     if explicit:
         return [explicit]
@@ -86,8 +97,28 @@ def load(path: Optional[str] = None) -> ctypes.CDLL:
                 fn.argtypes = args
                 fn.restype = c_uint32
             _library, _path = lib, candidate
+            log.info("libVexa loaded from %s in %s", candidate, os.getcwd())
             return lib
+        log.error("cannot load libVexa: %s", "; ".join(errors))
         raise OSError("cannot load libVexa: " + "; ".join(errors))
+
+
+def call(name: str, *args: Any) -> None:
+    """Calls the export name (loading libVexa first) and raises the VexaError of a result code
+    other than 0. An integer argument of the wrong type raises TypeError, one outside its C
+    type's range ValueError, both before the call."""
+    fn = getattr(load(), name)
+    for i, (arg, kind) in enumerate(zip(args, PROTOTYPES[name]), 1):
+        bounds = _RANGES.get(kind)
+        if bounds is None:
+            continue
+        try:
+            value = operator.index(arg)
+        except TypeError:
+            raise TypeError("%s: argument %d must be an integer, not %s" % (name, i, type(arg).__name__)) from None
+        if not bounds[0] <= value <= bounds[1]:
+            raise ValueError("%s: argument %d is %d, outside %d..%d" % (name, i, value, bounds[0], bounds[1]))
+    check(name, fn(*args))
 
 
 def library_path() -> str:

@@ -8,7 +8,12 @@ MAX_IDS = 63
 class UnitConfig(ctypes.Structure):
     """kind (replaced by the kind of the OpenEx called), unit (1..1024), model (0x100 * variant +
     kind; other values: the kind's default), board and line (1-based), ids (link IDs in channel
-    order; the list ends at the first value <= 0)."""
+    order; the list ends at the first value <= 0).
+
+        cfg = vexa.UnitConfig.make(unit=0, board=1, line=1, ids=[2])
+        with vexa.Dio(700, cfg) as d:   # VX_DIO_OpenEx: DIO unit 700 on ID 2 of line 1
+            print(d.in_data())
+    """
 
     _fields_ = [("kind", ctypes.c_int32), ("unit", ctypes.c_int32), ("model", ctypes.c_int32),
                 ("board", ctypes.c_int32), ("line", ctypes.c_int32), ("ids", ctypes.c_int32 * MAX_IDS)]

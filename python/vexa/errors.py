@@ -1,13 +1,25 @@
 """Result codes of libVexa as exceptions: every export returns 0 or a code, and a code other
-than 0 is raised as the VexaError subclass of that code."""
-from typing import Dict, Type
+than 0 is raised as the VexaError subclass of that code. The subclasses also derive from the
+built-in that fits, so code that knows nothing of vexa can catch them: ValueError for a bad
+argument or a unit not open (as a closed file does), TimeoutError for a unit that did not answer,
+OSError for what failed on the link or in the operating system."""
+import logging
+from typing import Any, Dict, Tuple, Type
+
+log = logging.getLogger("vexa")
 
 
 class VexaError(Exception):
     """A libVexa call returned a result code other than 0.
 
     code: the number; name: its VX_ERR_* name ("" for a board library's code that libVexa passes
-    through without a name of its own); call: the export that returned it."""
+    through without a name of its own); call: the export that returned it.
+
+        try:
+            vexa.Dio(9).open()
+        except vexa.VexaError as e:
+            print(e.call, e.code, e.name)   # VX_DIO_Open 9 VX_ERR_NO_UNIT
+    """
 
     code: int = -1
     name: str = ""
@@ -19,68 +31,72 @@ class VexaError(Exception):
         label = self.name if self.name else "result"
         super().__init__("%s: %s (%d)" % (call, label, code))
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # Built from (call, code), not from the message, so it crosses processes (multiprocessing).
+        return type(self), (self.call, self.code), self.__dict__
+
 
 class AlreadyOpenError(VexaError):
     """1: Open/OpenEx of a unit already open in this process."""
 
 
-class NotOpenError(VexaError):
+class NotOpenError(VexaError, ValueError):
     """2: the unit is not open."""
 
 
-class ArgumentRangeError(VexaError):
+class ArgumentRangeError(VexaError, ValueError):
     """3: an argument out of range (board, line, channel, bit, check number, JNo)."""
 
 
-class NotReadyError(VexaError):
+class NotReadyError(VexaError, OSError):
     """4: Open: library not ready; board calls: board not opened."""
 
 
-class ThreadCreateError(VexaError):
+class ThreadCreateError(VexaError, OSError):
     """5: SIO Open: a receive thread could not be created."""
 
 
-class CreateError(VexaError):
+class CreateError(VexaError, OSError):
     """6: Open: the unit's named semaphores (or the unit object) could not be created."""
 
 
-class MapError(VexaError):
+class MapError(VexaError, OSError):
     """7: AXSA Open: the pair-code mapping could not be created."""
 
 
-class NoUnitError(VexaError):
+class NoUnitError(VexaError, ValueError):
     """9: unit number outside 1..1024, or its configuration is invalid."""
 
 
-class NotLcx20Error(VexaError):
+class NotLcx20Error(VexaError, ValueError):
     """13: VX_GetErrorCount on a board that is not a second-generation board."""
 
 
-class UnitReportedError(VexaError):
+class UnitReportedError(VexaError, OSError):
     """16: SIO: the unit reported a send or receive error."""
 
 
-class UnitTimeoutError(VexaError):
+class UnitTimeoutError(VexaError, TimeoutError):
     """17: a unit did not answer within its time-out."""
 
 
-class PairCodeError(VexaError):
+class PairCodeError(VexaError, OSError):
     """32: AXSA: wrong pair code; SIO: frame not acknowledged."""
 
 
-class DataMismatchError(VexaError):
+class DataMismatchError(VexaError, OSError):
     """33: AXSA GetStatus: status matches, data does not."""
 
 
-class StatusMismatchError(VexaError):
+class StatusMismatchError(VexaError, OSError):
     """34: AXSA GetStatus: data matches, status does not."""
 
 
-class FifoError(VexaError):
+class FifoError(VexaError, OSError):
     """48: SIO Open: a receive FIFO could not be created."""
 
 
-class NotLoadedError(VexaError):
+class NotLoadedError(VexaError, OSError):
     """256: board calls: the board's library is not loaded."""
 
 
@@ -102,4 +118,6 @@ _CLASSES: Dict[int, Type[VexaError]] = {
 def check(call: str, code: int) -> None:
     """Raises the exception of a result code other than 0."""
     if code != 0:
-        raise _CLASSES.get(code, VexaError)(call, code)
+        error = _CLASSES.get(code, VexaError)(call, code)
+        log.warning("%s", error)
+        raise error

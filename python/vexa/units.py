@@ -1,37 +1,54 @@
 """One class per unit kind. A unit object opens its unit by number (from Vexa.ini) or from a
 UnitConfig (OpenEx), is used as a context manager, and raises the VexaError of any result code
-other than 0:
+other than 0. Methods are named after the exports (VX_DIO_InData: Dio.in_data), except
+Sio.configure for VX_SIO_Config, since config is the UnitConfig the unit opens with:
 
     with vexa.Dio(1) as d:
-        d.out(0x101)
-        inputs = d.in_()
+        d.out_data(0x101)
+        inputs = d.in_data()
+
+The names of the first release (Dio.in_, Dio.out, Ada.version, Unit.condition, ...) remain as
+aliases of the same methods.
 """
 import ctypes
+import logging
+import operator
 from ctypes import byref, c_int, c_int32, c_uint16, c_uint32
-from typing import Optional, Tuple
+from typing import Any, Optional, Tuple, TypeVar
 
 from . import _lib
 from .config import UnitConfig
-from .errors import check
+
+log = logging.getLogger("vexa")
+U = TypeVar("U", bound="Unit")
 
 
 class Unit:
-    """A unit of one kind (subclasses set KIND); unit numbers are 1..1024 per kind."""
+    """A unit of one kind (subclasses set KIND); unit numbers are 1..1024 per kind.
+
+        d = vexa.Dio(1).open()      # or: with vexa.Dio(1) as d: ...
+        print(d.get_condition())    # 0: healthy
+        d.close()
+    """
 
     KIND = ""
 
     def __init__(self, unit: int, config: Optional[UnitConfig] = None) -> None:
         """unit: the unit number; config: open with OpenEx from this record (its unit number is
         set to unit) instead of the unit's section of Vexa.ini."""
-        self.unit = unit
+        try:
+            self.unit = operator.index(unit)
+        except TypeError:
+            raise TypeError("unit must be an integer, not %s" % type(unit).__name__) from None
+        if config is not None and not isinstance(config, UnitConfig):
+            raise TypeError("config must be a vexa.UnitConfig, not %s" % type(config).__name__)
         self.config = config
         self.is_open = False
 
-    def _call(self, verb: str, *args) -> None:
-        name = "VX_%s_%s" % (self.KIND, verb)
-        check(name, getattr(_lib.load(), name)(*args))
+    def _call(self, verb: str, *args: Any) -> None:
+        _lib.call("VX_%s_%s" % (self.KIND, verb), *args)
 
-    def open(self) -> "Unit":
+    def open(self: U) -> U:
         """Opens the unit (VX_<KIND>_Open, or OpenEx with the config given)."""
         if self.config is not None:
             self.config.unit = self.unit
@@ -39,6 +56,7 @@ class Unit:
         else:
             self._call("Open", self.unit)
         self.is_open = True
+        log.info("%s unit %d opened%s", self.KIND, self.unit, "" if self.config is None else " (OpenEx)")
         return self
 
     def close(self) -> None:
@@ -46,19 +64,22 @@ class Unit:
         if self.is_open:
             self.is_open = False
             self._call("Close", self.unit)
+            log.info("%s unit %d closed", self.KIND, self.unit)
 
-    def condition(self) -> int:
+    def get_condition(self) -> int:
         """The unit's condition word (VX_<KIND>_GetCondition); 0 is healthy, bit 15: no answer."""
         v = c_uint32()
         self._call("GetCondition", self.unit, byref(v))
         return v.value
 
-    def __enter__(self) -> "Unit":
+    condition = get_condition
+
+    def __enter__(self: U) -> U:
         if not self.is_open:
             self.open()
         return self
 
-    def __exit__(self, *exc) -> None:
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
     def __repr__(self) -> str:
@@ -66,45 +87,58 @@ class Unit:
 
 
 class Dio(Unit):
-    """Digital I/O: 16 inputs and 16 outputs; bits 0..15."""
+    """Digital I/O: 16 inputs and 16 outputs; bits 0..15.
+
+        with vexa.Dio(1) as d:
+            d.out_data(0x0101)
+            d.out_data_bit(15, 1)
+            print(hex(d.in_data()), d.in_data_bit(0), hex(d.in_o_data()))
+    """
 
     KIND = "DIO"
 
-    def in_(self) -> int:
+    def in_data(self) -> int:
         """The input word (VX_DIO_InData)."""
         v = c_uint16()
         self._call("InData", self.unit, byref(v))
         return v.value
 
-    def in_bit(self, bit: int) -> int:
+    def in_data_bit(self, bit: int) -> int:
         """One input bit (VX_DIO_InDataBit)."""
         v = c_int()
         self._call("InDataBit", self.unit, bit, byref(v))
         return v.value
 
-    def out(self, value: int) -> None:
+    def out_data(self, value: int) -> None:
         """Writes the output word (VX_DIO_OutData)."""
         self._call("OutData", self.unit, value)
 
-    def out_bit(self, bit: int, value: int) -> None:
+    def out_data_bit(self, bit: int, value: int) -> None:
         """Writes one output bit (VX_DIO_OutDataBit)."""
         self._call("OutDataBit", self.unit, bit, value)
 
-    def in_out(self) -> int:
+    def in_o_data(self) -> int:
         """The output word as written (VX_DIO_InOData)."""
         v = c_uint16()
         self._call("InOData", self.unit, byref(v))
         return v.value
 
-    def in_out_bit(self, bit: int) -> int:
+    def in_o_data_bit(self, bit: int) -> int:
         """One output bit as written (VX_DIO_InODataBit)."""
         v = c_int()
         self._call("InODataBit", self.unit, bit, byref(v))
         return v.value
 
+    in_, in_bit, out, out_bit, in_out, in_out_bit = in_data, in_data_bit, out_data, out_data_bit, in_o_data, in_o_data_bit
+
 
 class Ada(Unit):
-    """Analog unit: one ID per channel, channels 1-based."""
+    """Analog unit: one ID per channel, channels 1-based.
+
+        with vexa.Ada(1) as a:
+            a.out_value(2, 4095)
+            print(a.in_value(1), a.get_in_range(1), a.get_filter(2))
+    """
 
     KIND = "ADA"
 
@@ -134,11 +168,11 @@ class Ada(Unit):
         """Writes the channel's whole output word (VX_ADA_OutValueFull)."""
         self._call("OutValueFull", self.unit, ch, data)
 
-    def in_out_value(self, ch: int) -> int:
+    def in_o_value(self, ch: int) -> int:
         """The output value as written (VX_ADA_InOValue)."""
         return self._int("InOValue", ch)
 
-    def in_out_value_full(self, ch: int) -> int:
+    def in_o_value_full(self, ch: int) -> int:
         """The output word as written (VX_ADA_InOValueFull)."""
         return self._word("InOValueFull", ch)
 
@@ -152,15 +186,15 @@ class Ada(Unit):
         self._call("GetFilter", self.unit, ch, byref(f), byref(m), byref(s))
         return f.value, m.value, s.value
 
-    def in_range(self, ch: int) -> int:
+    def get_in_range(self, ch: int) -> int:
         """VX_ADA_GetInRange."""
         return self._int("GetInRange", ch)
 
-    def out_range(self, ch: int) -> int:
+    def get_out_range(self, ch: int) -> int:
         """VX_ADA_GetOutRange."""
         return self._int("GetOutRange", ch)
 
-    def version(self) -> int:
+    def get_version(self) -> int:
         """The unit's version (VX_ADA_GetVersion)."""
         v = c_int()
         self._call("GetVersion", self.unit, byref(v))
@@ -172,9 +206,17 @@ class Ada(Unit):
         self._call("PutCmd", self.unit, ch, cmd, para, byref(v))
         return v.value
 
+    in_out_value, in_out_value_full = in_o_value, in_o_value_full
+    in_range, out_range, version = get_in_range, get_out_range, get_version
+
 
 class Adac(Unit):
-    """Multiplexed analog unit: inputs 1..4, outputs 1..2 on one ID."""
+    """Multiplexed analog unit: inputs 1..4, outputs 1..2 on one ID.
+
+        with vexa.Adac(1) as c:
+            c.out_value(1, 300)
+            print([c.in_value(ch) for ch in (1, 2, 3, 4)])
+    """
 
     KIND = "ADAC"
 
@@ -194,7 +236,11 @@ class Adac(Unit):
 
 
 class Enc(Unit):
-    """Encoder unit: channels of 2 (ENC) or 3 (ENCA) IDs."""
+    """Encoder unit: channels of 2 (ENC) or 3 (ENCA) IDs.
+
+        with vexa.Enc(1) as e:
+            status, count = e.put_cmd(1, 1, 0)
+    """
 
     KIND = "ENC"
 
@@ -206,7 +252,11 @@ class Enc(Unit):
 
 
 class Axsa(Unit):
-    """Axis unit: JNos 1..n of three IDs each."""
+    """Axis unit: JNos 1..n of three IDs each.
+
+        with vexa.Axsa(1) as a:
+            status, position = a.put_cmd_ex(1, ord("A"), 0, 2000)
+    """
 
     KIND = "AXSA"
 
@@ -250,7 +300,13 @@ class Axsa(Unit):
 
 
 class Sio(Unit):
-    """Serial unit: channels of four IDs; time-outs in milliseconds, 0 = no limit."""
+    """Serial unit: channels of four IDs; time-outs in milliseconds, 0 = no limit.
+
+        with vexa.Sio(1) as s:
+            s.configure(1, 9600, 8, 0, 1, 1024, 1024)
+            s.put_data(1, b"ping", 2000)
+            reply = s.get_data(1, 4, 2000)
+    """
 
     KIND = "SIO"
 
