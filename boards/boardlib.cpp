@@ -509,28 +509,31 @@ BOARD_EXPORT uint32_t VX_reset_hardware(int board) {
   return ret;
 }
 
+// The word functions report a driver request that failed (12) like the register functions do,
+// instead of a success the caller would take a stale word for; a failed read leaves the caller's
+// word or buffer as it was.
 BOARD_EXPORT uint32_t VX_inp(int board, int line, int area, int id, uint16_t* data) {
   BoardObject* b = nullptr;
-  const uint32_t ret = CheckLineId(board, line, id, data, &b);
+  uint32_t ret = CheckLineId(board, line, id, data, &b);
+  if (ret == kOk && !ReadWords(b->handle, line, static_cast<int64_t>(area) + id, 1, data)) ret = kRequestFailed;
   if (ret != kOk) {
     LogLine(kLogFail, "%s(%d) VX_inp: Line(%d)-Area(%d)-Id(%d)-pData(%xh): NG: Ret(%xh)", g_module, board, line, area,
             id, data ? *data : 0u, ret);
     return ret;
   }
-  ReadWords(b->handle, line, static_cast<int64_t>(area) + id, 1, data);
   LogLine(kLogCall, "%s(%d) VX_inp: Line(%d)-Area(%d)-Id(%d)-pData(%xh): OK", g_module, board, line, area, id, *data);
   return kOk;
 }
 
 BOARD_EXPORT uint32_t VX_out(int board, int line, int area, int id, uint16_t data) {
   BoardObject* b = nullptr;
-  const uint32_t ret = CheckLineId(board, line, id, &kAnyPointer, &b);
+  uint32_t ret = CheckLineId(board, line, id, &kAnyPointer, &b);
+  if (ret == kOk && !WriteWords(b->handle, line, static_cast<int64_t>(area) + id, 1, &data)) ret = kRequestFailed;
   if (ret != kOk) {
     LogLine(kLogFail, "%s(%d) VX_out: Line(%d)-Area(%d)-Id(%d)-Data(%xh): NG: Ret(%xh)", g_module, board, line, area,
             id, data, ret);
     return ret;
   }
-  WriteWords(b->handle, line, static_cast<int64_t>(area) + id, 1, &data);
   LogLine(kLogCall, "%s(%d) VX_out: Line(%d)-Area(%d)-Id(%d)-Data(%xh): OK", g_module, board, line, area, id, data);
   return kOk;
 }
@@ -542,13 +545,13 @@ template <class Word>
 uint32_t Transfer(const char* name, int board, int line, int offset, int count, Word* buffer,
                   bool (*move)(platform::DeviceHandle, int, int64_t, int, Word*)) {
   BoardObject* b = nullptr;
-  const uint32_t ret = CheckLineId(board, line, 0, buffer, &b);
+  uint32_t ret = CheckLineId(board, line, 0, buffer, &b);
+  if (ret == kOk && !move(b->handle, line, offset, count, buffer)) ret = kRequestFailed;
   if (ret != kOk) {
     LogLine(kLogFail, "%s(%d) %s: Line(%d)-Offset(%d)-Count(%d): NG: Ret(%xh)", g_module, board, name, line, offset,
             count, ret);
     return ret;
   }
-  move(b->handle, line, offset, count, buffer);
   LogLine(kLogCall, "%s(%d) %s: Line(%d)-Offset(%d)-Count(%d): OK", g_module, board, name, line, offset, count);
   return kOk;
 }

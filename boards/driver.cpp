@@ -26,15 +26,21 @@ int64_t WordRequestLength() { return kBoardTable.access == MemoryAccess::kPerWor
 bool ReadWords(platform::DeviceHandle h, int line, int64_t offset, int count, uint16_t* buffer) {
   if (kBoardTable.access == MemoryAccess::kOneCall)
     return platform::ReadDevice(h, buffer, 2 * static_cast<int64_t>(count), ByteOffset(line, offset));
+  // Per word: the words are gathered aside and reach the caller's buffer only when every one
+  // was read. A count beyond the whole link memory cannot be read and is refused at once.
+  if (count < 0 || count > static_cast<int>(wire::kLinkWords)) return false;
+  uint16_t words[wire::kLinkWords];
   bool all = true;
   for (int i = 0; i < count; ++i)
-    all = platform::ReadDevice(h, buffer + i, WordRequestLength(), ByteOffset(line, offset + i)) && all;
+    all = platform::ReadDevice(h, words + i, WordRequestLength(), ByteOffset(line, offset + i)) && all;
+  if (all) std::memcpy(buffer, words, 2 * static_cast<size_t>(count));
   return all;
 }
 
 bool WriteWords(platform::DeviceHandle h, int line, int64_t offset, int count, const uint16_t* buffer) {
   if (kBoardTable.access == MemoryAccess::kOneCall)
     return platform::WriteDevice(h, buffer, 2 * static_cast<int64_t>(count), ByteOffset(line, offset));
+  if (count < 0) return false;
   bool all = true;
   for (int i = 0; i < count; ++i)
     all = platform::WriteDevice(h, buffer + i, WordRequestLength(), ByteOffset(line, offset + i)) && all;

@@ -16,7 +16,9 @@ void DevicePath(int deviceNo, char* path, unsigned size);
 
 // `count` words at word `offset` of `line`, byte offsets in 64 bits so no value a caller passes
 // can overflow; the driver refuses what lies outside the board. True when every request of the
-// access succeeded (a per-word access still issues the request of every word).
+// access succeeded (a per-word access still issues the request of every word); a negative count
+// fails. A read that fails leaves the buffer as it was, also when some words of a per-word read
+// could be read.
 bool ReadWords(platform::DeviceHandle h, int line, int64_t offset, int count, uint16_t* buffer);
 bool WriteWords(platform::DeviceHandle h, int line, int64_t offset, int count, const uint16_t* buffer);
 

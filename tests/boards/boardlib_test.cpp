@@ -120,13 +120,12 @@ TEST_F(BoardLibTest, InpAndOutAddressAreaPlusId) {
   EXPECT_EQ(dev.ReadCount(), reads);
   EXPECT_EQ(api.out(0, 1, 64, 5, 0x1234), 0u);
   EXPECT_EQ(dev.PeekWord(kLine1 + 69), 0x1234);
-  // An area reaching outside the board: the driver refuses, the call still reports 0.
-  dev.SetFailRead(false);
+  // An area reaching outside the board: the driver refuses, the call reports it (12).
   v = 9;
-  EXPECT_EQ(api.inp(0, 1, 0x7FFFFFFF, 63, &v), 0u);
+  EXPECT_EQ(api.inp(0, 1, 0x7FFFFFFF, 63, &v), 12u);
   EXPECT_EQ(v, 9);
   EXPECT_EQ(dev.Header().lastReadOffset, 2 * (int64_t{0x7FFFFFFF} + 63 + kLine1));
-  EXPECT_EQ(api.out(0, 0, -200, 0, 0xAAAA), 0u);
+  EXPECT_EQ(api.out(0, 0, -200, 0, 0xAAAA), 12u);
   EXPECT_EQ(dev.Header().lastWriteOffset, -400);
 }
 
@@ -315,7 +314,7 @@ TEST_F(BoardLibTest, BoardInfoAndHardwareReset) {
 }
 
 // Offsets and counts are passed to the driver as given; what lies outside the board is refused
-// there, and nothing outside link memory is ever written.
+// there (12), and nothing outside link memory is ever written.
 TEST_F(BoardLibTest, ReadAndWritePastTheWindowOrDevice) {
   auto& dev = MakeDevice(0, 0);
   Load();
@@ -336,12 +335,13 @@ TEST_F(BoardLibTest, ReadAndWritePastTheWindowOrDevice) {
       testutil::ReadFile(m_runtime + "/dev/VX20Drv0").substr(wire::kLinkOffset + wire::kLinkBytes);
   for (const auto& c : cases) {
     const uint64_t writes = dev.WriteCount();
-    EXPECT_EQ(api.write(0, c.line, c.offset, c.count, buf.data()), 0u) << c.name;
+    const uint32_t result = c.moved ? 0u : 12u;
+    EXPECT_EQ(api.write(0, c.line, c.offset, c.count, buf.data()), result) << c.name;
     EXPECT_EQ(dev.WriteCount(), writes + 1) << c.name;
     EXPECT_EQ(dev.Header().lastWriteOffset, 2 * (int64_t{c.offset} + 2048 * c.line)) << c.name;
     EXPECT_EQ(dev.Header().lastWriteBytes, 2 * int64_t{c.count}) << c.name;
     std::vector<uint16_t> in(4096, 0x1111);
-    EXPECT_EQ(api.read(0, c.line, c.offset, c.count, in.data()), 0u) << c.name;
+    EXPECT_EQ(api.read(0, c.line, c.offset, c.count, in.data()), result) << c.name;
     const bool moved = c.count > 0 && in[0] == 0x4242;
     EXPECT_EQ(moved, c.moved && c.count > 0) << c.name;
     if (!c.moved) {
@@ -398,6 +398,7 @@ TEST_F(BoardLibTest, LogLinesOfRepresentativeCalls) {
   uint16_t v;
   EXPECT_EQ(api.inp(0, 0, 128, 2, &v), 0u);
   EXPECT_EQ(api.inp(0, 0, 128, 64, &v), 3u);
+  EXPECT_EQ(api.inp(0, 0, -64, 1, &v), 12u);  // before the window: the driver refuses
   EXPECT_EQ(api.start(0, 2, 5), 3u);
   EXPECT_EQ(api.single_start(0, 2, 5), 3u);
   EXPECT_EQ(api.reset(0, 1, 7), 0u);
@@ -416,6 +417,7 @@ TEST_F(BoardLibTest, LogLinesOfRepresentativeCalls) {
       "##    VX20Mst(0) VX_open: OK",
       "**   VX20Mst(0) VX_inp: Line(0)-Area(128)-Id(2)-pData(2ah): OK",
       "@@   VX20Mst(0) VX_inp: Line(0)-Area(128)-Id(64)-pData(2ah): NG: Ret(3h)",
+      "@@   VX20Mst(0) VX_inp: Line(0)-Area(-64)-Id(1)-pData(2ah): NG: Ret(ch)",
       "@@   VX20Mst(0) VX_start: Line(2): NG: Ret(3h)",
       "@@   VX20Mst(0) VX_start_one: Line(2): NG: Ret(3h)",
       "**   VX20Mst(0) VX_reset: Line(1) Data(7): OK",
@@ -435,7 +437,7 @@ TEST_F(BoardLibTest, LogLinesOfRepresentativeCalls) {
       EXPECT_EQ(got[i], want[i]);
   }
   EXPECT_NE(got[4].find(">"), std::string::npos);
-  EXPECT_NE(got[15].find(", CE="), std::string::npos);
+  EXPECT_NE(got[16].find(", CE="), std::string::npos);
 }
 
 TEST_F(BoardLibTest, LogOfAFailedOpenCarriesTheErrorCode) {

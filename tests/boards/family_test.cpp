@@ -1,8 +1,10 @@
 // The board family: every board library over virtual devices of its own type, one row per
 // library. Each behaviour test runs over all rows; the expected values are the rows' columns.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/boards/family_fixture.h"
 
@@ -183,9 +185,82 @@ TEST_P(SecondGenerationTest, RegisterFunctionsAndTheirFailureCode) {
   EXPECT_EQ(Fn<GetFn>("VX_GetCORD")(0, line, cord), 12u);
   dev.SetFailWrite(true);
   EXPECT_EQ(Fn<ResetFn>("VX_SetC1CR")(0, line, 1), 12u);
-  // Memory access still reports 0 on a failing device, as on every board type.
-  EXPECT_EQ(Fn<InpFn>("VX_inp")(0, line, 128, 1, &v), 0u);
-  EXPECT_EQ(v, 0x1111);
+}
+
+// The word functions report a request the driver refuses as the register functions do (12); a
+// read that fails leaves the caller's words as they were, also a per-word read that got some of
+// its words. Area + ID beyond the areas 0, 64 and 128 is still a word of the line.
+TEST_P(FamilyTest, WordFunctionsReportARefusedRequest) {
+  using OutFn = uint32_t (*)(int, int, int, int, uint16_t);
+  using WriteFn = uint32_t (*)(int, int, int, int, const uint16_t*);
+  auto& dev = OpenBoard0();
+  const auto inp = Fn<InpFn>("VX_inp");
+  const auto out = Fn<OutFn>("VX_out");
+  const auto read = Fn<ReadFn>("VX_read");
+  const auto write = Fn<WriteFn>("VX_write");
+  const int deviceWords = static_cast<int>(wire::kLinkWords);  // from word 0 of line 0's window
+  constexpr uint16_t kUntouched = 0xEEEE;
+
+  const struct {
+    const char* name;
+    bool faultSwitches;  // the device refuses every read and write
+    int area, id;
+    uint32_t result;
+  } words[] = {
+      {"faultSwitches", true, 128, 5, 12},
+      {"beforeTheWindow", false, -64, 1, 12},
+      {"pastTheDevice", false, deviceWords, 0, 12},
+      {"beyondTheNamedAreas", false, 192, 5, 0},
+      {"inputArea", false, 128, 63, 0},
+  };
+  for (const auto& c : words) {
+    dev.SetFailRead(c.faultSwitches);
+    dev.SetFailWrite(c.faultSwitches);
+    const uint32_t word = static_cast<uint32_t>(c.area + c.id);
+    if (c.result == 0) dev.PokeWord(word, 0x0BAD);
+    uint16_t v = kUntouched;
+    EXPECT_EQ(inp(0, 0, c.area, c.id, &v), c.result) << c.name;
+    EXPECT_EQ(v, c.result == 0 ? 0x0BAD : kUntouched) << c.name;
+    EXPECT_EQ(out(0, 0, c.area, c.id, 0x600D), c.result) << c.name;
+    if (c.result == 0 || c.faultSwitches) {
+      EXPECT_EQ(dev.PeekWord(word), c.result == 0 ? 0x600D : 0) << c.name;
+    }
+  }
+
+  const struct {
+    const char* name;
+    bool faultSwitches;
+    int offset, count;
+    uint32_t result;
+  } ranges[] = {
+      {"faultSwitches", true, 300, 3, 12},
+      {"partlyPastTheDevice", false, deviceWords - 2, 4, 12},  // a per-word read gets 2 of the 4
+      {"longerThanTheDevice", false, 0, deviceWords + 1, 12},
+      {"negativeCount", false, 300, -1, 12},
+      {"zeroCount", false, 300, 0, 0},
+      {"lastWordsOfTheDevice", false, deviceWords - 2, 2, 0},
+  };
+  std::vector<uint16_t> buffer(wire::kLinkWords + 1);
+  for (const auto& c : ranges) {
+    dev.SetFailRead(c.faultSwitches);
+    dev.SetFailWrite(c.faultSwitches);
+    dev.PokeWord(static_cast<uint32_t>(deviceWords - 2), 0x1234);
+    dev.PokeWord(static_cast<uint32_t>(deviceWords - 1), 0x5678);
+    std::fill(buffer.begin(), buffer.end(), kUntouched);
+    EXPECT_EQ(read(0, 0, c.offset, c.count, buffer.data()), c.result) << c.name;
+    if (c.result != 0) {
+      EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kUntouched), static_cast<long>(buffer.size())) << c.name;
+    } else if (c.count > 0) {
+      EXPECT_EQ(buffer[0], 0x1234) << c.name;
+      EXPECT_EQ(buffer[1], 0x5678) << c.name;
+    }
+    EXPECT_EQ(write(0, 0, c.offset, c.count, buffer.data()), c.result) << c.name;
+  }
+  // A per-word read longer than the device asks the driver nothing.
+  dev.SetFailRead(false);
+  const uint64_t reads = dev.ReadCount();
+  EXPECT_EQ(read(0, 0, 0, deviceWords + 1, buffer.data()), 12u);
+  EXPECT_EQ(dev.ReadCount() - reads, R().access == Access::kOneCall ? 1u : 0u);
 }
 
 // How a range read reaches the driver: one request, or one per word (length 2, or 1 on a driver
