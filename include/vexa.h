@@ -60,7 +60,9 @@ extern "C" {
 #define VX_ERR_NOT_LOADED      256u /* board calls: the board's library is not loaded */
 /* clang-format on */
 
-/* Link areas of a unit's words (VX_InData / VX_OutData). */
+/* Link areas of a unit's words (VX_InData / VX_OutData). Any other area + id is a word of the
+ * line too; a word the board's driver refuses (outside the board, or a failing board) gives the
+ * board library's code 12, and VX_InData then leaves *data as it was. */
 #define VX_AREA_STATUS 0
 #define VX_AREA_OUTPUT 64
 #define VX_AREA_INPUT 128

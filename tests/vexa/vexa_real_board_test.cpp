@@ -233,6 +233,62 @@ TEST_F(RealBoardTest, BoardLevelChecksComeBeforeAnyDeviceAccess) {
   EXPECT_TRUE(Contains(texts, "**   VX_GetErrorCount: Board(1)-Line(1): ChkNo(2): Count(77h): Ret(3h)"));
 }
 
+// A word the board library cannot read or write gives its code 12, passed on by VX_InData and
+// VX_OutData, and VX_InData leaves the caller's word as it was: a stale word is never passed off
+// as the input. Area + ID beyond the named areas is still a word of the line.
+struct EdgeWordCase {
+  const char* name;
+  int area, id;
+  bool refused;
+};
+const EdgeWordCase kEdgeWords[] = {
+    {"beforeTheWindow", -64, 1, true},
+    {"pastTheDevice", 8192, 0, true},
+    {"beyondTheNamedAreas", 192, 5, false},
+    {"inputArea", VX_AREA_INPUT, 5, false},
+};
+
+VEXA_CHILD_BODY(WordsAtTheEdgesOfTheLine) {
+  io.Report("up");
+  io.WaitParent();
+  for (const EdgeWordCase& c : kEdgeWords) {
+    uint16_t w = 0x77;
+    const uint32_t in = VX(lib, VX_InData)(1, 1, c.area, c.id, &w);
+    io.Report(Nums({in, w, VX(lib, VX_OutData)(1, 1, c.area, c.id, 0x600D)}));
+  }
+  io.WaitParent();  // the device now refuses every read and write
+  uint16_t w = 0x77;
+  const uint32_t in = VX(lib, VX_InData)(1, 2, VX_AREA_INPUT, 5, &w);
+  io.Report(Nums({in, w, VX(lib, VX_OutData)(1, 2, VX_AREA_OUTPUT, 5, 0x600D)}));
+}
+
+TEST_F(RealBoardTest, WordsTheBoardRefusesGiveItsCodeAndLeaveTheCallersWord) {
+  MakeDevice(0, 0);
+  folder.Write("Vexa.ini", OneBoard("StlMax_1=10\r\nTimeOutTimes_1=0\r\n"));
+  VexaChild child(folder, "WordsAtTheEdgesOfTheLine");
+  EXPECT_EQ(child.Next(), "up");
+  for (const EdgeWordCase& c : kEdgeWords)
+    if (!c.refused) Dev(0).PokeWord(static_cast<uint32_t>(c.area + c.id), 0x0BAD);
+  child.Release();
+  for (const EdgeWordCase& c : kEdgeWords) {
+    EXPECT_EQ(child.Next(), c.refused ? Nums({12, 0x77, 12}) : Nums({VX_OK, 0x0BAD, VX_OK})) << c.name;
+    if (!c.refused) {
+      EXPECT_EQ(Dev(0).PeekWord(static_cast<uint32_t>(c.area + c.id)), 0x600D) << c.name;
+    }
+  }
+  Dev(0).SetFailRead(true);
+  Dev(0).SetFailWrite(true);
+  child.Release();
+  EXPECT_EQ(child.Next(), Nums({12, 0x77, 12}));
+  EXPECT_EQ(Dev(0).PeekWord(kLine2 + VX_AREA_OUTPUT + 5), 0);
+  Dev(0).SetFailRead(false);
+  Dev(0).SetFailWrite(false);
+  EXPECT_EQ(child.Wait(), 0);
+  const auto texts = LogTexts(folder);
+  EXPECT_TRUE(Contains(texts, "**   VX_InpData: Board(1)-Line(1)-Area(-64)-Id(1)-Data(77h): Ret(ch)"));
+  EXPECT_TRUE(Contains(texts, "**   VX_OutData: Board(1)-Line(1)-Area(8192)-Id(0)-Data(600dh): Ret(ch)"));
+}
+
 // The road of one input read: the unit's input word is read at byte 2 * (128 + id + 2048 *
 // (line - 1)) of the device and traced with type word 0x2002, which the log's level filters.
 struct RoadCase {
