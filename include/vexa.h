@@ -10,7 +10,10 @@
  * is per kind (DIO unit 1 and ADA unit 1 are different units) and lies in 1..1024.
  *
  * Out-pointers: every pointer an export writes through must be valid. A null out-pointer makes
- * the export return VX_ERR_RANGE (3) without doing anything else.
+ * the export return VX_ERR_RANGE (3) without doing anything else. The unit (or board) is checked
+ * first: a unit number outside 1..1024 gives VX_ERR_NO_UNIT (9) and a unit that is not open
+ * VX_ERR_NOT_OPEN (2) whatever the pointers, as the board calls' own checks (3, 256, 4) come
+ * before theirs.
  *
  * Threads and processes: calls on an open unit may come from several threads and processes at
  * once (writes and command handshakes are serialised per unit across processes). Opening or
@@ -209,6 +212,9 @@ VEXA_API uint32_t VX_ENC_GetCondition(int unit, uint32_t* condition);
  * block the others: a process waiting for that JNo takes the lock over within 50 ms of noticing
  * (plus scheduling delay) and goes on. The dead process's command may have been written only in
  * part; the pair code then already counts it, and the next command carries the next code.
+ * Answer and AnsWith write ComErr (the status word of the JNo's first ID) whenever they look at
+ * the reply, matching (0) or not (0x20); Status and JData only when their part matched. A call
+ * that does not get to the reply (9, 2, a JNo out of range or a null pointer: 3) writes nothing.
  * A reply word that cannot be read (board not open, ...) counts as not matching: Answer,
  * AnsWith and GetStatus give 0x20 (0x21, 0x22), PutCmdEx waits and gives 0x11; ComErr then
  * reads 0. Open gives 7 when a pair-code mapping another process made for fewer JNos (the same
