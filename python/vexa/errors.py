@@ -13,7 +13,9 @@ class VexaError(Exception):
     """A libVexa call returned a result code other than 0.
 
     code: the number; name: its VX_ERR_* name ("" for a board library's code that libVexa passes
-    through without a name of its own); call: the export that returned it.
+    through without a name of its own); call: the export that returned it; data: what the call
+    took before it failed and that nobody else will get (Sio.get_data: the bytes taken from the
+    shared receive buffer), b"" otherwise.
 
         try:
             vexa.Dio(9).open()
@@ -23,6 +25,7 @@ class VexaError(Exception):
 
     code: int = -1
     name: str = ""
+    data: bytes = b""
 
     def __init__(self, call: str, code: int) -> None:
         self.call = call

@@ -18,6 +18,7 @@ from typing import Any, Optional, Tuple, TypeVar
 
 from . import _lib
 from .config import UnitConfig
+from .errors import VexaError
 
 log = logging.getLogger("vexa")
 U = TypeVar("U", bound="Unit")
@@ -322,11 +323,21 @@ class Sio(Unit):
         return done.value
 
     def get_data(self, ch: int, length: int, timeout: int = 1000) -> bytes:
-        """Receives up to length bytes (VX_SIO_GetData)."""
+        """Receives up to length bytes (VX_SIO_GetData). The bytes are taken from the receive
+        buffer all processes share, also by a call that fails (time-out, receive error, Close):
+        its exception carries them as .data."""
         buf = (ctypes.c_uint8 * max(length, 1))()
         done = c_int32()
-        self._call("GetData", self.unit, ch, buf, length, byref(done), timeout)
-        return bytes(buf[: max(0, min(done.value, length))])
+
+        def taken() -> bytes:
+            return bytes(buf[: max(0, min(done.value, length))])
+
+        try:
+            self._call("GetData", self.unit, ch, buf, length, byref(done), timeout)
+        except VexaError as e:
+            e.data = taken()
+            raise
+        return taken()
 
     def clear_error(self, ch: int) -> None:
         """VX_SIO_ClearError."""

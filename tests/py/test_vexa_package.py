@@ -260,3 +260,22 @@ def test_serial_unit_driven(app):
         assert s.get_condition() == 0
         with pytest.raises(vexa.ArgumentRangeError):
             s.put_data(3, b"x")
+
+
+def test_serial_bytes_taken_before_a_failure_come_with_the_exception(app):
+    # GetData takes what is there when it times out; those bytes are gone from the receive buffer
+    # every process shares, so the exception carries them.
+    with vexa.Sio(1) as s:
+        s.configure(1, 9600, 8, 0, 1, 1024, 1024)
+        s.clear_buffer(1)
+        assert s.put_data(1, b"abc", 2000) == 3
+        app.wait_for(lambda: s.check_buffer(1) == 3, "three bytes received")
+        with pytest.raises(vexa.UnitTimeoutError) as timed_out:
+            s.get_data(1, 10, 200)
+        assert timed_out.value.data == b"abc"
+        assert pickle.loads(pickle.dumps(timed_out.value)).data == b"abc"
+        assert s.check_buffer(1) == 0
+        # A call refused before it took anything carries no bytes.
+        with pytest.raises(vexa.ArgumentRangeError) as refused:
+            s.get_data(3, 10, 200)
+        assert refused.value.data == b""
