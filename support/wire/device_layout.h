@@ -19,6 +19,12 @@
 // Every aligned 16-bit word (link memory and register spaces) is loaded and stored with one
 // 16-bit atomic access, so a word never tears between the users of a device. A transfer of
 // several words is a sequence of such accesses, not one atomic block (as on a real board).
+//
+// Limit: the file must keep its kFileBytes while any process maps it. Shrinking it under its
+// users (truncate, O_TRUNC) makes their next access to the lost part raise SIGBUS, which ends
+// each of them, applications and the simulator alike; Linux offers no cheap way to refuse a
+// shrink of a regular file (support/wire/README.md). A file shrunk while nobody maps it is
+// refused at the next mapping (too short).
 #pragma once
 
 #include <cstdint>
