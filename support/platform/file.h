@@ -20,12 +20,6 @@ inline constexpr FileHandle kNoFileHandle = -1;
 // LastErrno of an open refused because the path is not a regular file (outside the errno range).
 inline constexpr int kNotRegularFile = 0x10001;
 
-// The open of every regular file of the POSIX platform layer (File, LockFile): open(2) with `flags`
-// and `mode`, made close-on-exec, non-blocking and never a controlling terminal, then kept only
-// when it is a regular file. The descriptor, or -1 with LastErrno the errno of the open or
-// `notRegularError` when something other than a regular file was opened.
-int OpenRegular(const char* path, int flags, int mode, int notRegularError);
-
 enum class Disposition {
   kCreateAlways,  // write; create, or empty an existing file
   kOpenAlways,    // write; create when missing, keep the contents

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "support/platform/error.h"
-#include "support/platform/file.h"
+#include "support/platform/posix/file.h"
 
 namespace platform {
 
@@ -38,7 +38,7 @@ bool LockFile::Take(const char* path, bool wait, long* holderPid) {
   }
   // Never through a symbolic link (ELOOP): a link planted at path would have this process
   // truncate and write whatever file it points to. Only a regular file serves (EINVAL).
-  const int fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, EINVAL);
+  const int fd = posix::OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, EINVAL);
   if (fd < 0) return false;
   int rc;
   do rc = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);

@@ -1,11 +1,9 @@
-#include "support/platform/file.h"
+#include "support/platform/detail/file.h"
 
 #include <windows.h>
 #undef ReplaceFile
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include "support/platform/error.h"
 #include "support/platform/win32/system.h"
@@ -23,11 +21,7 @@ constexpr size_t kMaxPiece = 1u << 30;
 // Moves `count` bytes by calls of step(done, piece, &moved) until all are moved, a step moves
 // nothing (the end of a file) or fails. The bytes moved, or -1 with LastErrno set.
 template <class Step>
-int64_t Transfer(FileHandle handle, size_t count, Step step) {
-  if (handle == kNoFileHandle) {
-    SetLastErrno(EBADF);
-    return -1;
-  }
+int64_t Transfer(size_t count, Step step) {
   size_t done = 0;
   while (done < count) {
     const DWORD piece = static_cast<DWORD>(count - done < kMaxPiece ? count - done : kMaxPiece);
@@ -54,12 +48,12 @@ OVERLAPPED At(uint64_t offset) {
 template <class Step>
 int64_t AtOffset(FileHandle handle, size_t count, Step step) {
   LARGE_INTEGER position{};
-  if (handle != kNoFileHandle && !SetFilePointerEx(AsHandle(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+  if (!SetFilePointerEx(AsHandle(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
     win32::FailFromSystem();
     return -1;
   }
-  const int64_t moved = Transfer(handle, count, step);
-  if (handle != kNoFileHandle) SetFilePointerEx(AsHandle(handle), position, nullptr, FILE_BEGIN);
+  const int64_t moved = Transfer(count, step);
+  SetFilePointerEx(AsHandle(handle), position, nullptr, FILE_BEGIN);
   return moved;
 }
 
@@ -70,17 +64,11 @@ bool IsFolder(const std::wstring& path) {
 
 }  // namespace
 
-bool File::Open(const char* path, Disposition disposition) {
-  if (m_fd != kNoFileHandle) {
-    SetLastErrno(EBUSY);
-    return false;
-  }
+namespace detail {
+
+FileHandle OpenFileHandle(const char* path, Disposition disposition) {
   std::wstring wide;
-  if (path == nullptr || path[0] == '\0') {
-    SetLastErrno(EINVAL);
-    return false;
-  }
-  if (!win32::Widen(path, wide)) return false;
+  if (!win32::Widen(path, wide)) return kNoFileHandle;
   DWORD access = GENERIC_WRITE;
   DWORD creation = OPEN_EXISTING;
   switch (disposition) {
@@ -102,69 +90,56 @@ bool File::Open(const char* path, Disposition disposition) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     SetLastErrno(IsFolder(wide) ? kNotRegularFile : win32::ErrnoOf(error));
-    return false;
+    return kNoFileHandle;
   }
   // A device, pipe or console opened by its name is not a regular file.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     SetLastErrno(kNotRegularFile);
-    return false;
+    return kNoFileHandle;
   }
-  m_fd = reinterpret_cast<FileHandle>(file);
-  return true;
+  return reinterpret_cast<FileHandle>(file);
 }
 
-void File::Close() {
-  if (m_fd == kNoFileHandle) return;
-  CloseHandle(AsHandle(m_fd));
-  m_fd = kNoFileHandle;
+void CloseFileHandle(FileHandle handle) { CloseHandle(AsHandle(handle)); }
+
+bool SeekFileEnd(FileHandle handle) {
+  return SetFilePointerEx(AsHandle(handle), LARGE_INTEGER{}, nullptr, FILE_END) || win32::FailFromSystem();
 }
 
-bool File::SeekEnd() {
-  if (m_fd == kNoFileHandle) {
-    SetLastErrno(EBADF);
-    return false;
-  }
-  return SetFilePointerEx(AsHandle(m_fd), LARGE_INTEGER{}, nullptr, FILE_END) || win32::FailFromSystem();
-}
-
-int64_t File::Read(void* buffer, size_t count) {
+int64_t ReadFrom(FileHandle handle, void* buffer, size_t count) {
   char* bytes = static_cast<char*>(buffer);
-  return Transfer(m_fd, count, [&](size_t done, DWORD piece, DWORD* moved) {
-    return ReadFile(AsHandle(m_fd), bytes + done, piece, moved, nullptr) != 0;
+  return Transfer(count, [&](size_t done, DWORD piece, DWORD* moved) {
+    return ReadFile(AsHandle(handle), bytes + done, piece, moved, nullptr) != 0;
   });
 }
 
-int64_t File::Write(const void* buffer, size_t count) {
+int64_t WriteTo(FileHandle handle, const void* buffer, size_t count) {
   const char* bytes = static_cast<const char*>(buffer);
-  return Transfer(m_fd, count, [&](size_t done, DWORD piece, DWORD* moved) {
-    return WriteFile(AsHandle(m_fd), bytes + done, piece, moved, nullptr) != 0;
+  return Transfer(count, [&](size_t done, DWORD piece, DWORD* moved) {
+    return WriteFile(AsHandle(handle), bytes + done, piece, moved, nullptr) != 0;
   });
 }
 
-int64_t File::PRead(void* buffer, size_t count, uint64_t offset) {
+int64_t ReadAt(FileHandle handle, void* buffer, size_t count, uint64_t offset) {
   char* bytes = static_cast<char*>(buffer);
-  return AtOffset(m_fd, count, [&](size_t done, DWORD piece, DWORD* moved) {
+  return AtOffset(handle, count, [&](size_t done, DWORD piece, DWORD* moved) {
     OVERLAPPED at = At(offset + done);
-    return ReadFile(AsHandle(m_fd), bytes + done, piece, moved, &at) != 0;
+    return ReadFile(AsHandle(handle), bytes + done, piece, moved, &at) != 0;
   });
 }
 
-int64_t File::PWrite(const void* buffer, size_t count, uint64_t offset) {
+int64_t WriteAt(FileHandle handle, const void* buffer, size_t count, uint64_t offset) {
   const char* bytes = static_cast<const char*>(buffer);
-  return AtOffset(m_fd, count, [&](size_t done, DWORD piece, DWORD* moved) {
+  return AtOffset(handle, count, [&](size_t done, DWORD piece, DWORD* moved) {
     OVERLAPPED at = At(offset + done);
-    return WriteFile(AsHandle(m_fd), bytes + done, piece, moved, &at) != 0;
+    return WriteFile(AsHandle(handle), bytes + done, piece, moved, &at) != 0;
   });
 }
 
-int64_t File::Size() const {
+int64_t FileSize(FileHandle handle) {
   LARGE_INTEGER size{};
-  if (m_fd == kNoFileHandle) {
-    SetLastErrno(EBADF);
-    return -1;
-  }
-  if (!GetFileSizeEx(AsHandle(m_fd), &size)) {
+  if (!GetFileSizeEx(AsHandle(handle), &size)) {
     win32::FailFromSystem();
     return -1;
   }
@@ -172,49 +147,31 @@ int64_t File::Size() const {
 }
 
 // Windows keeps no mode bits: a read-only file reads as 0444, any other as 0666.
-int File::Permissions() const {
+int FilePermissions(FileHandle handle) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (m_fd == kNoFileHandle) {
-    SetLastErrno(EBADF);
-    return -1;
-  }
-  if (!GetFileInformationByHandle(AsHandle(m_fd), &info)) {
+  if (!GetFileInformationByHandle(AsHandle(handle), &info)) {
     win32::FailFromSystem();
     return -1;
   }
   return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
 }
 
-bool File::ReadAll(std::string& out) {
-  out.clear();
-  const int64_t size = Size();
-  if (size < 0) return false;
-  // The size is a hint: a file that grows or shrinks meanwhile is read to its actual end.
-  out.resize(static_cast<size_t>(size) + 1);
-  size_t used = 0;
-  for (;;) {
-    const int64_t n = Read(out.data() + used, out.size() - used);
-    if (n < 0) {
-      out.clear();
-      return false;
-    }
-    used += static_cast<size_t>(n);
-    if (used < out.size()) break;
-    out.resize(out.size() * 2);
-  }
-  out.resize(used);
-  return true;
-}
-
-bool RemoveFile(const char* path) {
+bool RemoveFileName(const char* path) {
   std::wstring wide;
-  if (path == nullptr || path[0] == '\0') {
-    SetLastErrno(EINVAL);
-    return false;
-  }
   if (!win32::Widen(path, wide)) return false;
   return DeleteFileW(wide.c_str()) || win32::FailFromSystem();
 }
+
+uint64_t TemporarySeed() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^ static_cast<uint64_t>(now.QuadPart);
+}
+
+// File names are compared without case here: letters of one case only.
+std::string_view TemporaryNameChars() { return "0123456789abcdefghijklmnopqrstuvwxyz"; }
+
+}  // namespace detail
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -224,60 +181,25 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool ReadWholeFile(const char* path, std::string& out) {
-  out.clear();
-  File file;
-  return file.Open(path, Disposition::kReadOnly) && file.ReadAll(out);
-}
-
-namespace {
-
-// Failure of ReplaceFile: errno-style `code` kept as LastErrno and spelled out in `error`.
-bool ReplaceFailed(std::string* error, const std::string& path, const char* step, int code) {
-  SetLastErrno(code);
-  if (error) *error = path + ": " + step + " (" + std::strerror(code) + ")";
-  return false;
-}
-
-// Eight characters for a temporary name; unique enough that CREATE_NEW rarely has to retry.
-std::string TemporarySuffix() {
-  static std::atomic<uint64_t> counter{0};
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  uint64_t x = (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^ static_cast<uint64_t>(now.QuadPart) ^
-               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-  static constexpr char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string out;
-  for (int i = 0; i < 8; ++i) {
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    out += kChars[(x >> 33) % (sizeof kChars - 1)];
-  }
-  return out;
-}
-
-}  // namespace
-
 // The new contents go to a temporary file beside the old one, are flushed to disk, and replace
 // it in one rename (MoveFileEx with write-through: the rename is on disk when it returns).
 // The folder needs no sync of its own on Windows. A read-only file is not replaced (the system
 // refuses the rename; the file stays as it was).
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
+  using detail::ReplaceFailed;
   std::wstring widePath;
   if (path.empty() || path.back() == '/' || path.back() == '\\' || !win32::Widen(path, widePath))
     return ReplaceFailed(error, path, "not a file name", EINVAL);
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
-    win32::Widen(path + ".new~" + TemporarySuffix(), temp);
+    win32::Widen(detail::TemporaryName(path), temp);
     file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100))
       return ReplaceFailed(error, path, "cannot create a temporary file beside it", win32::ErrnoOf(GetLastError()));
   }
-  const FileHandle handle = reinterpret_cast<FileHandle>(file);
   const char* step = nullptr;
-  const int64_t written = Transfer(handle, bytes.size(), [&](size_t done, DWORD piece, DWORD* moved) {
-    return WriteFile(file, bytes.data() + done, piece, moved, nullptr) != 0;
-  });
+  const int64_t written = detail::WriteTo(reinterpret_cast<FileHandle>(file), bytes.data(), bytes.size());
   int code = 0;
   if (written != static_cast<int64_t>(bytes.size())) {
     step = "cannot write";
