@@ -1,33 +1,16 @@
-#include "support/platform/runtime_dir.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "support/platform/error.h"
+#include "support/platform/detail/runtime_dir.h"
+#include "support/platform/environment.h"
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
-
-// Fixed buffers: a thread_local with a destructor would pin the library in memory.
-thread_local char t_problem[768];
-
-// Why a folder cannot serve: an error code and a short text.
-struct Verdict {
-  int error = 0;
-  char why[160] = {};
-};
-
-bool Reject(Verdict* v, int error, const char* why) {
-  v->error = error;
-  std::snprintf(v->why, sizeof v->why, "%s", why);
-  return false;
-}
 
 bool RejectOwner(Verdict* v, const char* what, uid_t uid) {
   v->error = EPERM;
@@ -58,7 +41,15 @@ bool Acceptable(const std::string& dir, bool followOwnLink, Verdict* v) {
   return true;
 }
 
-// Creates dir (mode 0700) when missing and checks it with Acceptable.
+std::string WithoutTrailingSlashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+std::string FolderPath(const char* value) { return WithoutTrailingSlashes(value); }
+
 bool MadeAcceptable(const std::string& dir, bool followOwnLink, Verdict* v) {
   if (mkdir(dir.c_str(), 0700) == -1 && errno != EEXIST) {
     const int e = errno;
@@ -69,45 +60,12 @@ bool MadeAcceptable(const std::string& dir, bool followOwnLink, Verdict* v) {
   return Acceptable(dir, followOwnLink, v);
 }
 
-// Records the refusal of dir (with a note on a passed-over choice when not empty).
-bool Refuse(const std::string& dir, const Verdict& v, const char* note) {
-  std::snprintf(t_problem, sizeof t_problem, "runtime directory %s refused: %s%s", dir.c_str(), v.why, note);
-  SetLastErrno(v.error);
-  return false;
-}
-
-std::string WithoutTrailingSlashes(std::string dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-bool Subdir(const char* name, std::string& out) {
-  std::string dir;
-  if (!RuntimeDir(dir)) return false;
-  dir += '/';
-  dir += name;
+// $XDG_RUNTIME_DIR/vexa when $XDG_RUNTIME_DIR qualifies, else /dev/shm/vexa-<uid>.
+bool DefaultRuntimeDir(std::string& out) {
   Verdict v;
-  if (!MadeAcceptable(dir, false, &v)) return Refuse(dir, v, "");
-  out = dir;
-  return true;
-}
-
-}  // namespace
-
-bool RuntimeDir(std::string& out) {
-  t_problem[0] = '\0';
-  Verdict v;
-  const char* env = std::getenv("VEXA_RUNTIME_DIR");
-  if (env != nullptr && env[0] != '\0') {
-    const std::string dir = WithoutTrailingSlashes(env);
-    if (!MadeAcceptable(dir, true, &v)) return Refuse(dir, v, "");
-    out = dir;
-    return true;
-  }
-
   char note[384] = "";
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] != '\0') {
+  const char* xdg = EnvironmentValue("XDG_RUNTIME_DIR");
+  if (xdg != nullptr) {
     const std::string base = WithoutTrailingSlashes(xdg);
     Verdict xv;
     if (base[0] != '/') {
@@ -132,18 +90,6 @@ bool RuntimeDir(std::string& out) {
   return true;
 }
 
-const char* RuntimeDirProblem() { return t_problem; }
+std::string_view PathSeparators() { return "/"; }
 
-bool ObjectDir(std::string& out) { return Subdir("obj", out); }
-
-bool DeviceDir(std::string& out) { return Subdir("dev", out); }
-
-bool LockDir(std::string& out) { return Subdir("lock", out); }
-
-bool ValidObjectName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxObjectName || name == ".") return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace platform
+}  // namespace platform::detail

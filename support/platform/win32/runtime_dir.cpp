@@ -1,36 +1,20 @@
 // The runtime folder on Windows: $VEXA_RUNTIME_DIR when set, otherwise "vexa" in the user's
 // temporary folder (GetTempPath: %LOCALAPPDATA%\Temp, which only its user and the system may
-// enter). Paths are UTF-8 with '/' between names, as everywhere in the platform layer. Named objects are kernel objects here, so obj\ holds nothing of theirs; dev\ holds
-// the virtual board devices, lock\ the profile writers' locks.
-#include "support/platform/runtime_dir.h"
-
+// enter). Paths are UTF-8 with '/' between names, as everywhere in the platform layer. Named
+// objects are kernel objects here, so obj\ holds nothing of theirs; dev\ holds the virtual board
+// devices, lock\ the profile writers' locks.
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
-#include "support/platform/error.h"
+#include "support/platform/detail/runtime_dir.h"
 #include "support/platform/win32/system.h"
 #include "support/platform/win32/system_error.h"
 
-namespace platform {
+namespace platform::detail {
 
 namespace {
-
-thread_local char t_problem[768];
-
-// Why a folder cannot serve: an error code and a short text.
-struct Verdict {
-  int error = 0;
-  char why[160] = {};
-};
-
-bool Reject(Verdict* v, int error, const char* why) {
-  v->error = error;
-  std::snprintf(v->why, sizeof v->why, "%s", why);
-  return false;
-}
 
 // True when dir is a directory. A reparse point (a symbolic link or junction) is followed only
 // when followLink is set: only an explicit choice may point elsewhere.
@@ -50,6 +34,16 @@ bool Acceptable(const std::string& dir, bool followLink, Verdict* v) {
   return true;
 }
 
+// "C:/" keeps its slash.
+std::string WithoutTrailingSeparators(std::string dir) {
+  while (dir.size() > 3 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+std::string FolderPath(const char* value) { return WithoutTrailingSeparators(win32::ForwardSlashes(value)); }
+
 bool MadeAcceptable(const std::string& dir, bool followLink, Verdict* v) {
   std::wstring wide;
   if (!win32::Widen(dir, wide)) return Reject(v, EINVAL, "not a UTF-8 path");
@@ -62,64 +56,20 @@ bool MadeAcceptable(const std::string& dir, bool followLink, Verdict* v) {
   return Acceptable(dir, followLink, v);
 }
 
-bool Refuse(const std::string& dir, const Verdict& v) {
-  std::snprintf(t_problem, sizeof t_problem, "runtime directory %s refused: %s", dir.c_str(), v.why);
-  SetLastErrno(v.error);
-  return false;
-}
-
-std::string WithoutTrailingSeparators(std::string dir) {
-  while (dir.size() > 3 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-bool Subdir(const char* name, std::string& out) {
-  std::string dir;
-  if (!RuntimeDir(dir)) return false;
-  dir += '/';
-  dir += name;
+bool DefaultRuntimeDir(std::string& out) {
   Verdict v;
-  if (!MadeAcceptable(dir, false, &v)) return Refuse(dir, v);
-  out = dir;
-  return true;
-}
-
-}  // namespace
-
-bool RuntimeDir(std::string& out) {
-  t_problem[0] = '\0';
-  Verdict v;
-  const char* env = std::getenv("VEXA_RUNTIME_DIR");
-  if (env != nullptr && env[0] != '\0') {
-    const std::string dir = WithoutTrailingSeparators(win32::ForwardSlashes(env));
-    if (!MadeAcceptable(dir, true, &v)) return Refuse(dir, v);
-    out = dir;
-    return true;
-  }
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH) {
     Reject(&v, n == 0 ? win32::ErrnoOf(GetLastError()) : ENAMETOOLONG, "no temporary folder");
-    return Refuse("%TEMP%/vexa", v);
+    return Refuse("%TEMP%/vexa", v, "");
   }
   const std::string dir = WithoutTrailingSeparators(win32::ForwardSlashes(win32::Narrow(temp))) + "/vexa";
-  if (!MadeAcceptable(dir, false, &v)) return Refuse(dir, v);
+  if (!MadeAcceptable(dir, false, &v)) return Refuse(dir, v, "");
   out = dir;
   return true;
 }
 
-const char* RuntimeDirProblem() { return t_problem; }
+std::string_view PathSeparators() { return "/\\"; }
 
-bool ObjectDir(std::string& out) { return Subdir("obj", out); }
-
-bool DeviceDir(std::string& out) { return Subdir("dev", out); }
-
-bool LockDir(std::string& out) { return Subdir("lock", out); }
-
-bool ValidObjectName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxObjectName || name == ".") return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-}  // namespace platform
+}  // namespace platform::detail
