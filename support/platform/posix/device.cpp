@@ -1,44 +1,19 @@
-// Board devices on virtual board device files: the file is mapped shared and every request is
-// run by the device emulation of the wire contract (support/wire/device_image.h) on that mapping.
-#include "support/platform/device.h"
-
+// Board devices on Linux: a device path always names a virtual board device; these are its
+// files, mapped shared under a flock use lock.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstring>
 
-#include "support/platform/clock.h"
-#include "support/platform/error.h"
-#include "support/platform/runtime_dir.h"
-#include "support/wire/device_image.h"
-#include "support/wire/driver_requests.h"
+#include <cerrno>
+
+#include "support/platform/detail/device.h"
 
 namespace platform {
 namespace {
 
-struct OpenDevice {
-  DeviceFileMapping mapping;
-  wire::DeviceImage image;
-};
-
-OpenDevice* FromHandle(DeviceHandle handle) {
-  if (handle == kInvalidDevice || handle == 0) return nullptr;
-  return reinterpret_cast<OpenDevice*>(handle);
-}
-
-bool Fail(int error) {
-  SetLastErrno(error);
-  errno = error;
-  return false;
-}
-
-bool ValidDeviceName(const char* name) {
-  if (!name || !*name || std::strchr(name, '/')) return false;
-  return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && std::strlen(name) < 256;
-}
+using detail::DeviceFail;
 
 // Opens an existing file without following a symbolic link (ELOOP) and without blocking on a
 // FIFO; anything but a regular file is refused with EINVAL. -1 with *error set on failure.
@@ -73,24 +48,10 @@ int Flock(int fd, int operation) {
 
 }  // namespace
 
-bool DeviceFilePath(const char* name, std::string* path) {
-  if (!path || !ValidDeviceName(name)) return Fail(EINVAL);
-  std::string dir;
-  if (!DeviceDir(dir)) return false;
-  *path = dir + "/" + name;
-  return true;
-}
-
-bool MakeDeviceDir() {
-  std::string dir;
-  return DeviceDir(dir);
-}
-
 bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMapping* mapping, int* error) {
   auto fail = [&](int e) {
     if (error) *error = e;
-    Fail(e);
-    return false;
+    return DeviceFail(e);
   };
   if (!path || !mapping || bytes == 0) return fail(EINVAL);
   // A file removed between its open and its use lock is opened again (it is gone or new then).
@@ -144,8 +105,7 @@ void UnmapDeviceFile(DeviceFileMapping* mapping) {
 bool RemoveDeviceFile(const char* path, int* error) {
   auto fail = [&](int e) {
     if (error) *error = e;
-    Fail(e);
-    return false;
+    return DeviceFail(e);
   };
   if (!path) return fail(EINVAL);
   int e = 0;
@@ -172,71 +132,14 @@ bool RemoveDeviceFile(const char* path, int* error) {
   return true;
 }
 
-DeviceHandle CreateDevice(const char* path) {
-  constexpr size_t kPrefixLength = sizeof wire::kDevicePathPrefix - 1;
-  if (!path || std::strncmp(path, wire::kDevicePathPrefix, kPrefixLength) != 0) {
-    Fail(EINVAL);
-    return kInvalidDevice;
-  }
-  std::string file;
-  if (!DeviceFilePath(path + kPrefixLength, &file)) return kInvalidDevice;
-  auto* dev = new OpenDevice;
-  int error = 0;
-  if (MapDeviceFile(file.c_str(), wire::kFileBytes, false, &dev->mapping, &error)) {
-    dev->image = wire::DeviceImage(dev->mapping.base, dev->mapping.bytes);
-    dev->image.SetClock(&MonotonicNs);
-    if (dev->image.Valid()) return reinterpret_cast<DeviceHandle>(dev);
-    error = ENODEV;
-  }
-  UnmapDeviceFile(&dev->mapping);
-  delete dev;
-  Fail(error);
-  return kInvalidDevice;
-}
+namespace detail {
 
-bool CloseDevice(DeviceHandle handle) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  // The descriptor is closed here, so its error can be reported.
-  const int fd = static_cast<int>(dev->mapping.handle);
-  dev->mapping.handle = -1;
-  UnmapDeviceFile(&dev->mapping);
-  const int rc = close(fd);
-  const int e = errno;
-  delete dev;
-  // Success leaves the last error as it was, as the platform's close does.
-  if (rc != 0) return Fail(e);
-  return true;
-}
+Device* OpenDevice(const char*, const char* name) { return OpenVirtualDevice(name); }
 
-unsigned DeviceHandleValue(DeviceHandle handle) {
-  const OpenDevice* dev = FromHandle(handle);
-  return dev ? static_cast<unsigned>(dev->mapping.handle) : 0u;
-}
+bool CloseDeviceFile(intptr_t handle) { return close(static_cast<int>(handle)) == 0 || DeviceFail(errno); }
 
-bool ReadDevice(DeviceHandle handle, void* buffer, int64_t bytes, int64_t byteOffset) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  int error = 0;
-  if (!dev->image.Read(byteOffset, buffer, bytes, &error)) return Fail(error);
-  return true;
-}
+const char* NotInDeviceNames() { return "/"; }
 
-bool WriteDevice(DeviceHandle handle, const void* buffer, int64_t bytes, int64_t byteOffset) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  int error = 0;
-  if (!dev->image.Write(byteOffset, buffer, bytes, &error)) return Fail(error);
-  return true;
-}
-
-bool DeviceIoControl(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
-                     uint32_t* returned) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  int error = 0;
-  if (!dev->image.Control(code, in, inSize, out, outSize, returned, &error)) return Fail(error);
-  return true;
-}
+}  // namespace detail
 
 }  // namespace platform

@@ -7,52 +7,26 @@
 // A device file's use lock is its sharing mode: every mapping keeps the file open without
 // FILE_SHARE_DELETE, so Windows refuses its removal (a sharing violation, EBUSY) until the last
 // mapping closes, also when a process is killed.
-#include "support/platform/device.h"
-
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include "support/platform/clock.h"
-#include "support/platform/error.h"
-#include "support/platform/runtime_dir.h"
+#include "support/platform/detail/device.h"
+#include "support/platform/environment.h"
 #include "support/platform/win32/system.h"
 #include "support/platform/win32/system_error.h"
-#include "support/wire/device_image.h"
-#include "support/wire/driver_requests.h"
 
 namespace platform {
 namespace {
 
-struct OpenDevice {
-  HANDLE driver = INVALID_HANDLE_VALUE;  // a real board's driver
-  DeviceFileMapping mapping;             // or a virtual board device file
-  wire::DeviceImage image;
-  bool IsVirtual() const { return driver == INVALID_HANDLE_VALUE; }
-};
-
-OpenDevice* FromHandle(DeviceHandle handle) {
-  if (handle == kInvalidDevice || handle == 0) return nullptr;
-  return reinterpret_cast<OpenDevice*>(handle);
-}
-
-bool Fail(int error) {
-  SetLastErrno(error);
-  return false;
-}
-
-bool ValidDeviceName(const char* name) {
-  if (!name || !*name || std::strpbrk(name, "/\\:")) return false;
-  return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && std::strlen(name) < 256;
-}
+using detail::DeviceFail;
 
 // VEXA_VIRTUAL_DEVICE: "1" virtual devices, unset, empty or "0" real drivers. Any other value is
 // refused (EINVAL) rather than guessed at.
 bool VirtualDevicesChosen(bool* chosen) {
-  const char* value = std::getenv("VEXA_VIRTUAL_DEVICE");
-  if (value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0) {
+  const char* value = EnvironmentValue("VEXA_VIRTUAL_DEVICE");
+  if (value == nullptr || std::strcmp(value, "0") == 0) {
     *chosen = false;
     return true;
   }
@@ -60,7 +34,7 @@ bool VirtualDevicesChosen(bool* chosen) {
     *chosen = true;
     return true;
   }
-  return Fail(EINVAL);
+  return DeviceFail(EINVAL);
 }
 
 // What stands at path: 0 for a regular file, else the error a device file operation reports
@@ -127,56 +101,60 @@ OVERLAPPED At(int64_t byteOffset) {
   return at;
 }
 
-DeviceHandle OpenDriver(const char* path) {
+// A real board's driver, reached with positioned ReadFile/WriteFile and DeviceIoControl.
+class DriverDevice final : public detail::Device {
+ public:
+  explicit DriverDevice(HANDLE driver) : m_driver(driver) {}
+
+  bool Close() override { return CloseHandle(m_driver) || win32::FailFromSystem(); }
+
+  unsigned Value() const override { return static_cast<unsigned>(reinterpret_cast<intptr_t>(m_driver)); }
+
+  bool Read(void* buffer, int64_t bytes, int64_t byteOffset) override {
+    if (!ValidTransfer(bytes, byteOffset) || (buffer == nullptr && bytes != 0)) return DeviceFail(EINVAL);
+    OVERLAPPED at = At(byteOffset);
+    DWORD moved = 0;
+    if (!ReadFile(m_driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailFromSystem();
+    return moved == static_cast<DWORD>(bytes) || DeviceFail(EIO);
+  }
+
+  bool Write(const void* buffer, int64_t bytes, int64_t byteOffset) override {
+    if (!ValidTransfer(bytes, byteOffset) || (buffer == nullptr && bytes != 0)) return DeviceFail(EINVAL);
+    OVERLAPPED at = At(byteOffset);
+    DWORD moved = 0;
+    if (!WriteFile(m_driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailFromSystem();
+    return moved == static_cast<DWORD>(bytes) || DeviceFail(EIO);
+  }
+
+  bool Control(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned) override {
+    DWORD answered = 0;
+    const bool ok = ::DeviceIoControl(m_driver, code, in, inSize, out, outSize, &answered, nullptr) != 0;
+    if (returned) *returned = answered;
+    return ok || win32::FailFromSystem();
+  }
+
+ private:
+  HANDLE m_driver;
+};
+
+detail::Device* OpenDriver(const char* path) {
   std::wstring wide;
-  if (!win32::Widen(path, wide)) return kInvalidDevice;
+  if (!win32::Widen(path, wide)) return nullptr;
   HANDLE driver = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (driver == INVALID_HANDLE_VALUE) {
     win32::FailFromSystem();
-    return kInvalidDevice;
+    return nullptr;
   }
-  auto* dev = new OpenDevice;
-  dev->driver = driver;
-  return reinterpret_cast<DeviceHandle>(dev);
-}
-
-DeviceHandle OpenVirtual(const char* name) {
-  std::string file;
-  if (!DeviceFilePath(name, &file)) return kInvalidDevice;
-  auto* dev = new OpenDevice;
-  int error = 0;
-  if (MapDeviceFile(file.c_str(), wire::kFileBytes, false, &dev->mapping, &error)) {
-    dev->image = wire::DeviceImage(dev->mapping.base, dev->mapping.bytes);
-    dev->image.SetClock(&MonotonicNs);
-    if (dev->image.Valid()) return reinterpret_cast<DeviceHandle>(dev);
-    error = ENODEV;
-  }
-  UnmapDeviceFile(&dev->mapping);
-  delete dev;
-  Fail(error);
-  return kInvalidDevice;
+  return new DriverDevice(driver);
 }
 
 }  // namespace
 
-bool DeviceFilePath(const char* name, std::string* path) {
-  if (!path || !ValidDeviceName(name)) return Fail(EINVAL);
-  std::string dir;
-  if (!DeviceDir(dir)) return false;
-  *path = dir + "/" + name;
-  return true;
-}
-
-bool MakeDeviceDir() {
-  std::string dir;
-  return DeviceDir(dir);
-}
-
 bool MapDeviceFile(const char* path, size_t bytes, bool create, DeviceFileMapping* mapping, int* error) {
   auto fail = [&](int e) {
     if (error) *error = e;
-    return Fail(e);
+    return DeviceFail(e);
   };
   std::wstring wide;
   if (!path || !mapping || bytes == 0 || !win32::Widen(path, wide)) return fail(EINVAL);
@@ -222,7 +200,7 @@ void UnmapDeviceFile(DeviceFileMapping* mapping) {
 bool RemoveDeviceFile(const char* path, int* error) {
   auto fail = [&](int e) {
     if (error) *error = e;
-    return Fail(e);
+    return DeviceFail(e);
   };
   std::wstring wide;
   if (!path || !win32::Widen(path, wide)) return fail(EINVAL);
@@ -234,70 +212,19 @@ bool RemoveDeviceFile(const char* path, int* error) {
   return true;
 }
 
-DeviceHandle CreateDevice(const char* path) {
-  constexpr size_t kPrefixLength = sizeof wire::kDevicePathPrefix - 1;
-  if (!path || std::strncmp(path, wire::kDevicePathPrefix, kPrefixLength) != 0) {
-    Fail(EINVAL);
-    return kInvalidDevice;
-  }
+namespace detail {
+
+Device* OpenDevice(const char* path, const char* name) {
   bool virtualDevices = false;
-  if (!VirtualDevicesChosen(&virtualDevices)) return kInvalidDevice;
-  return virtualDevices ? OpenVirtual(path + kPrefixLength) : OpenDriver(path);
+  if (!VirtualDevicesChosen(&virtualDevices)) return nullptr;
+  return virtualDevices ? OpenVirtualDevice(name) : OpenDriver(path);
 }
 
-bool CloseDevice(DeviceHandle handle) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  HANDLE file = dev->IsVirtual() ? reinterpret_cast<HANDLE>(dev->mapping.handle) : dev->driver;
-  dev->mapping.handle = -1;
-  UnmapDeviceFile(&dev->mapping);
-  const bool closed = CloseHandle(file) != 0;
-  if (!closed) win32::FailFromSystem();
-  delete dev;
-  return closed;
-}
+bool CloseDeviceFile(intptr_t handle) { return CloseHandle(reinterpret_cast<HANDLE>(handle)) || win32::FailFromSystem(); }
 
-unsigned DeviceHandleValue(DeviceHandle handle) {
-  const OpenDevice* dev = FromHandle(handle);
-  if (!dev) return 0u;
-  const intptr_t value = dev->IsVirtual() ? dev->mapping.handle : reinterpret_cast<intptr_t>(dev->driver);
-  return static_cast<unsigned>(value);
-}
+// ':' would name a drive or a file's stream.
+const char* NotInDeviceNames() { return "/\\:"; }
 
-bool ReadDevice(DeviceHandle handle, void* buffer, int64_t bytes, int64_t byteOffset) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  int error = 0;
-  if (dev->IsVirtual()) return dev->image.Read(byteOffset, buffer, bytes, &error) || Fail(error);
-  if (!ValidTransfer(bytes, byteOffset) || (buffer == nullptr && bytes != 0)) return Fail(EINVAL);
-  OVERLAPPED at = At(byteOffset);
-  DWORD moved = 0;
-  if (!ReadFile(dev->driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailFromSystem();
-  return moved == static_cast<DWORD>(bytes) || Fail(EIO);
-}
-
-bool WriteDevice(DeviceHandle handle, const void* buffer, int64_t bytes, int64_t byteOffset) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  int error = 0;
-  if (dev->IsVirtual()) return dev->image.Write(byteOffset, buffer, bytes, &error) || Fail(error);
-  if (!ValidTransfer(bytes, byteOffset) || (buffer == nullptr && bytes != 0)) return Fail(EINVAL);
-  OVERLAPPED at = At(byteOffset);
-  DWORD moved = 0;
-  if (!WriteFile(dev->driver, buffer, static_cast<DWORD>(bytes), &moved, &at)) return win32::FailFromSystem();
-  return moved == static_cast<DWORD>(bytes) || Fail(EIO);
-}
-
-bool DeviceIoControl(DeviceHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
-                     uint32_t* returned) {
-  OpenDevice* dev = FromHandle(handle);
-  if (!dev) return Fail(EBADF);
-  int error = 0;
-  if (dev->IsVirtual()) return dev->image.Control(code, in, inSize, out, outSize, returned, &error) || Fail(error);
-  DWORD answered = 0;
-  const bool ok = ::DeviceIoControl(dev->driver, code, in, inSize, out, outSize, &answered, nullptr) != 0;
-  if (returned) *returned = answered;
-  return ok || win32::FailFromSystem();
-}
+}  // namespace detail
 
 }  // namespace platform
