@@ -1,74 +1,52 @@
-#include "support/platform/lock_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
+#include "support/platform/detail/lock_file.h"
 #include "support/platform/error.h"
+#include "support/platform/lock_file.h"
 #include "support/platform/posix/file.h"
 
 namespace platform {
 
-namespace {
+namespace detail {
 
-long ReadPid(int fd) {
-  char text[32] = {};
-  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-  if (n <= 0) return 0;
-  char* end = nullptr;
-  const long pid = std::strtol(text, &end, 10);
-  return (end != text && pid > 0) ? pid : 0;
-}
-
-}  // namespace
-
-bool LockFile::TryAcquire(const char* path, long* holderPid) { return Take(path, false, holderPid); }
-
-bool LockFile::Acquire(const char* path) { return Take(path, true, nullptr); }
-
-bool LockFile::Take(const char* path, bool wait, long* holderPid) {
-  if (holderPid != nullptr) *holderPid = 0;
-  if (m_handle != -1 || path == nullptr || path[0] == '\0') {
-    SetLastErrno(m_handle != -1 ? EBUSY : EINVAL);
-    return false;
-  }
+intptr_t OpenLockFile(const char* path) {
   // Never through a symbolic link (ELOOP): a link planted at path would have this process
   // truncate and write whatever file it points to. Only a regular file serves (EINVAL).
-  const int fd = posix::OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, EINVAL);
-  if (fd < 0) return false;
+  return posix::OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, EINVAL);
+}
+
+// flock belongs to the open file description: a second open in this process conflicts too.
+int LockExclusive(intptr_t handle, bool wait) {
   int rc;
-  do rc = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+  do rc = flock(static_cast<int>(handle), wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   while (rc == -1 && errno == EINTR);
-  if (rc != 0) {
-    const int e = errno;
-    if (e == EWOULDBLOCK && holderPid != nullptr) *holderPid = ReadPid(fd);
-    close(fd);
-    SetLastErrno(e);
+  return rc == 0 ? 0 : errno;
+}
+
+int64_t ReadLockFileStart(intptr_t handle, char* text, size_t size) { return pread(static_cast<int>(handle), text, size, 0); }
+
+bool WriteLockFile(intptr_t handle, const char* text, size_t length) {
+  const int fd = static_cast<int>(handle);
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text, length, 0) != static_cast<ssize_t>(length)) {
+    SetLastErrno(errno);
     return false;
   }
-  char text[32];
-  const int len = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(len), 0) != len) {
-    const int e = errno;
-    close(fd);
-    SetLastErrno(e);
-    return false;
-  }
-  m_handle = fd;
   return true;
 }
 
-void LockFile::Release() {
-  if (m_handle == -1) return;
-  const int fd = static_cast<int>(m_handle);
+void CloseLockFile(intptr_t handle) { close(static_cast<int>(handle)); }
+
+void EmptyAndClose(intptr_t handle) {
+  const int fd = static_cast<int>(handle);
   (void)!ftruncate(fd, 0);
   close(fd);
-  m_handle = -1;
 }
+
+}  // namespace detail
 
 long CurrentProcessId() { return static_cast<long>(getpid()); }
 
