@@ -1,18 +1,11 @@
-#include "support/platform/environment.h"
-
 #include <cstdlib>
 
-namespace platform {
+#include "support/platform/detail/environment.h"
 
-const char* EnvironmentValue(const char* name) {
-  if (name == nullptr) return nullptr;
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0' ? value : nullptr;
+namespace platform::detail {
+
+bool ChangeEnvironment(const char* name, const char* value) {
+  return (value != nullptr ? setenv(name, value, 1) : unsetenv(name)) == 0;
 }
 
-bool SetEnvironmentValue(const char* name, const char* value) {
-  if (name == nullptr) return false;
-  return (value != nullptr && value[0] != '\0' ? setenv(name, value, 1) : unsetenv(name)) == 0;
-}
-
-}  // namespace platform
+}  // namespace platform::detail
