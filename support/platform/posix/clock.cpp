@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "support/platform/detail/clock.h"
+
 namespace platform {
 
 uint32_t TimeGetTime() {
@@ -33,14 +35,7 @@ void SleepUntilNs(uint64_t deadlineNs) {
 uint32_t TimeBeginPeriod(uint32_t) { return 0; }
 uint32_t TimeEndPeriod(uint32_t) { return 0; }
 
-LocalTime Now() { return LocalTimeOf(WallSeconds()); }
-
-LocalTime LocalTimeOf(int64_t seconds) {
-  const time_t now = static_cast<time_t>(seconds);
-  tm parts{};
-  localtime_r(&now, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-}
+void detail::LocalCalendar(time_t seconds, tm* parts) { localtime_r(&seconds, parts); }
 
 int64_t WallSeconds() {
   timespec ts{};

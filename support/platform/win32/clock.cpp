@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "support/platform/detail/clock.h"
+
 namespace platform {
 
 namespace {
@@ -42,14 +44,7 @@ void SleepUntilNs(uint64_t deadlineNs) {
 uint32_t TimeBeginPeriod(uint32_t periodMs) { return ::timeBeginPeriod(periodMs); }
 uint32_t TimeEndPeriod(uint32_t periodMs) { return ::timeEndPeriod(periodMs); }
 
-LocalTime Now() { return LocalTimeOf(WallSeconds()); }
-
-LocalTime LocalTimeOf(int64_t seconds) {
-  const time_t now = static_cast<time_t>(seconds);
-  tm parts{};
-  localtime_s(&parts, &now);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-}
+void detail::LocalCalendar(time_t seconds, tm* parts) { localtime_s(parts, &seconds); }
 
 int64_t WallSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
