@@ -1,26 +1,22 @@
 // Named semaphore with maximum count 1 and initial count 1, shared between processes.
 //
-// The object (see named_object.h) holds one 64-bit lock word, and nothing else:
-//   0                      free (count 1)
-//   bits 0..30             pid of the process that took it (count 0)
-//   bit 31                 "waiters may sleep": the releaser must wake one
-//   bits 32..63            that process's start time (/proc/<pid>/stat field 22, low 32 bits;
-//                          0 when it could not be read: the pid alone identifies it)
-// Taking is one compare-and-swap from 0 to the caller's identity, giving back is one exchange
-// to 0 (plus a futex wake when the waiters bit was set); neither makes a system call when
-// nobody waits. Any thread or process may give it back. Waiters sleep on the low half of the
-// word with a shared futex.
-//
-// No state a killed process leaves behind can block the others: a killed waiter leaves at
-// most a stale waiters bit (one spare wake), and a killed taker leaves its identity in the
-// word. A waiter that has seen the same taker for kHolderCheckMs (and any timed wait that is
-// about to time out) checks that taker: when its pid is gone, is a zombie, or now belongs to a
-// process with another start time, the waiter takes the word over with a compare-and-swap
-// from the dead identity to its own, so exactly one waiter wins. A dead taker is therefore
-// replaced within kHolderCheckMs plus a scheduling delay.
-//
-// The contract both systems keep (the Windows half records the taker beside the system's own
-// semaphore, see win32/named_semaphore.cpp, and detects a dead one in the same time):
+// The contract both systems keep:
+// - Taking and giving back: Wait takes the semaphore when its count is 1 (a name nobody holds
+//   starts with count 1); Release gives it back. Any thread or process may give it back, not
+//   only the one that took it; giving back one that is not taken fails.
+// - A dead taker is detected by the waiters: a waiter that finds the semaphore held by a process
+//   that no longer exists (killed, or gone without giving it back; a pid now used by a process
+//   with another start time counts as gone) takes it over, and a timed wait checks once more as
+//   it is about to time out. Bounds, from the taker's death to a waiter holding the semaphore:
+//     Linux: kHolderCheckMs plus a scheduling delay.
+//     Windows: the same for a taker killed while holding it. A taker killed in the instant
+//       between taking and recording itself (or a releaser between clearing its record and
+//       giving back) leaves no taker to check: that is taken over after 20 * kHolderCheckMs in
+//       which the semaphore stayed taken, unrecorded and not given back. At process exit, where
+//       the system has ended the other threads first, a semaphore one of them held is taken over
+//       by the unload handler that waits for it.
+//   How each half holds and checks the taker: posix/named_semaphore.cpp (one futex word) and
+//   win32/named_semaphore.cpp (the system's semaphore and a holder record beside it).
 // - Wait returns kWaitObject0 when it took a semaphore that was given back, and kWaitAbandoned
 //   when it took it over from a taker that died holding it (the "previous owner died" result).
 //   Both mean the caller now holds it. After kWaitAbandoned the data the semaphore guards may
@@ -44,7 +40,7 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 // True for both results that leave the caller holding the semaphore.
 constexpr bool Taken(uint32_t waitResult) { return waitResult == kWaitObject0 || waitResult == kWaitAbandoned; }
 
-// The recovery bound for a dead taker (see above).
+// How often a waiter checks the taker: the bound for replacing a dead one (see above).
 constexpr uint32_t kHolderCheckMs = 50;
 
 class NamedSemaphore {

@@ -14,6 +14,23 @@
 #include "support/platform/error.h"
 #include "support/platform/process.h"
 
+// The semaphore is a named object (named_object.h) holding one 64-bit lock word, and nothing else:
+//   0                      free (count 1)
+//   bits 0..30             pid of the process that took it (count 0)
+//   bit 31                 "waiters may sleep": the releaser must wake one
+//   bits 32..63            that process's start time (/proc/<pid>/stat field 22, low 32 bits;
+//                          0 when it could not be read: the pid alone identifies it)
+// Taking is one compare-and-swap from 0 to the caller's identity, giving back is one exchange
+// to 0 (plus a futex wake when the waiters bit was set); neither makes a system call when
+// nobody waits. Waiters sleep on the low half of the word with a shared futex.
+//
+// No state a killed process leaves behind can block the others: a killed waiter leaves at
+// most a stale waiters bit (one spare wake), and a killed taker leaves its identity in the
+// word. A waiter that has seen the same taker for kHolderCheckMs (and any timed wait that is
+// about to time out) checks that taker: when its pid is gone, is a zombie, or now belongs to a
+// process with another start time, the waiter takes the word over with a compare-and-swap
+// from the dead identity to its own, so exactly one waiter wins. A dead taker is therefore
+// replaced within kHolderCheckMs plus a scheduling delay.
 namespace platform {
 
 struct NamedSemaphore::State {
