@@ -9,20 +9,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/platform/detail/process.h"
+
 namespace platform {
 
 namespace {
 
-enum class Stat { kRunning, kGone, kUnknown };
+// This process's identity, kept until a fork gives the process another pid. The start time is
+// stored before the pid (release), so whoever sees its own pid here sees the start time beside it.
+std::atomic<int32_t> g_selfPid{0};
+std::atomic<uint64_t> g_selfStart{0};
+
+}  // namespace
 
 // Reads the state and start time of `pid` from /proc/<pid>/stat. The command name (field 2,
 // in parentheses) may hold blanks and parentheses, so the fields are counted from the last ')'.
-Stat ReadStat(int32_t pid, uint64_t* startTime) {
-  if (pid <= 0) return Stat::kGone;
+detail::ProcessState detail::ReadProcess(int32_t pid, uint64_t* startTime) {
+  if (pid <= 0) return ProcessState::kGone;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd == -1) return errno == ENOENT || errno == ESRCH ? Stat::kGone : Stat::kUnknown;
+  if (fd == -1) return errno == ENOENT || errno == ESRCH ? ProcessState::kGone : ProcessState::kUnknown;
   char text[1024];
   size_t length = 0;
   for (;;) {
@@ -35,44 +42,30 @@ Stat ReadStat(int32_t pid, uint64_t* startTime) {
     } else if (n == -1) {
       const int error = errno;
       close(fd);
-      return error == ESRCH ? Stat::kGone : Stat::kUnknown;  // ended between open and read
+      return error == ESRCH ? ProcessState::kGone : ProcessState::kUnknown;  // ended between open and read
     }
     break;
   }
   close(fd);
   text[length] = '\0';
   const char* p = std::strrchr(text, ')');
-  if (p == nullptr) return Stat::kUnknown;
+  if (p == nullptr) return ProcessState::kUnknown;
   // After ") ": field 3 is the state; the start time is field 22.
   ++p;
   while (*p == ' ') ++p;
   const char state = *p;
-  if (state == 'Z' || state == 'X' || state == 'x') return Stat::kGone;
+  if (state == 'Z' || state == 'X' || state == 'x') return ProcessState::kGone;
   for (int field = 3; field < 22; ++field) {
     p = std::strchr(p, ' ');
-    if (p == nullptr) return Stat::kUnknown;
+    if (p == nullptr) return ProcessState::kUnknown;
     ++p;
   }
   char* end = nullptr;
   errno = 0;
   const unsigned long long value = std::strtoull(p, &end, 10);
-  if (end == p || errno != 0 || (*end != ' ' && *end != '\n' && *end != '\0')) return Stat::kUnknown;
+  if (end == p || errno != 0 || (*end != ' ' && *end != '\n' && *end != '\0')) return ProcessState::kUnknown;
   *startTime = value;
-  return Stat::kRunning;
-}
-
-// This process's identity, kept until a fork gives the process another pid. The start time is
-// stored before the pid (release), so whoever sees its own pid here sees the start time beside it.
-std::atomic<int32_t> g_selfPid{0};
-std::atomic<uint64_t> g_selfStart{0};
-
-}  // namespace
-
-bool ProcessStartTime(int32_t pid, uint64_t* startTime) {
-  uint64_t start = 0;
-  if (ReadStat(pid, &start) != Stat::kRunning) return false;
-  *startTime = start;
-  return true;
+  return ProcessState::kRunning;
 }
 
 bool SelfIdentity(ProcessIdentity* self) {
@@ -86,19 +79,6 @@ bool SelfIdentity(ProcessIdentity* self) {
   self->pid = pid;
   self->startTime = g_selfStart.load(std::memory_order_relaxed);
   return true;
-}
-
-bool IsProcessAlive(int32_t pid, uint64_t startTime) {
-  uint64_t start = 0;
-  switch (ReadStat(pid, &start)) {
-    case Stat::kGone:
-      return false;
-    case Stat::kUnknown:
-      return true;
-    case Stat::kRunning:
-      break;
-  }
-  return start == startTime;
 }
 
 bool ProcessEnding() { return false; }

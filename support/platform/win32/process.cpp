@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "support/platform/detail/process.h"
+
 namespace platform {
 
 namespace {
-
-enum class State { kRunning, kGone, kUnknown };
 
 // Start times are milliseconds since 2020-01-01 (UTC) of the creation time: small like Linux's
 // ticks after boot (packed words such as the log's slot owners keep 42 bits of them), and
@@ -18,35 +18,28 @@ uint64_t StartTimeOf(const FILETIME& created) {
   return ms > kEpochMs ? ms - kEpochMs : 0;
 }
 
-// Whether `pid` runs and its start time. A process that has ended
-// but whose object someone still holds open is gone, like a zombie on Linux.
-State ReadProcess(int32_t pid, uint64_t* startTime) {
-  if (pid <= 0) return State::kGone;
+}  // namespace
+
+// A process that has ended but whose object someone still holds open is gone, like a zombie
+// on Linux.
+detail::ProcessState detail::ReadProcess(int32_t pid, uint64_t* startTime) {
+  if (pid <= 0) return ProcessState::kGone;
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr)
-    return GetLastError() == ERROR_INVALID_PARAMETER ? State::kGone : State::kUnknown;
-  State state = State::kUnknown;
+    return GetLastError() == ERROR_INVALID_PARAMETER ? ProcessState::kGone : ProcessState::kUnknown;
+  ProcessState state = ProcessState::kUnknown;
   DWORD exitCode = 0;
   FILETIME created{}, exited{}, kernel{}, user{};
   if (GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE) {
-    state = State::kGone;
+    state = ProcessState::kGone;
   } else if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
-    state = State::kGone;  // ended with the exit code STILL_ACTIVE
+    state = ProcessState::kGone;  // ended with the exit code STILL_ACTIVE
   } else if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
     *startTime = StartTimeOf(created);
-    state = State::kRunning;
+    state = ProcessState::kRunning;
   }
   CloseHandle(process);
   return state;
-}
-
-}  // namespace
-
-bool ProcessStartTime(int32_t pid, uint64_t* startTime) {
-  uint64_t start = 0;
-  if (ReadProcess(pid, &start) != State::kRunning) return false;
-  *startTime = start;
-  return true;
 }
 
 bool SelfIdentity(ProcessIdentity* self) {
@@ -59,19 +52,6 @@ bool SelfIdentity(ProcessIdentity* self) {
   self->pid = static_cast<int32_t>(GetCurrentProcessId());
   self->startTime = start;
   return true;
-}
-
-bool IsProcessAlive(int32_t pid, uint64_t startTime) {
-  uint64_t start = 0;
-  switch (ReadProcess(pid, &start)) {
-    case State::kGone:
-      return false;
-    case State::kUnknown:
-      return true;
-    case State::kRunning:
-      break;
-  }
-  return start == startTime;
 }
 
 bool ProcessEnding() {
