@@ -12,7 +12,7 @@
 
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
-#include "support/platform/process.h"
+#include "support/platform/detail/named_semaphore.h"
 
 // The semaphore is a named object (named_object.h) holding one 64-bit lock word, and nothing else:
 //   0                      free (count 1)
@@ -41,7 +41,6 @@ namespace {
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
-constexpr uint64_t kPidMask = 0x7FFFFFFFu;
 constexpr uint64_t kWaiters = 0x80000000u;
 constexpr uint64_t kHolderCheckNs = uint64_t{kHolderCheckMs} * 1000 * 1000;
 
@@ -75,24 +74,10 @@ uint64_t Self() {
   if (self == 0) {
     static const int registered = pthread_atfork(nullptr, nullptr, [] { g_self.store(0, std::memory_order_relaxed); });
     (void)registered;
-    const auto pid = static_cast<int32_t>(getpid());
-    ProcessIdentity identity;
-    const uint64_t start = SelfIdentity(&identity) ? (identity.startTime & 0xFFFFFFFFu) : 0;
-    self = (start << 32) | (static_cast<uint64_t>(pid) & kPidMask);
+    self = detail::ReadTakerIdentity();
     g_self.store(self, std::memory_order_relaxed);
   }
   return self;
-}
-
-// True when the taker recorded in `holder` (a word without the waiters bit) no longer exists:
-// its pid is gone, a zombie, or a process with another start time.
-bool HolderGone(uint64_t holder) {
-  const auto pid = static_cast<int32_t>(holder & kPidMask);
-  const uint64_t start = holder >> 32;
-  if (pid == 0) return true;  // not a word any taker writes
-  uint64_t now = 0;
-  if (ProcessStartTime(pid, &now)) return start != 0 && (now & 0xFFFFFFFFu) != start;
-  return !IsProcessAlive(pid, 0);  // not running: gone, unless the system cannot tell
 }
 
 uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms) {
@@ -117,7 +102,7 @@ uint32_t WaitContended(NamedSemaphore::State* state, uint64_t self, uint32_t ms)
     }
     const bool expired = now >= deadline;
     if (expired || now >= checkAt) {
-      if (HolderGone(holder)) {
+      if (detail::TakerGone(holder)) {
         // Exactly one waiter replaces the dead identity; the others see a live taker again.
         if (state->word.compare_exchange_strong(word, self | kWaiters, std::memory_order_acquire,
                                                 std::memory_order_relaxed))

@@ -8,6 +8,7 @@
 
 #include "support/platform/clock.h"
 #include "support/platform/error.h"
+#include "support/platform/detail/named_semaphore.h"
 #include "support/platform/process.h"
 #include "support/platform/runtime_dir.h"
 #include "support/platform/win32/system.h"
@@ -51,22 +52,8 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free);
 constexpr uint64_t kOrphanMs = 20 * kHolderCheckMs;
 
 uint64_t Self() {
-  static const uint64_t self = [] {
-    ProcessIdentity identity;
-    const uint64_t start = SelfIdentity(&identity) ? (identity.startTime & 0xFFFFFFFFu) : 0;
-    return (start << 32) | GetCurrentProcessId();
-  }();
+  static const uint64_t self = detail::ReadTakerIdentity();
   return self;
-}
-
-// True when the taker recorded in `holder` no longer exists: its pid is gone or belongs to a
-// process with another creation time.
-bool HolderGone(uint64_t holder) {
-  const auto pid = static_cast<int32_t>(holder & 0xFFFFFFFFu);
-  const uint64_t start = holder >> 32;
-  uint64_t now = 0;
-  if (ProcessStartTime(pid, &now)) return start != 0 && (now & 0xFFFFFFFFu) != start;
-  return !IsProcessAlive(pid, 0);  // not running: gone, unless the system cannot tell
 }
 
 }  // namespace
@@ -134,7 +121,7 @@ uint32_t NamedSemaphore::Wait(uint32_t ms) {
       zeroSince = 0;
       // Exactly one waiter replaces the dead identity; the others see a live taker again. While
       // this process exits, a count it holds belongs to one of its threads the system ended.
-      const bool gone = HolderGone(holder) || (holder == Self() && ProcessEnding());
+      const bool gone = detail::TakerGone(holder) || (holder == Self() && ProcessEnding());
       if (gone && m_state->record->holder.compare_exchange_strong(holder, Self(), std::memory_order_acq_rel))
         return kWaitAbandoned;
     } else if (const uint64_t releases = m_state->record->releases.load(std::memory_order_acquire);
