@@ -37,8 +37,9 @@ bool DeviceIoControl(DeviceHandle handle, uint32_t code, void* in, uint32_t inSi
 
 // Device files, for the tools that make and inspect virtual boards.
 
-// <runtime dir>/dev/NAME for a plain NAME (no '/', not "." or ".."); false otherwise, and false
-// when the dev folder is refused (see DeviceDir in runtime_dir.h).
+// <runtime dir>/dev/NAME for a plain NAME (no '/', on Windows no '\' or ':' either, not "." or
+// "..", shorter than 256 bytes); false otherwise, and false when the dev folder is refused (see
+// DeviceDir in runtime_dir.h).
 bool DeviceFilePath(const char* name, std::string* path);
 // Creates <runtime dir>/dev (mode 0700) when missing and checks it like the runtime dir.
 bool MakeDeviceDir();

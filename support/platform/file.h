@@ -1,5 +1,5 @@
-// A plain file handle. Descriptors are close-on-exec. Read and Write move all bytes asked for
-// unless the end of file or an error stops them (EINTR and short transfers are retried).
+// A plain file handle, not inherited by child processes. Read and Write move all bytes asked for
+// unless the end of file or an error stops them (interrupted and short transfers are retried).
 //
 // Only regular files are opened: the open itself never blocks (a FIFO without a writer, a
 // terminal) and anything that is not a regular file once open - a folder, FIFO, device or
@@ -35,8 +35,9 @@ class File {
   File& operator=(const File&) = delete;
 
   // Fails when already open (the open file stays untouched), when the OS refuses, or when the
-  // path is not a regular file (kNotRegularFile); a path opened for writing is not followed
-  // when it is a symbolic link itself (on Linux: kNotRegularFile).
+  // path is not a regular file (kNotRegularFile). On Linux a path opened for writing is not
+  // followed when it is a symbolic link itself (kNotRegularFile); Windows, where only an
+  // administrator makes such links by default, opens it as the system does.
   bool Open(const char* path, Disposition disposition);
   bool IsOpen() const { return m_fd != kNoFileHandle; }
   void Close();
@@ -72,11 +73,12 @@ bool ReadWholeFile(const char* path, std::string& out);
 
 // Replaces the file at `path` with `bytes` so that readers and other writers only ever see the
 // old file or the new one whole: the bytes go to a new temporary file with a unique name in
-// the same folder ("<path>.new~XXXXXXXX", close-on-exec), which is synced and renamed over
-// `path`; then the folder is synced. The new file keeps the permission bits of the regular
-// file it replaces; otherwise (no file, or a link to a device, a folder entry of another kind)
-// it gets 0666 less the umask, like any new file. A symbolic link at `path` is replaced
-// itself, not the file it points to.
+// the same folder ("<path>.new~XXXXXXXX", not inherited), which is synced and renamed over
+// `path`, and the rename is made durable (Linux syncs the folder; Windows renames with
+// write-through). On Linux the new file keeps the permission bits of the regular file it
+// replaces; otherwise (no file, or a link to a device, a folder entry of another kind) it gets
+// 0666 less the umask, like any new file; Windows refuses to replace a read-only file. A
+// symbolic link at `path` is replaced itself, not the file it points to.
 // On failure the temporary file is removed, the file at `path` is as it was (unless only the
 // folder sync failed, which the message says), LastErrno is the errno of the call that failed
 // and `error` (when given) reads "<path>: <step> (<system error text>)".

@@ -1,8 +1,9 @@
 // An exclusive lock on a file that dies with its holder: a program that must run once per folder
 // takes it at start without waiting, a profile writer waits for it around its read-modify-write.
-// The lock belongs to the open file description (flock), so it is released when the holder
-// closes it, exits or is killed, and a second TryAcquire in the same process fails like one
-// from another process.
+// The lock belongs to the LockFile that took it: it is released when that releases it, or when
+// the holder exits or is killed, and a second TryAcquire in the same process fails like one
+// from another process. Linux locks the open file with flock; Windows locks one byte far past
+// the end, so the holder's id stays readable (posix/, win32/lock_file.cpp).
 #pragma once
 
 #include <cstdint>

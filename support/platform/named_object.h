@@ -1,16 +1,13 @@
 // Lifetime of named objects shared by the mapping and semaphore classes (internal).
 //
-// An object is the file <runtime>/obj/<name>: a 64-byte header recording the object type and
-// payload size, then the payload, mapped shared. Every open handle holds a shared flock on the
-// file. Open and close run under an exclusive flock on the namespace lock file, so:
-//   - an opener that can take the object's flock exclusively knows nobody holds the object
-//     (last handle closed, or every holder died): it rebuilds it zero-filled and initialised,
-//     reports created, then keeps a shared lock like every other holder;
-//   - the last closer (exclusive lock succeeds before close) removes the file.
-// flock belongs to the open file description, so several handles in one process and threads
-// of one process behave like separate processes. Every descriptor is close-on-exec.
-// On Windows the objects are the system's own named kernel objects under the name as given (a
-// file mapping without any header); the kernel gives them this same lifetime.
+// The contract both systems keep: an object lives while any handle to it is open, in this
+// process or another; a process that ends or is killed gives up its handles. An opener that
+// finds none (every handle closed, or every holder dead) makes it afresh, zero-filled, and is
+// told it created it; later openers share it. Several handles in one process, and threads of
+// one process, behave like separate processes. Handles are not inherited by child processes.
+// Linux: a file of the runtime folder's obj/ with a header recording type and size, under flock
+// (posix/named_object.cpp). Windows: the system's own named kernel objects under the name as
+// given (a file mapping without any header), whose lifetime the kernel keeps.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +27,10 @@ struct ObjectHandle {
 };
 
 // Opens or creates the object. A fresh object gets `payloadSize` zero bytes and `init` (when
-// given) runs on its payload before any other process can see it. An existing object keeps its
-// size: *actualSize reports it. Fails (LastErrno set) for an invalid name, a refused runtime
-// dir, an object of the other type, or a damaged object file.
+// given) runs on its payload, on Linux before any other process can see it. An existing object
+// keeps its size: *actualSize reports it (on Windows the whole pages the system maps). Fails
+// (LastErrno set) for an invalid name, a refused runtime dir, an object of the other type, or a
+// damaged object file.
 bool OpenObject(const char* name, ObjectType type, size_t payloadSize, void (*init)(void* payload),
                 ObjectHandle& handle, void** payload, size_t* actualSize, bool* created);
 

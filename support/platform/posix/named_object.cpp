@@ -14,6 +14,15 @@
 #include "support/platform/lock_file.h"
 #include "support/platform/runtime_dir.h"
 
+// An object is the file <runtime>/obj/<name>: a 64-byte header recording the object type and
+// payload size, then the payload, mapped shared. Every open handle holds a shared flock on the
+// file. Open and close run under an exclusive flock on the namespace lock file, so:
+//   - an opener that can take the object's flock exclusively knows nobody holds the object
+//     (last handle closed, or every holder died): it rebuilds it zero-filled and initialised,
+//     reports created, then keeps a shared lock like every other holder;
+//   - the last closer (exclusive lock succeeds before close) removes the file.
+// flock belongs to the open file description, so several handles in one process and threads
+// of one process behave like separate processes. Every descriptor is close-on-exec.
 namespace platform::detail {
 
 namespace {
