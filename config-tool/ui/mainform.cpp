@@ -517,7 +517,7 @@ void TMainForm::ViewOnline1Execute(bool on) {
     return;
   }
   m_online->show();
-  m_online->Begin(doc, QString::fromStdString(m_model.OutputFolder));
+  m_online->Begin(doc->OnlinePainter(), QString::fromStdString(m_model.OutputFolder));
 }
 
 void TMainForm::SetOnlineView(bool on) { ViewOnline1->setChecked(on); }

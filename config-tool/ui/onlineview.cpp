@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "config-tool/ui/messages.h"
-#include "config-tool/ui/seqvexaform.h"
 #include "support/wire/device_layout.h"
 
 namespace vexaui {
@@ -92,21 +91,21 @@ TOnlineView::TOnlineView(QWidget* parent) : QDockWidget(QStringLiteral("オン�
   connect(btnRestart, &QPushButton::clicked, this, [this] { Run(m_watch->StartsLines()); });
 }
 
-void TOnlineView::Begin(TSeqVexaForm* doc, const QString& folder) {
+void TOnlineView::Begin(TOnlineSlotPainter* painter, const QString& folder) {
   End();
-  m_doc = doc;
+  m_painter = painter;
   m_folder = folder;
   tblOnline->setRowCount(0);
   m_last = TOnlineSnapshot{};
   m_sizedStarted = false;
-  doc->SetOnline(true);
+  painter->SetOn(true);
   Run(false);
 }
 
 void TOnlineView::End() {
   m_watch->Stop();
-  if (m_doc) m_doc->SetOnline(false);
-  m_doc = nullptr;
+  if (m_painter) m_painter->SetOn(false);
+  m_painter = nullptr;
   btnStart->setVisible(false);
   btnStop->setVisible(false);
   btnRestart->setVisible(false);
@@ -116,7 +115,7 @@ void TOnlineView::Run(bool startLines) {
   btnStart->setVisible(false);
   btnStop->setVisible(false);
   btnRestart->setVisible(false);
-  if (m_doc) m_doc->ShowOnline(nullptr);
+  if (m_painter) m_painter->Show(nullptr);
   if (!m_watch->Start(m_folder, startLines)) {
     SetState(QStringLiteral("オンライン表示: ") + m_watch->Error());
     btnRestart->setVisible(true);
@@ -126,8 +125,8 @@ void TOnlineView::Run(bool startLines) {
 }
 
 void TOnlineView::Show(const TOnlineSnapshot& s) {
-  if (!m_doc) return;
-  m_doc->ShowOnline(&s);
+  if (!m_painter) return;
+  m_painter->Show(&s);
   FillTable(s);
   btnStop->setVisible(s.Orphaned());
   if (s.Orphaned()) {
@@ -174,9 +173,9 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
     SetCell(tblOnline, r, ColLine, QString::number(u.line));
     SetCell(tblOnline, r, ColIds, ids.join(QLatin1Char(',')));
     const TOnlineState state = UnitState(s, u);
-    SetCell(tblOnline, r, ColState, TSeqVexaForm::OnlineStateText(state));
+    SetCell(tblOnline, r, ColState, OnlineStateText(state));
     QTableWidgetItem* stateItem = tblOnline->item(r, ColState);
-    const QColor colour = TSeqVexaForm::OnlineColour(state);
+    const QColor colour = OnlineColour(state);
     if (stateItem->background().color() != colour) stateItem->setBackground(colour);
     SetCell(tblOnline, r, ColStatus, u.read ? Words(u.status) : QString());
     SetCell(tblOnline, r, ColOutput, u.read ? Words(u.output) : QString());
@@ -190,7 +189,7 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
 
 void TOnlineView::Ended(const QString& why) {
   // The link is as it was; only the view lost its source. Nothing is shown as known any more.
-  if (m_doc) m_doc->ShowOnline(nullptr);
+  if (m_painter) m_painter->Show(nullptr);
   tblOnline->setRowCount(0);
   m_last = TOnlineSnapshot{};
   btnStart->setVisible(false);
@@ -200,7 +199,7 @@ void TOnlineView::Ended(const QString& why) {
 }
 
 void TOnlineView::AskStart() {
-  if (!m_doc) return;
+  if (!m_painter) return;
   const QString text = QStringLiteral(
                            "ラインを開始しますか？\n\n"
                            "%1 の構成で全ラインをリセットして開始します。オンライン表示を止めたとき、"
@@ -211,7 +210,7 @@ void TOnlineView::AskStart() {
 }
 
 void TOnlineView::AskStop() {
-  if (!m_doc) return;
+  if (!m_painter) return;
   const QString text = QStringLiteral(
                            "ラインを停止しますか？\n\n"
                            "%1 の構成で、アプリケーションが終了せずに残した全ラインのメモリを0にして停止します "

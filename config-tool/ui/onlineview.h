@@ -1,13 +1,13 @@
 // The online view's dock: what the running link says now about the document's folder, unit by
-// unit (state and words), read through a `vexactl watch` child; it colours the document's
-// slots as the snapshots come.
+// unit (state and words), read through a `vexactl watch` child; it hands the snapshots to the
+// document's slot painter as they come.
 #pragma once
 
 #include <QDockWidget>
 #include <QPointer>
 
+#include "config-tool/ui/onlineslotpainter.h"
 #include "config-tool/ui/onlinewatch.h"
-#include "config-tool/ui/seqvexaform.h"
 
 class QLabel;
 class QPushButton;
@@ -20,14 +20,14 @@ class TOnlineView : public QDockWidget {
  public:
   explicit TOnlineView(QWidget* parent);
 
-  // Watches the link of `folder` for `doc`. vexactl does not start the lines: when no
-  // application has, the view says so and offers to start them; lines a killed application left
-  // started it shows as such and offers to stop.
-  void Begin(TSeqVexaForm* doc, const QString& folder);
+  // Watches the link of `folder` and shows it on a document's slots through `painter`. vexactl
+  // does not start the lines: when no application has, the view says so and offers to start
+  // them; lines a killed application left started it shows as such and offers to stop.
+  void Begin(TOnlineSlotPainter* painter, const QString& folder);
   // Stops the watch (as the last process vexactl stops lines it started) and gives the
   // document back its normal colours.
   void End();
-  bool Active() const { return m_doc != nullptr; }
+  bool Active() const { return m_painter != nullptr; }
 
   TOnlineWatch* Watch() const { return m_watch; }
   QTableWidget* tblOnline = nullptr;
@@ -50,10 +50,10 @@ class TOnlineView : public QDockWidget {
   void SetState(const QString& text);
 
   TOnlineWatch* m_watch = nullptr;
-  QPointer<TSeqVexaForm> m_doc;
+  QPointer<TOnlineSlotPainter> m_painter;  // goes with its document
   QString m_folder;
   bool m_sizedStarted = false;  // the columns were last fitted to a snapshot with words
-  TOnlineSnapshot m_last;  // the snapshot the table shows
+  TOnlineSnapshot m_last;       // the snapshot the table shows
 };
 
 }  // namespace vexaui

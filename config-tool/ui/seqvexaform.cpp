@@ -18,6 +18,7 @@
 
 #include "config-tool/core/inifiles.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/onlineslotpainter.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/satelliteform.h"
 #include "config-tool/ui/savemessage.h"
@@ -63,13 +64,6 @@ QLabel* MakePanel(QWidget* parent, const char* name, const QRect& r) {
   return l;
 }
 
-void SetPanelColour(QLabel* l, const QColor& c) {
-  QPalette pal = l->palette();
-  if (pal.color(QPalette::Window) == c) return;
-  pal.setColor(QPalette::Window, c);
-  l->setPalette(pal);
-}
-
 // The document's copy of a board takes over the number, kind and line count of the board
 // settings, and of the lines either every setting or only the duplex and the slave count.
 enum class LineFields { DuplexAndCount, All };
@@ -111,6 +105,13 @@ class TLayoutCommand : public QUndoCommand {
 };
 
 }  // namespace
+
+void SetPanelColour(QLabel* panel, const QColor& c) {
+  QPalette pal = panel->palette();
+  if (pal.color(QPalette::Window) == c) return;
+  pal.setColor(QPalette::Window, c);
+  panel->setPalette(pal);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TVexaFrame
@@ -239,6 +240,7 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QO
   m_undo = new QUndoStack(this);
   m_undo->setUndoLimit(100);
   connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit ModifiedChanged(!clean); });
+  m_onlinePainter = new TOnlineSlotPainter(this, m_model);
 }
 
 // The undo stack is a child and goes after this object's own part: clearing it then signals
@@ -463,104 +465,8 @@ void TSeqVexaForm::RefreshLine(int board, int line) {
       g.picture->setToolTip(about);
       g.picture->setStatusTip(about);
     }
-    if (!m_onlineOn && g.number->property("OnlineState").isValid()) {
-      g.number->setProperty("OnlineState", QVariant());
-      g.number->setToolTip(QString());
-    }
   }
-  if (m_onlineOn) ApplyOnline(board, line);
-}
-
-QColor TSeqVexaForm::OnlineColour(TOnlineState state) {
-  switch (state) {
-    case TOnlineState::Answering:
-      return QColor(140, 220, 140);
-    case TOnlineState::Silent:
-      return QColor(240, 110, 110);
-    case TOnlineState::Trouble:
-      return QColor(250, 195, 80);
-    case TOnlineState::NotConfigured:
-      return QColor(200, 200, 200);
-    case TOnlineState::Unknown:
-      break;
-  }
-  return QColor(232, 232, 232);
-}
-
-QString TSeqVexaForm::OnlineStateText(TOnlineState state) {
-  switch (state) {
-    case TOnlineState::Answering:
-      return QStringLiteral("応答あり");
-    case TOnlineState::Silent:
-      return QStringLiteral("無応答 (タイムアウト)");
-    case TOnlineState::Trouble:
-      return QStringLiteral("異常");
-    case TOnlineState::NotConfigured:
-      return QStringLiteral("未設定");
-    case TOnlineState::Unknown:
-      break;
-  }
-  return QStringLiteral("不明");
-}
-
-void TSeqVexaForm::SetOnline(bool on) {
-  if (on == m_onlineOn) return;
-  m_onlineOn = on;
-  m_onlineKnown = false;
-  m_online = TOnlineSnapshot{};
-  RefreshSlotColours();
-}
-
-void TSeqVexaForm::ShowOnline(const TOnlineSnapshot* s) {
-  if (!m_onlineOn) return;
-  // Only slots whose unit or state changed are redrawn: most words stay as they were from one
-  // refresh to the next.
-  const TOnlineSnapshot before = std::move(m_online);
-  const bool knewBefore = m_onlineKnown;
-  m_onlineKnown = s != nullptr;
-  m_online = s ? *s : TOnlineSnapshot{};
-  for (int b = 0; b < kBoardSlots; ++b)
-    for (int l = 0; l < vexacfg::kLinesPerBoard; ++l) ApplyOnline(b, l, knewBefore ? &before : nullptr);
-}
-
-void TSeqVexaForm::ApplyOnline(int board, int line, const TOnlineSnapshot* before) {
-  TVexaFrame* frame = Frame(board, line);
-  if (!frame) return;
-  // The link numbers its boards as Vexa.ini does: by the board number.
-  const int boardNo = m_model.DocBoards[board].BoardNo;
-  const auto& lineSlots = m_model.Layout[board][line];
-  for (int s = 0; s < kSlotsPerLine; ++s) {
-    auto& g = frame->groups[s];
-    if (!g.picture) continue;
-    const TOnlineUnit* unit = nullptr;
-    int k = 0;
-    const TOnlineState state =
-        m_onlineKnown ? OnlineSlotState(m_online, boardNo, line + 1, s + 1, &unit, &k) : TOnlineState::Unknown;
-    if (before && m_onlineKnown) {
-      const TOnlineUnit* was = nullptr;
-      int wasK = 0;
-      const TOnlineState wasState = OnlineSlotState(*before, boardNo, line + 1, s + 1, &was, &wasK);
-      if (wasState == state && wasK == k && (was == nullptr) == (unit == nullptr) && (!unit || *was == *unit)) continue;
-    }
-    SetPanelColour(g.number, OnlineColour(state));
-    const QByteArray name = OnlineStateName(state);
-    if (g.number->property("OnlineState").toByteArray() != name) g.number->setProperty("OnlineState", name);
-    QString online = QStringLiteral("オンライン: ") + OnlineStateText(state);
-    if (unit) {
-      online += QStringLiteral(" (%1)").arg(unit->name);
-      if (unit->read)
-        online +=
-            QString::asprintf("  状態 %04Xh  出力 %04Xh  入力 %04Xh", unit->status[k], unit->output[k], unit->input[k]);
-      if (!unit->trouble.isEmpty() && state != TOnlineState::Answering) online += QStringLiteral("  ") + unit->trouble;
-    }
-    const QString about = SlotText(lineSlots[s], s);
-    const QString tip = about + QLatin1Char('\n') + online;
-    if (g.picture->toolTip() != tip) {
-      g.picture->setToolTip(tip);
-      g.picture->setStatusTip(about + QStringLiteral("  ") + online);
-      g.number->setToolTip(tip);
-    }
-  }
+  m_onlinePainter->PaintLine(board, line);
 }
 
 void TSeqVexaForm::RefreshSlotColours() {

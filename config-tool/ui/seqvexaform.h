@@ -7,10 +7,10 @@
 #include <array>
 
 #include "config-tool/core/model.h"
-#include "config-tool/ui/onlinesnapshot.h"
 #include "config-tool/ui/pictures.h"
 #include "config-tool/ui/slotref.h"
 
+class QColor;
 class QLabel;
 class QProgressBar;
 class QStatusBar;
@@ -21,6 +21,7 @@ class QToolButton;
 namespace vexaui {
 
 class TDragPicture;
+class TOnlineSlotPainter;
 class TPictureBox;
 class TSatelliteForm;
 class TSlvMstForm;
@@ -78,6 +79,9 @@ class TVexaFrame : public QWidget {
   TShape* m_conn2 = nullptr;
 };
 
+// Gives a panel the background `c`; one that has it already is left alone (no repaint).
+void SetPanelColour(QLabel* panel, const QColor& c);
+
 // The dialogs the document window opens on a slot: the unit dialog and the multi-function
 // dialog.
 struct TSlotDialogs {
@@ -123,16 +127,8 @@ class TSeqVexaForm : public QWidget {
   // Recolours every number panel (and refreshes numbers and pictures) of every used line.
   void RefreshSlotColours();
 
-  // The online view: while on, each slot's number panel is coloured by what the link says
-  // about its ID (the last snapshot shown, or "unknown" before the first), its tooltip and
-  // status line add the state and the words, and the panel carries the state's name in its
-  // "OnlineState" property. Off puts back the normal colours and texts.
-  void SetOnline(bool on);
-  bool Online() const { return m_onlineOn; }
-  // Shows `s` on every slot (online view on), or "unknown" (null: no word from the link).
-  void ShowOnline(const TOnlineSnapshot* s);
-  static QColor OnlineColour(TOnlineState state);
-  static QString OnlineStateText(TOnlineState state);
+  // The online view's marks on the slots, which the online dock switches on and feeds.
+  TOnlineSlotPainter* OnlinePainter() const { return m_onlinePainter; }
 
   QTabWidget* Pages() const { return pgcVexa; }
   // Room for a page's whole drawing at its narrowest (all 16 slot columns) with the tabs,
@@ -180,9 +176,6 @@ class TSeqVexaForm : public QWidget {
   void AfterChange(int board, int line);
   TLayoutState CaptureLayout() const;
   void RefreshLine(int board, int line);
-  // The online state of every slot of a line (online view on); with `before` (the snapshot
-  // shown until now) only the slots whose unit or state changed.
-  void ApplyOnline(int board, int line, const TOnlineSnapshot* before = nullptr);
   int PageIndexAfter(int board, int line) const;
 
   vexacfg::ConfigModel& m_model;
@@ -198,9 +191,7 @@ class TSeqVexaForm : public QWidget {
   TLayoutState m_last;  // the units as the last recorded change left them
   bool m_buildFailed = false;
   bool m_closingByMessage = false;
-  bool m_onlineOn = false;
-  bool m_onlineKnown = false;  // m_online holds a snapshot
-  TOnlineSnapshot m_online;
+  TOnlineSlotPainter* m_onlinePainter = nullptr;
 };
 
 }  // namespace vexaui

@@ -46,6 +46,7 @@
 #include "config-tool/ui/listviewform.h"
 #include "config-tool/ui/mainform.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/onlineslotpainter.h"
 #include "config-tool/ui/onlinesnapshot.h"
 #include "config-tool/ui/onlineview.h"
 #include "config-tool/ui/onlinewatch.h"
@@ -1494,7 +1495,7 @@ class TestVexaConfig : public QObject {
     QVERIFY(guitest::WaitNoModal());
     QCOMPARE(texts.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("answering"), 20000);
-    QCOMPARE(panel(1)->palette().color(QPalette::Window), TSeqVexaForm::OnlineColour(TOnlineState::Answering));
+    QCOMPARE(panel(1)->palette().color(QPalette::Window), OnlineColour(TOnlineState::Answering));
     QCOMPARE(state(3), QByteArray("unconfigured"));
     QVERIFY(!view->btnStart->isVisible());
 
@@ -1508,7 +1509,7 @@ class TestVexaConfig : public QObject {
     // A unit that stops answering turns "silent" within a second; its neighbour still answers.
     QCOMPARE(link.Cmd({"fault", "DIO_2", "silent", "on"}), QString());
     QTRY_COMPARE_WITH_TIMEOUT(state(2), QByteArray("silent"), 1000);
-    QCOMPARE(panel(2)->palette().color(QPalette::Window), TSeqVexaForm::OnlineColour(TOnlineState::Silent));
+    QCOMPARE(panel(2)->palette().color(QPalette::Window), OnlineColour(TOnlineState::Silent));
     QCOMPARE(state(1), QByteArray("answering"));
     SaveScreen(tool.main.get(), QStringLiteral("online-view"));
 
