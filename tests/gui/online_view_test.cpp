@@ -1,7 +1,9 @@
 // The online view: the watch's output taken whole or not at all, what a slot shows for the words
 // the link reports, and the view on a running simulator, with lines an application left started.
 #include <QAction>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
