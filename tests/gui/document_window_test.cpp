@@ -219,13 +219,7 @@ void TestVexaConfig::sampleConfigurationIsWhatTheToolWrites() {
   for (const QString& name : QDir(sample).entryList(QDir::Files))
     QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, dir.path() + QLatin1Char('/') + name));
   Tool tool;
-  OnModal([&](QWidget* w) {
-    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-    if (!dlg) return false;
-    dlg->SetCurrentFolder(dir.path());
-    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-    return true;
-  });
+  guitest::AnswerFolderQuestion(dir.path());
   tool.Key(Qt::Key_O, Qt::ControlModifier);
   QVERIFY(guitest::WaitNoModal());
   QVERIFY(tool.Doc());

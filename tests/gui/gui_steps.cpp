@@ -86,15 +86,19 @@ void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot
   });
 }
 
-bool HalfDuplexDocument(Tool& tool, const QString& folder) {
-  // Without a document, F6 asks for the folder first: the given one, else the current one.
+void AnswerFolderQuestion(const QString& folder) {
   OnModal([folder](QWidget* w) {
     auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
     if (!dlg) return false;
-    dlg->SetCurrentFolder(folder.isEmpty() ? QDir::currentPath() : folder);
+    dlg->SetCurrentFolder(folder);
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
     return true;
   });
+}
+
+bool HalfDuplexDocument(Tool& tool, const QString& folder) {
+  // Without a document, F6 asks for the folder first: the given one, else the current one.
+  AnswerFolderQuestion(folder.isEmpty() ? QDir::currentPath() : folder);
   OnModal([](QWidget* w) {
     auto* dlg = qobject_cast<THardSetForm*>(w);
     if (!dlg) return false;

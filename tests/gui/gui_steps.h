@@ -63,6 +63,10 @@ struct Tool {
 // full duplex at 3 Mbps, long frame 1, `slaves` slaves.
 void DriveNewDialog(const QString& folder, int kind, int slaves, bool screenshot);
 
+// Answers the next folder question (the board set-up dialog asking for the folder) with
+// `folder` and OK.
+void AnswerFolderQuestion(const QString& folder);
+
 // A document made through the hardware dialog with no document open, in `folder` (else the
 // current folder): one "1L Vexa PCI Ver2通信IC" board whose line is half duplex with 63 slaves.
 bool HalfDuplexDocument(Tool& tool, const QString& folder = QString());

@@ -298,13 +298,7 @@ void TestVexaConfig::saveToAnotherFolderAndRecentFolders() {
     old.write("[VEXA]\r\nConfigTool=1\r\n");
   }
   const QString title = tool.Doc()->parentWidget()->windowTitle();
-  OnModal([&](QWidget* w) {
-    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-    if (!dlg) return false;
-    dlg->SetCurrentFolder(other.path());
-    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-    return true;
-  });
+  guitest::AnswerFolderQuestion(other.path());
   QStringList texts;
   AnswerBox(QMessageBox::Yes, &texts);
   tool.main->findChild<QAction*>(QStringLiteral("FileSaveAs1"))->trigger();

@@ -150,13 +150,7 @@ void TestVexaConfig::onlineViewFollowsTheLink() {
   const QString started = link.Start();
   QVERIFY2(started.isEmpty(), qPrintable(started));
   Tool tool;
-  OnModal([&](QWidget* w) {
-    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-    if (!dlg) return false;
-    dlg->SetCurrentFolder(link.Folder());
-    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-    return true;
-  });
+  guitest::AnswerFolderQuestion(link.Folder());
   tool.Key(Qt::Key_O, Qt::ControlModifier);
   QVERIFY(guitest::WaitNoModal());
   TSeqVexaForm* doc = tool.Doc();
@@ -247,13 +241,7 @@ void TestVexaConfig::onlineViewShowsAndStopsLinesAKilledApplicationLeft() {
   QVERIFY(link.LinkState().contains(QStringLiteral("live")));
 
   Tool tool;
-  OnModal([&](QWidget* w) {
-    auto* dlg = qobject_cast<TBoardSetUpForm*>(w);
-    if (!dlg) return false;
-    dlg->SetCurrentFolder(link.Folder());
-    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
-    return true;
-  });
+  guitest::AnswerFolderQuestion(link.Folder());
   tool.Key(Qt::Key_O, Qt::ControlModifier);
   QVERIFY(guitest::WaitNoModal());
   TSeqVexaForm* doc = tool.Doc();
