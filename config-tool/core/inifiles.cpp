@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "config-tool/core/textfile.h"
@@ -385,13 +386,36 @@ static bool ReadBoards(const TVexaIniClass& ini, const std::string& path, Config
   return true;
 }
 
+// A unit whose first ID a later section took is gone (the tool writes a unit from its head
+// slot only): its other IDs are left empty, so what is shown after opening is what a save
+// writes and what opening that save shows again.
+static void FreeHeadlessMembers(
+    ConfigModel& m, std::array<std::array<std::array<std::string, kSlotsPerLine>, kLinesPerBoard>, kBoardSlots>& owner,
+    const std::map<std::string, std::array<int, 3>>& headOf, std::vector<std::string>* notes) {
+  std::set<std::string> noted;
+  for (int b = 0; b < kBoardSlots; ++b)
+    for (int l = 0; l < kLinesPerBoard; ++l)
+      for (int s = 0; s < kSlotsPerLine; ++s) {
+        std::string& who = owner[b][l][s];
+        if (who.empty()) continue;
+        const std::array<int, 3>& head = headOf.at(who);
+        const std::string& headOwner = owner[head[0]][head[1]][head[2]];
+        if (headOwner == who) continue;
+        if (noted.insert(who).second)
+          Note(notes, who + ": its first ID was taken by " + headOwner + ", its other IDs are left empty");
+        m.Layout[b][l][s] = m.EmptySlot();
+        who.clear();
+      }
+}
+
 // Places the unit sections of every family, numbered 1 up to the first missing one, on the
 // cleared layout.
 static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std::string>* notes) {
   const int count = m.BoardCount;
   m.ClearLayout();
-  // Which unit section last claimed each slot, to report overlaps.
+  // Which unit section last claimed each slot, to report overlaps, and where each one's head is.
   std::array<std::array<std::array<std::string, kSlotsPerLine>, kLinesPerBoard>, kBoardSlots> owner;
+  std::map<std::string, std::array<int, 3>> headOf;
 
   for (int t = 0; t < kUnitTypeCount; ++t) {
     if (t == kDio4 || t == kDio8 || t == kEnca) continue;
@@ -442,6 +466,7 @@ static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std:
                           std::to_string(u.Line) + " already used by " + who);
         who = sec;
         TStlRec& slot = m.Layout[b][l][e - 1];
+        if (first) headOf[sec] = {b, l, e - 1};
         slot.Head = first;
         first = false;
         slot.TypeIdx = type;
@@ -454,6 +479,7 @@ static void ReadUnits(const TVexaIniClass& ini, ConfigModel& m, std::vector<std:
       }
     }
   }
+  FreeHeadlessMembers(m, owner, headOf, notes);
 }
 
 // Reads each slot's CTR section: its MstFlg and module names.

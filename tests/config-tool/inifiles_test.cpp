@@ -215,6 +215,32 @@ TEST_F(ConfigFiles, UnitsAfterAGapSurviveOpenSaveOpen) {
   EXPECT_TRUE(said("ADA_3: numbered ADA_2 (an earlier unit of its family was not loaded)"));
 }
 
+// A unit whose first ID a later section takes (AXSA_1's ID 3, taken by SIO_1) is gone with all
+// its IDs: none of them is left showing a part of it, and open, save, open, save writes the
+// same bytes twice.
+TEST_F(ConfigFiles, AUnitThatLostItsHeadLeavesNoMembers) {
+  WriteAll(dir.file("Vexa.ini"),
+           "[VEXA]\r\nConfigTool=1\r\nBoard=1\r\n[Board_1]\r\nKind=VX20Mst\r\nCode=6\r\nLineMax=1\r\n"
+           "ID_Add_1=1\r\nStlMax_1=20\r\n"
+           "[AXSA_1]\r\nBoard=1\r\nLine=1\r\nId=3,4,5,6,7,8\r\nModel=KVX2A\r\n"
+           "[SIO_1]\r\nBoard=1\r\nLine=1\r\nId=3,4,5,6\r\nModel=KVS2\r\n");
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_TRUE(LoadVexaIni(*m, &error, &notes)) << error;
+  m->TakeOverBoards();
+  const auto& line = m->Layout[0][0];
+  EXPECT_EQ(line[2].TypeIdx, kSio);
+  EXPECT_TRUE(line[2].Head);
+  for (int s = 6; s <= 7; ++s) EXPECT_EQ(line[s].TypeIdx, 0) << "slot " << s;
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "AXSA_1: its first ID was taken by SIO_1, its other IDs are left empty"),
+            notes.end());
+  Save();
+  const std::string first = ReadAll(dir.file("Vexa.ini"));
+  auto back = LoadBack();
+  ASSERT_TRUE(SaveVexaIni(*back, nullptr, &error)) << error;
+  EXPECT_EQ(ReadAll(dir.file("Vexa.ini")), first);
+}
+
 // 0x80 and 0xA0 are neither UTF-8 nor CP932 characters: the open goes on and says so.
 TEST_F(ConfigFiles, BytesOfNoEncodingAreNoted) {
   const std::string head =
