@@ -65,7 +65,10 @@ extern "C" {
 
 /* Link areas of a unit's words (VX_InData / VX_OutData). Any other area + id is a word of the
  * line too; a word the board's driver refuses (outside the board, or a failing board) gives the
- * board library's code 12, and VX_InData then leaves *data as it was. */
+ * board library's code 12, and VX_InData then leaves *data as it was. The unit calls that read or
+ * write words directly (the VX_DIO_ calls, the VX_ADA_ value reads and writes, every
+ * GetCondition) give that same code and leave the caller's value as it was; a bit write whose word
+ * cannot be read writes nothing. */
 #define VX_AREA_STATUS 0
 #define VX_AREA_OUTPUT 64
 #define VX_AREA_INPUT 128

@@ -77,31 +77,21 @@ void VXAda::LockChannel(int ch) {
 uint32_t VXAda::Read(int area, int ch, uint16_t* word, int* value) {
   if (!Valid(ch)) return VX_ERR_RANGE;
   uint16_t read = 0;
-  if (ReadWord(area, ids[ch], &read) == VX_OK) {
-    if (word != nullptr) *word = read;
-    if (value != nullptr) *value = read & kValueBits;
-  }
+  if (const uint32_t r = ReadWord(area, ids[ch], &read)) return r;  // the caller's value stays
+  if (word != nullptr) *word = read;
+  if (value != nullptr) *value = read & kValueBits;
   return VX_OK;
 }
 
 uint32_t VXAda::WriteOutput(int ch, uint16_t word) {
   if (!Valid(ch)) return VX_ERR_RANGE;
   LockChannel(ch);
-  WriteWord(AreaOutput, ids[ch], word);
+  const uint32_t r = WriteWord(AreaOutput, ids[ch], word);
   m_smph[ch].Unlock();
-  return VX_OK;
+  return r;
 }
 
-uint32_t VXAda::GetCondition(uint32_t* condition) {
-  uint32_t bits = 0;
-  for (int i = 0; i < channelCount; ++i) {
-    uint16_t word = 0;
-    ReadWord(AreaStatus, ids[i], &word);
-    bits |= word;
-  }
-  *condition = bits;
-  return VX_OK;
-}
+uint32_t VXAda::GetCondition(uint32_t* condition) { return ReadCondition(channelCount, condition); }
 
 uint32_t VXAda::PutCommand(int ch, uint16_t cmd, uint16_t para, uint16_t* reply) {
   if (!Valid(ch)) return VX_ERR_RANGE;

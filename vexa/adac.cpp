@@ -78,12 +78,7 @@ uint32_t VXAdaC::SetFilter(int ch, int filter) {
   return VX_OK;
 }
 
-uint32_t VXAdaC::GetCondition(uint32_t* condition) {
-  uint16_t word = 0;
-  ReadWord(AreaStatus, ids[0], &word);
-  *condition = word;
-  return VX_OK;
-}
+uint32_t VXAdaC::GetCondition(uint32_t* condition) { return ReadCondition(1, condition); }
 
 // Writes the select word and waits for its bits echoed in bits 12..14 of the input word.
 uint32_t VXAdaC::SelectInput(int ch, uint16_t* word) {

@@ -235,14 +235,6 @@ uint32_t VXAxsA::GetStatus(int jno, uint16_t* status, int32_t* jdata) {
   return result;
 }
 
-uint32_t VXAxsA::GetCondition(uint32_t* condition) {
-  uint32_t value = 0;
-  for (int i = 0; i < 3 * m_jnoCount; ++i) {
-    uint16_t word = 0;
-    if (ReadWord(AreaStatus, ids[i], &word) == VX_OK) value |= word;
-  }
-  *condition = value;
-  return VX_OK;
-}
+uint32_t VXAxsA::GetCondition(uint32_t* condition) { return ReadCondition(3 * m_jnoCount, condition); }
 
 }  // namespace vexa

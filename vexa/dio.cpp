@@ -38,58 +38,47 @@ void VXDio::Destroy() {
   m_smph = nullptr;
 }
 
-uint32_t VXDio::InData(uint16_t* data) {
-  ReadWord(AreaInput, ids[0], data);
-  return VX_OK;
-}
+// A word the board refuses gives the board's code; the caller's value is then left as it was,
+// and a bit write whose word could not be read writes nothing (it would clear the other bits).
+uint32_t VXDio::InData(uint16_t* data) { return ReadWord(AreaInput, ids[0], data); }
 
-uint32_t VXDio::InOData(uint16_t* data) {
-  ReadWord(AreaOutput, ids[0], data);
-  return VX_OK;
-}
+uint32_t VXDio::InOData(uint16_t* data) { return ReadWord(AreaOutput, ids[0], data); }
 
-uint32_t VXDio::InDataBit(int bitNo, int* bit) {
+uint32_t VXDio::InDataBit(int bitNo, int* bit) { return ReadBit(AreaInput, bitNo, bit); }
+
+uint32_t VXDio::InODataBit(int bitNo, int* bit) { return ReadBit(AreaOutput, bitNo, bit); }
+
+uint32_t VXDio::ReadBit(int area, int bitNo, int* bit) {
   if (static_cast<unsigned>(bitNo) > 15) return VX_ERR_RANGE;
   uint16_t word = 0;
-  ReadWord(AreaInput, ids[0], &word);
-  *bit = (word >> bitNo) & 1;
-  return VX_OK;
-}
-
-uint32_t VXDio::InODataBit(int bitNo, int* bit) {
-  if (static_cast<unsigned>(bitNo) > 15) return VX_ERR_RANGE;
-  uint16_t word = 0;
-  ReadWord(AreaOutput, ids[0], &word);
+  if (const uint32_t r = ReadWord(area, ids[0], &word)) return r;
   *bit = (word >> bitNo) & 1;
   return VX_OK;
 }
 
 uint32_t VXDio::OutData(uint16_t data) {
   m_smph->Lock(kInfinite);
-  WriteWord(AreaOutput, ids[0], data);
+  const uint32_t r = WriteWord(AreaOutput, ids[0], data);
   m_smph->Unlock();
-  return VX_OK;
+  return r;
 }
 
 uint32_t VXDio::OutDataBit(int bitNo, int bit) {
   if (static_cast<unsigned>(bitNo) > 15) return VX_ERR_RANGE;
   m_smph->Lock(kInfinite);
   uint16_t word = 0;
-  ReadWord(AreaOutput, ids[0], &word);
-  if (bit != 0)
-    word = static_cast<uint16_t>(word | (1u << bitNo));
-  else
-    word = static_cast<uint16_t>(word & ~(1u << bitNo));
-  WriteWord(AreaOutput, ids[0], word);
+  uint32_t r = ReadWord(AreaOutput, ids[0], &word);
+  if (r == VX_OK) {
+    if (bit != 0)
+      word = static_cast<uint16_t>(word | (1u << bitNo));
+    else
+      word = static_cast<uint16_t>(word & ~(1u << bitNo));
+    r = WriteWord(AreaOutput, ids[0], word);
+  }
   m_smph->Unlock();
-  return VX_OK;
+  return r;
 }
 
-uint32_t VXDio::GetCondition(uint32_t* condition) {
-  uint16_t word = 0;
-  ReadWord(AreaStatus, ids[0], &word);
-  *condition = word;
-  return VX_OK;
-}
+uint32_t VXDio::GetCondition(uint32_t* condition) { return ReadCondition(1, condition); }
 
 }  // namespace vexa

@@ -26,6 +26,8 @@ class VXDio : public VXSatellite {
   uint32_t GetCondition(uint32_t* condition);
 
  private:
+  uint32_t ReadBit(int area, int bitNo, int* bit);
+
   SmphCtrl* m_smph = nullptr;
 };
 

@@ -123,15 +123,6 @@ uint32_t VXEnc::WaitData(int ch, uint16_t* status, int32_t* data) {
   return VX_OK;
 }
 
-uint32_t VXEnc::GetCondition(uint32_t* condition) {
-  uint32_t bits = 0;
-  for (int i = 0; i < idsPerChannel * channelCount; ++i) {
-    uint16_t word = 0;
-    ReadWord(AreaStatus, ids[i], &word);
-    bits |= word;
-  }
-  *condition = bits;
-  return VX_OK;
-}
+uint32_t VXEnc::GetCondition(uint32_t* condition) { return ReadCondition(idsPerChannel * channelCount, condition); }
 
 }  // namespace vexa

@@ -64,4 +64,15 @@ uint32_t VXSatellite::WriteWord(int area, int id, uint16_t data) {
   return Boards().Out(boardIndex, lineIndex, area, id, data);
 }
 
+uint32_t VXSatellite::ReadCondition(int count, uint32_t* condition) {
+  uint32_t bits = 0;
+  for (int i = 0; i < count; ++i) {
+    uint16_t word = 0;
+    if (const uint32_t r = ReadWord(AreaStatus, ids[i], &word)) return r;
+    bits |= word;
+  }
+  *condition = bits;
+  return VX_OK;
+}
+
 }  // namespace vexa

@@ -28,6 +28,10 @@ class VXSatellite {
 
   uint32_t ReadWord(int area, int id, uint16_t* data);
   uint32_t WriteWord(int area, int id, uint16_t data);
+  // The OR of the status words of the unit's first `count` IDs. A word the board refuses gives
+  // the board's code and leaves *condition as it was: a condition that could not be read must
+  // never read as a healthy 0.
+  uint32_t ReadCondition(int count, uint32_t* condition);
 
   int kind;
   int unit;

@@ -479,14 +479,7 @@ uint32_t VXSio::ClearBuffer(int ch) {
 
 uint32_t VXSio::GetCondition(uint32_t* condition) {
   Call call(*this);
-  uint32_t bits = 0;
-  for (int i = 0; i < 4 * channelCount; ++i) {
-    uint16_t word = 0;
-    ReadWord(AreaStatus, ids[i], &word);
-    bits |= word;
-  }
-  *condition = bits;
-  return VX_OK;
+  return ReadCondition(4 * channelCount, condition);
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 // The analog units over the test board library, whose reads can be made to fail: plain reads
-// still answer 0 but leave the caller's value as it was, and a command whose channel's data word
-// cannot be read is not sent, since its restore would overwrite the channel's output with 0.
+// give the board's code and leave the caller's value as it was, and a command whose channel's
+// data word cannot be read is not sent, since its restore would overwrite the channel's output
+// with 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +24,14 @@ VEXA_CHILD_BODY(AnalogReadsThatFail) {
                   VX(lib, VX_ADA_InOValue)(1, 1, &value), value, VX(lib, VX_ADA_InOValueFull)(1, 1, &word), word}));
   io.Report(Nums({VX(lib, VX_ADA_PutCmd)(1, 1, 0x4000, 0, &word), word}));
   io.Report(Nums({VX(lib, VX_ADAC_InValue)(1, 1, &value), value, VX(lib, VX_ADAC_OutValue)(1, 1, 0x123)}));
+  uint32_t condition = 0x5A5A;
+  io.Report(Nums({VX(lib, VX_ADA_GetCondition)(1, &condition), condition}));
   testutil::SetEnv("VXTEST_INP_FAILS", "");
   VX(lib, VX_InData)(1, 1, VX_AREA_OUTPUT, 5, &output);
   io.Report(Nums({output, VX(lib, VX_ADA_InValue)(1, 1, &value), value}));
 }
+
+constexpr int kRefused = 3;  // the test board library's code for a read it refuses
 
 TEST(VexaAdaReads, WordsThatCannotBeReadLeaveValuesAndOutputsAsTheyWere) {
   TempFolder folder;
@@ -37,9 +42,9 @@ TEST(VexaAdaReads, WordsThatCannotBeReadLeaveValuesAndOutputsAsTheyWere) {
   const std::string out = RunInChild(folder, "AnalogReadsThatFail", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, Nums({VX_OK, VX_OK, VX_OK, VX_OK}) + "\n" +
-                     Nums({VX_OK, -7, VX_OK, 0xAAAA, VX_OK, -7, VX_OK, 0xAAAA}) + "\n" +
+                     Nums({kRefused, -7, kRefused, 0xAAAA, kRefused, -7, kRefused, 0xAAAA}) + "\n" +
                      Nums({VX_ERR_TIMEOUT, 0xAAAA}) + "\n" + Nums({VX_ERR_TIMEOUT, -7, VX_ERR_TIMEOUT}) + "\n" +
-                     Nums({0x555, VX_OK, 0x123}) + "\n");
+                     Nums({kRefused, 0x5A5A}) + "\n" + Nums({0x555, VX_OK, 0x123}) + "\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The axis unit over the test board library, whose reads can be made to fail: a reply word that
 // cannot be read matches nothing, even where words read as 0 would (GetStatus expects pair code
-// 0 and equal data pair codes, which zero words have).
+// 0 and equal data pair codes, which zero words have), and a condition that cannot be read gives
+// the board's code instead of a healthy 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +37,8 @@ VEXA_CHILD_BODY(AxisRepliesThatCannotBeRead) {
   io.Report(Nums({VX(lib, VX_AXSA_GetCondition)(1, &condition), condition}));
 }
 
+constexpr int kRefused = 3;  // the test board library's code for a read it refuses
+
 TEST(VexaAxsaReads, ReplyWordsThatCannotBeReadDoNotMatch) {
   TempFolder folder;
   folder.Write("Vexa.ini",
@@ -47,7 +50,7 @@ TEST(VexaAxsaReads, ReplyWordsThatCannotBeReadDoNotMatch) {
   EXPECT_EQ(out, Nums({VX_OK, VX_OK}) + "\n" + Nums({VX_OK, 0, 0}) + "\n" + Nums({VX_ERR_PAIR_CODE, 0xAAAA, -7}) +
                      "\n" + Nums({VX_OK}) + "\n" + Nums({VX_ERR_PAIR_CODE, 0xAAAA, 0}) + "\n" +
                      Nums({VX_ERR_PAIR_CODE, 0xAAAA, -7, 0}) + "\n" + Nums({VX_ERR_TIMEOUT, 0xAAAA, -7}) + "\n" +
-                     Nums({VX_OK, 0}) + "\n" + Nums({VX_OK, 0x0120}) + "\n");
+                     Nums({kRefused, 9}) + "\n" + Nums({VX_OK, 0x0120}) + "\n");
 }
 
 // Answer and AnsWith write nothing when they do not get to the JNo's reply: a unit number out of

@@ -289,6 +289,40 @@ TEST_F(RealBoardTest, WordsTheBoardRefusesGiveItsCodeAndLeaveTheCallersWord) {
   EXPECT_TRUE(Contains(texts, "**   VX_OutData: Board(1)-Line(1)-Area(8192)-Id(0)-Data(600dh): Ret(ch)"));
 }
 
+// A DIO unit on a board that refuses its words: every call gives the board's code 12 and leaves
+// the caller's value as it was (a condition of 0 there would read as healthy), and a bit write
+// whose word cannot be read writes nothing, so the unit's other outputs keep their values.
+VEXA_CHILD_BODY(DioCallsOnARefusingBoard) {
+  io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x00F0)}));
+  io.WaitParent();  // reads refused
+  uint16_t in = 0x77, back = 0x77;
+  int bit = 7, backBit = 7;
+  uint32_t condition = 0x77;
+  io.Report(Nums({VX(lib, VX_DIO_InData)(1, &in), in, VX(lib, VX_DIO_InOData)(1, &back), back,
+                  VX(lib, VX_DIO_InDataBit)(1, 3, &bit), bit, VX(lib, VX_DIO_InODataBit)(1, 4, &backBit), backBit,
+                  VX(lib, VX_DIO_GetCondition)(1, &condition), condition, VX(lib, VX_DIO_OutDataBit)(1, 0, 1)}));
+  io.WaitParent();  // writes refused, reads served
+  io.Report(Nums({VX(lib, VX_DIO_OutData)(1, 0x1234), VX(lib, VX_DIO_OutDataBit)(1, 1, 1)}));
+}
+
+TEST_F(RealBoardTest, DioCallsOnARefusingBoardGiveItsCodeAndChangeNothing) {
+  MakeDevice(0, 0);
+  folder.Write("Vexa.ini", OneBoard("StlMax_1=10\r\nTimeOutTimes_1=0\r\n") + kDio1);
+  VexaChild child(folder, "DioCallsOnARefusingBoard");
+  EXPECT_EQ(child.Next(), Nums({VX_OK, VX_OK}));
+  Dev(0).SetFailRead(true);
+  child.Release();
+  EXPECT_EQ(child.Next(), Nums({12, 0x77, 12, 0x77, 12, 7, 12, 7, 12, 0x77, 12}));
+  EXPECT_EQ(Dev(0).PeekWord(VX_AREA_OUTPUT + 5), 0x00F0) << "a bit write must not clear the other outputs";
+  Dev(0).SetFailRead(false);
+  Dev(0).SetFailWrite(true);
+  child.Release();
+  EXPECT_EQ(child.Next(), Nums({12, 12}));
+  Dev(0).SetFailWrite(false);
+  EXPECT_EQ(Dev(0).PeekWord(VX_AREA_OUTPUT + 5), 0x00F0);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 // The road of one input read: the unit's input word is read at byte 2 * (128 + id + 2048 *
 // (line - 1)) of the device and traced with type word 0x2002, which the log's level filters.
 struct RoadCase {
