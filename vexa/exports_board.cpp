@@ -66,13 +66,14 @@ VEXA_API uint32_t VX_GetErrorCount(int board, int line, uint16_t chkNo, uint16_t
   if (r == VX_OK && count == nullptr) r = VX_ERR_RANGE;
   if (r == VX_OK) {
     vexa::VXBrdMng& boards = vexa::Boards();
-    // The Get result is not looked at: the Set call's result is the answer.
+    // The counter is reset only once it was read: a count that could not be read gives the
+    // board's code and stays on the board, never a stale count with 0 and the counts lost.
     if (chkNo == 0) {
-      boards.GetC1CR(board - 1, line - 1, count);
-      r = boards.SetC1CR(board - 1, line - 1, 1);
+      r = boards.GetC1CR(board - 1, line - 1, count);
+      if (r == VX_OK) r = boards.SetC1CR(board - 1, line - 1, 1);
     } else if (chkNo == 1) {
-      boards.GetC2CR(board - 1, line - 1, count);
-      r = boards.SetC2CR(board - 1, line - 1, 1);
+      r = boards.GetC2CR(board - 1, line - 1, count);
+      if (r == VX_OK) r = boards.SetC2CR(board - 1, line - 1, 1);
     } else {
       r = VX_ERR_RANGE;
     }

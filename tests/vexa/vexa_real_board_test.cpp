@@ -291,7 +291,8 @@ TEST_F(RealBoardTest, WordsTheBoardRefusesGiveItsCodeAndLeaveTheCallersWord) {
 
 // A DIO unit on a board that refuses its words: every call gives the board's code 12 and leaves
 // the caller's value as it was (a condition of 0 there would read as healthy), and a bit write
-// whose word cannot be read writes nothing, so the unit's other outputs keep their values.
+// whose word cannot be read writes nothing, so the unit's other outputs keep their values; an
+// error count that cannot be read is neither reported as 0 nor reset.
 VEXA_CHILD_BODY(DioCallsOnARefusingBoard) {
   io.Report(Nums({VX(lib, VX_DIO_Open)(1), VX(lib, VX_DIO_OutData)(1, 0x00F0)}));
   io.WaitParent();  // reads refused
@@ -301,6 +302,8 @@ VEXA_CHILD_BODY(DioCallsOnARefusingBoard) {
   io.Report(Nums({VX(lib, VX_DIO_InData)(1, &in), in, VX(lib, VX_DIO_InOData)(1, &back), back,
                   VX(lib, VX_DIO_InDataBit)(1, 3, &bit), bit, VX(lib, VX_DIO_InODataBit)(1, 4, &backBit), backBit,
                   VX(lib, VX_DIO_GetCondition)(1, &condition), condition, VX(lib, VX_DIO_OutDataBit)(1, 0, 1)}));
+  uint16_t count = 0x77;
+  io.Report(Nums({VX(lib, VX_GetErrorCount)(1, 1, 0, &count), count}));
   io.WaitParent();  // writes refused, reads served
   io.Report(Nums({VX(lib, VX_DIO_OutData)(1, 0x1234), VX(lib, VX_DIO_OutDataBit)(1, 1, 1)}));
 }
@@ -311,9 +314,12 @@ TEST_F(RealBoardTest, DioCallsOnARefusingBoardGiveItsCodeAndChangeNothing) {
   VexaChild child(folder, "DioCallsOnARefusingBoard");
   EXPECT_EQ(child.Next(), Nums({VX_OK, VX_OK}));
   Dev(0).SetFailRead(true);
+  Dev(0).PokeWord(kC1CR, 9);
   child.Release();
   EXPECT_EQ(child.Next(), Nums({12, 0x77, 12, 0x77, 12, 7, 12, 7, 12, 0x77, 12}));
   EXPECT_EQ(Dev(0).PeekWord(VX_AREA_OUTPUT + 5), 0x00F0) << "a bit write must not clear the other outputs";
+  EXPECT_EQ(child.Next(), Nums({12, 0x77})) << "an error count that cannot be read";
+  EXPECT_EQ(Dev(0).PeekWord(kC1CR), 9) << "and is not reset";
   Dev(0).SetFailRead(false);
   Dev(0).SetFailWrite(true);
   child.Release();
