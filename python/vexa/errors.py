@@ -15,7 +15,8 @@ class VexaError(Exception):
     code: the number; name: its VX_ERR_* name ("" for a board library's code that libVexa passes
     through without a name of its own); call: the export that returned it; data: what the call
     took before it failed and that nobody else will get (Sio.get_data: the bytes taken from the
-    shared receive buffer), b"" otherwise.
+    shared receive buffer), b"" otherwise; sent: how many bytes Sio.put_data had sent (the unit
+    acknowledged them) before it failed, 0 otherwise.
 
         try:
             vexa.Dio(9).open()
@@ -26,6 +27,7 @@ class VexaError(Exception):
     code: int = -1
     name: str = ""
     data: bytes = b""
+    sent: int = 0
 
     def __init__(self, call: str, code: int) -> None:
         self.call = call

@@ -316,10 +316,16 @@ class Sio(Unit):
         self._call("Config", self.unit, ch, baud, bits, parity, stop, rcv_buf, snd_buf)
 
     def put_data(self, ch: int, data: bytes, timeout: int = 1000) -> int:
-        """Sends bytes; returns how many were sent (VX_SIO_PutData)."""
+        """Sends bytes; returns how many were sent (VX_SIO_PutData). Bytes the unit acknowledged
+        before a failure (send error, time-out, Close) are on their way: the exception says how
+        many as .sent, so the caller resends only the rest."""
         buf = (ctypes.c_uint8 * max(len(data), 1)).from_buffer_copy(data if data else b"\0")
         done = c_int32()
-        self._call("PutData", self.unit, ch, buf, len(data), byref(done), timeout)
+        try:
+            self._call("PutData", self.unit, ch, buf, len(data), byref(done), timeout)
+        except VexaError as e:
+            e.sent = max(0, min(done.value, len(data)))
+            raise
         return done.value
 
     def get_data(self, ch: int, length: int, timeout: int = 1000) -> bytes:

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 import pytest
 
@@ -260,6 +261,39 @@ def test_serial_unit_driven(app):
         assert s.get_condition() == 0
         with pytest.raises(vexa.ArgumentRangeError):
             s.put_data(3, b"x")
+
+
+def test_serial_bytes_sent_before_a_failure_are_counted_by_the_exception(app):
+    # A send error half way through a block: the exception says how many bytes the unit had
+    # acknowledged, and those, in order, are what the loopback delivered.
+    block = bytes(range(256)) * 4
+    failed = []
+    with vexa.Sio(1) as s:
+        s.configure(1, 9600, 8, 0, 1, 4096, 4096)
+        s.clear_buffer(1)
+
+        def send():
+            try:
+                s.put_data(1, block, 20000)
+            except vexa.VexaError as e:
+                failed.append(e)
+
+        sender = threading.Thread(target=send)
+        sender.start()
+        try:
+            app.wait_for(lambda: s.check_buffer(1) >= 60, "some bytes received")
+            app.sim_cmd("set", "SIO_1", "senderror1", "on")
+            sender.join(30)
+        finally:
+            app.sim_cmd("set", "SIO_1", "senderror1", "off")
+        assert not sender.is_alive()
+        assert len(failed) == 1 and isinstance(failed[0], vexa.UnitReportedError), failed
+        sent = failed[0].sent
+        assert 60 <= sent < len(block)
+        app.wait_for(lambda: s.check_buffer(1) >= sent, "the acknowledged bytes received")
+        assert s.get_data(1, sent, 2000) == block[:sent]
+        assert s.check_buffer(1) == 0, "no byte beyond the acknowledged ones"
+        s.clear_error(1)
 
 
 def test_serial_bytes_taken_before_a_failure_come_with_the_exception(app):
