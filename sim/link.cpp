@@ -53,6 +53,9 @@ struct Link::LineState {
   uint32_t controlWord = 0;  // of the line window: SCR, or word 0 on the first generation
   bool singleStart = false;  // the control word takes a single start (second generation)
   uint16_t scr = 0;          // control word as seen by the last cycle (an adopted device: as found)
+  // Bit id set: no unit answered there when the ID was last polled (all at first: an adopted
+  // device may carry marks of an earlier simulator).
+  uint64_t noAnswer = 0;
 };
 
 Link::Link() = default;
@@ -156,7 +159,8 @@ bool Link::TakeDevices(std::string* error) {
                                   {},
                                   control,
                                   b.type->generation == 2,
-                                  image.PeekWord(window + control)});
+                                  image.PeekWord(window + control),
+                                  ~uint64_t{1}});
     }
   }
   return true;
@@ -253,20 +257,38 @@ Link::Unit* Link::FindUnit(const std::string& name) const {
   return nullptr;
 }
 
+// One cycle of every line. The master polls the IDs of a started line (1..highest ID, or the
+// single ID of a single start); a polled ID where no unit runs this cycle (no unit there, a unit
+// that is not emulated, or one with an ID above the highest) reads kStatusNoAnswer, as a board
+// reports an ID without a slave. IDs that are not polled (above the highest ID, every ID of a
+// stopped line) keep their words. An ID that answers again starts from status 0, and its unit's
+// model writes its own status from there.
 void Link::CycleLocked() {
   for (LineState& l : m_lines) {
     const uint16_t scr = l.image.PeekWord(l.window + l.controlWord);
     l.scr = scr;
     const int maxId = scr & 0x3F;
-    if (maxId != 0) {
-      for (Unit* u : l.units) {
-        if (u->topId > maxId) break;
-        CycleUnit(*u, l.words);
-      }
-    } else if (const int single = (scr >> 8) & 0x3F; l.singleStart && single != 0) {
-      for (Unit* u : l.units)
-        if (u->idMask & (uint64_t{1} << single)) CycleUnit(*u, l.words);
-    }
+    const int single = l.singleStart ? (scr >> 8) & 0x3F : 0;
+    uint64_t polled = 0;
+    if (maxId != 0)
+      polled = (maxId == wire::kMaxLinkId ? ~uint64_t{0} : (uint64_t{1} << (maxId + 1)) - 1) & ~uint64_t{1};
+    else if (single != 0)
+      polled = uint64_t{1} << single;
+    // The units that run: by rising highest ID, so those of a started line are a prefix.
+    const auto runs = [&](const Unit* u) { return maxId != 0 ? u->topId <= maxId : (u->idMask & polled) != 0; };
+    uint64_t answered = 0;
+    for (const Unit* u : l.units)
+      if (runs(u)) answered |= u->idMask;
+      else if (maxId != 0) break;
+    for (int id = 1; id <= wire::kMaxLinkId; ++id)
+      if ((l.noAnswer & answered & (uint64_t{1} << id)) != 0) l.words.SetStatus(id, 0);
+    for (Unit* u : l.units)
+      if (runs(u)) CycleUnit(*u, l.words);
+      else if (maxId != 0) break;
+    // An ID that is not polled keeps its words, and its mark until it answers again.
+    l.noAnswer = (l.noAnswer | polled) & ~answered;
+    for (int id = 1; id <= wire::kMaxLinkId; ++id)
+      if ((polled & l.noAnswer & (uint64_t{1} << id)) != 0) l.words.SetStatus(id, wire::kStatusNoAnswer);
   }
   const uint64_t now = platform::MonotonicNs();
   for (auto& device : m_devices) device->Image().LinkCycled(now);

@@ -118,6 +118,40 @@ TEST_F(LinkTest, SilentUnitKeepsItsLastInputAndIsReportedAsNotAnswering) {
   EXPECT_EQ(words.Status(9), 0);
 }
 
+// The master polls IDs 1..highest (or the single ID); a polled ID where no unit runs reads bit 15
+// (no answer), an ID it does not poll keeps its word, and an ID whose unit runs again starts
+// from 0. Each step sets the SCR, runs one cycle and reads the status words of IDs 1..8.
+TEST_F(LinkTest, AnIdWithoutAUnitReadsAsNotAnsweringWhereTheLinePollsIt) {
+  WriteConfig({"VX20Mst"}, {{"DIO_1", 1, 1, "3"}, {"DIO_3", 1, 1, "2,6"}});
+  auto link = Open();
+  ASSERT_TRUE(link);
+  wire::DeviceImage image = link->BoardImage(1);
+  sim::LineWords words = *link->Line(1, 1);
+  words.SetStatus(7, 0x1234);  // what an earlier poll left there
+  constexpr uint16_t N = wire::kStatusNoAnswer;
+  struct Step {
+    const char* what;
+    uint16_t scr;
+    uint16_t status[8];  // IDs 1..8
+  };
+  const Step steps[] = {
+      {"stopped: nothing polled", 0, {0, 0, 0, 0, 0, 0, 0x1234, 0}},
+      {"up to ID 4: DIO_3 (IDs 2, 6) lies above it and does not run", 4, {N, N, 0, N, 0, 0, 0x1234, 0}},
+      {"up to ID 6: DIO_3 answers again from 0", 6, {N, 0, 0, N, N, 0, 0x1234, 0}},
+      {"single start of ID 3: the other IDs keep their words", 3 << 8, {N, 0, 0, N, N, 0, 0x1234, 0}},
+      {"up to ID 63", 63, {N, 0, 0, N, N, 0, N, N}},
+      {"stopped again: the words stay", 0, {N, 0, 0, N, N, 0, N, N}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    image.PokeWord(wire::kSCR, step.scr);
+    ASSERT_TRUE(link->RunCycles(1));
+    for (int id = 1; id <= 8; ++id) EXPECT_EQ(words.Status(id), step.status[id - 1]) << "ID " << id;
+  }
+  EXPECT_EQ(words.Status(63), N);
+  EXPECT_EQ(link->Line(1, 2)->Status(1), 0) << "line 2 was never started";
+}
+
 struct BadConfig {
   const char* name;
   std::string vexaIni;
