@@ -61,6 +61,10 @@ bool BoardLibrary::Bind(const std::string& kind, const std::string& vexaFolder) 
   Resolve(handle, "VX_GetSSR", &VX_GetSSR);
   Resolve(handle, "VX_GetC1CR", &VX_GetC1CR);
   Resolve(handle, "VX_GetC2CR", &VX_GetC2CR);
+  Resolve(handle, "VX_boardname", &VX_boardname);
+  Resolve(handle, "VX_dllname", &VX_dllname);
+  Resolve(handle, "VX_version", &VX_version);
+  this->path = path;
   return VX_maxline != nullptr && VX_read != nullptr && VX_reset != nullptr && VX_stop != nullptr;
 }
 

@@ -43,7 +43,7 @@ class VexaGate {
 
 // clang-format off
 #define VEXACTL_FUNCTIONS(X)                                                                        \
-  X(VX_CheckBoard) X(VX_CheckStatusLED) X(VX_InData) X(VX_OutData)                                  \
+  X(VX_CheckBoard) X(VX_CheckStatusLED) X(VX_InData) X(VX_OutData) X(VX_BoardInfo)                  \
   X(VX_DIO_Open) X(VX_DIO_Close) X(VX_DIO_InData) X(VX_DIO_InDataBit) X(VX_DIO_OutData)             \
   X(VX_DIO_OutDataBit) X(VX_DIO_InOData)                                                            \
   X(VX_ADA_Open) X(VX_ADA_Close) X(VX_ADA_InValue) X(VX_ADA_OutValue) X(VX_ADA_GetVersion)          \
@@ -86,6 +86,11 @@ struct BoardLibrary {
   VX_GetSSR_fn VX_GetSSR = nullptr;    // second generation only
   VX_GetC1CR_fn VX_GetC1CR = nullptr;  // second generation only
   VX_GetC2CR_fn VX_GetC2CR = nullptr;  // second generation only
+  std::string path;                    // the library file
+  // The library's own texts (a fixed text copied with its NUL; no board access).
+  VX_boardname_fn VX_boardname = nullptr;
+  VX_dllname_fn VX_dllname = nullptr;
+  VX_version_fn VX_version = nullptr;
 
   // Binds the library of `kind` in libVexa's folder when it is loaded; false otherwise.
   bool Bind(const std::string& kind, const std::string& vexaFolder);

@@ -13,10 +13,14 @@
 #include "support/platform/dynlib.h"
 #include "support/platform/stop_signals.h"
 #include "support/platform/terminal.h"
+#include "tools/vexactl/boards.h"
 #include "tools/vexactl/commands.h"
 #include "tools/vexactl/config.h"
 #include "tools/vexactl/link.h"
+#include "tools/vexactl/log_level.h"
+#include "tools/vexactl/scan.h"
 #include "tools/vexactl/snapshot.h"
+#include "tools/vexactl/unit_since.h"
 
 namespace {
 
@@ -44,6 +48,18 @@ const Command kCommands[] = {
      "The status and the words of every unit shown, every MS milliseconds (default 1000, at least 10)\n"
      "until Ctrl+C or SIGTERM: redrawn in place on a terminal, one look after the other otherwise;\n"
      "--json writes one object per refresh on its own line. UNIT and --line as for status.\n"},
+    {"scan", kOptStart | kOptJson | kOptLine, "scan [--line B/L]... [--json]",
+     "Which IDs of each started line answer (bit 15 of their status word clear), against the units\n"
+     "Vexa.ini puts there: units missing (an ID that does not answer), IDs answering that no unit\n"
+     "claims, and where a unit may have more IDs than configured. Exit 0 no difference, 1 differences\n"
+     "(or a line that is not started), 2 no configuration or a usage error.\n"},
+    {"boards", kOptStart | kOptJson, "boards [--json]",
+     "Per board: its Kind, the library file libVexa loaded, the library's name, file name and version\n"
+     "texts, and the board-information record (VX_BoardInfo). Exit 0 every board open, 1 otherwise.\n"},
+    {"log", 0, "log level [LEVEL]",
+     "Shows or sets LOGLEVEL of VexaLog.ini in this folder (hexadecimal mask; libVexa's default\n"
+     "FFFFFF07h when missing). The rest of the file is kept byte for byte; libVexa reads it as it\n"
+     "loads, so the change takes effect at the next load of libVexa.\n"},
     {"stop", 0, "stop",
      "Stops every line of every open board as the last application does when it ends, while no\n"
      "live application holds libVexa (lines a killed application left started). Not with --start.\n"},
@@ -257,10 +273,11 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
     PrintCommandHelp(*about);
     return kExitOk;
   }
-  if (std::strcmp(command->name, "stop") == 0 && o->args.size() > 1) {
-    std::fprintf(stderr, "vexactl stop: unexpected argument '%s'\n", o->args[1].c_str());
-    return kExitUsage;
-  }
+  for (const char* bare : {"stop", "scan", "boards"})
+    if (std::strcmp(command->name, bare) == 0 && o->args.size() > 1) {
+      std::fprintf(stderr, "vexactl %s: unexpected argument '%s'\n", bare, o->args[1].c_str());
+      return kExitUsage;
+    }
   if (std::strcmp(command->name, "status") == 0 || std::strcmp(command->name, "watch") == 0)
     o->filter.units.assign(o->args.begin() + 1, o->args.end());
   return -1;
@@ -365,6 +382,11 @@ int Watch(const Config& config, const Options& o, Session* session) {
   const uint64_t intervalNs = static_cast<uint64_t>(o.intervalMs) * 1000000u;
   uint64_t due = platform::MonotonicNs();
   const bool terminal = platform::IsTerminal(1);
+  SinceBook book;
+  const bool keep = book.Load(config.path);
+  std::vector<StateEvent> events;  // the latest changes, oldest first
+  constexpr size_t kEventsShown = 10;
+  int64_t saved = 0;
   for (uint64_t n = 1;; ++n) {
     // An observer that loaded libVexa before its boards could be opened (no device yet) loads
     // it again once an application holds it: libVexa opens its boards only as it loads.
@@ -379,6 +401,18 @@ int Watch(const Config& config, const Options& o, Session* session) {
     }
     s.sequence = n;
     session->Take(config, &s);
+    const int64_t wallNow = platform::WallSeconds();
+    const std::vector<StateEvent> fresh = book.Update(&s, wallNow);
+    events.insert(events.end(), fresh.begin(), fresh.end());
+    if (events.size() > kEventsShown) events.erase(events.begin(), events.end() - kEventsShown);
+    s.events = events;
+    s.showEvents = true;
+    // The book is written when a state changed, and now and then for the times of the looks.
+    std::string saveError;
+    if (keep && (n == 1 || !fresh.empty() || wallNow - saved >= 10)) {
+      if (!book.Save(&saveError)) std::fprintf(stderr, "vexactl: %s\n", saveError.c_str());
+      saved = wallNow;
+    }
     // The whole look decides the reload above; what is printed is the part asked for.
     const Snapshot* shown = &s;
     Snapshot filtered;
@@ -410,6 +444,7 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
   const std::string& command = o.args[0];
   // Ctrl+C ends watch between two refreshes, so libVexa is unloaded in order.
+  if (command == "log") return RunLogCommand(std::vector<std::string>(o.args.begin() + 1, o.args.end()));
   if (command == "watch") {
     if (!platform::BlockStopSignals()) {
       std::perror("vexactl: signals");
@@ -440,10 +475,33 @@ int main(int argc, char** argv) {
   s.folder = config.path;
   if (command == "status") {
     session.Take(config, &s);
+    // Since-times live in the runtime directory between runs; without one they are left out.
+    SinceBook book;
+    if (book.Load(config.path)) {
+      book.Update(&s, platform::WallSeconds());
+      std::string saveError;
+      if (!book.Save(&saveError)) std::fprintf(stderr, "vexactl: %s\n", saveError.c_str());
+    }
     ApplyFilter(o.filter, &s);
     const std::string out = o.json ? SnapshotJson(s) + "\n" : SnapshotText(s, false);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return s.Trouble() ? kExitTrouble : kExitOk;
+  }
+  if (command == "scan") {
+    session.Take(config, &s);
+    ApplyFilter(o.filter, &s);
+    const ScanResult result = Scan(s);
+    const std::string out = o.json ? ScanJson(s, result) + "\n" : ScanText(result);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return result.Differences() > 0 ? kExitTrouble : kExitOk;
+  }
+  if (command == "boards") {
+    const std::vector<BoardIdentity> boards = ReadBoardIdentities(config, session.Vexa(), session.Libraries());
+    const std::string out = o.json ? BoardsJson(config.path, boards) + "\n" : BoardsText(boards);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    for (const BoardIdentity& b : boards)
+      if (b.check != VX_OK) return kExitTrouble;
+    return kExitOk;
   }
   if (!session.Loaded()) {
     std::fprintf(stderr,

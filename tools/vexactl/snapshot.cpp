@@ -9,7 +9,9 @@
 #include "include/vexa.h"
 #include "support/platform/dynlib.h"
 #include "support/wire/unit_kinds.h"
+#include "tools/vexactl/bits.h"
 #include "tools/vexactl/result_names.h"
+#include "tools/vexactl/unit_since.h"
 
 namespace vexactl {
 namespace {
@@ -210,7 +212,24 @@ const char* ModeName(LinkMode m) {
   return "none";
 }
 
+// "silent since 2026-12-14 05:30:12 (changed after 05:29:40)" or "... (first seen by vexactl)".
+std::string SinceText(const UnitState& u) {
+  std::string t = u.state + " since " + TimeText(u.since);
+  if (u.sinceAfter == 0) return t + " (first seen by vexactl; may be older)";
+  return t + " (changed after " + TimeText(u.sinceAfter) + ", vexactl's look before)";
+}
+
+std::string BitsJson(const std::vector<BitMeaning>& bits) {
+  std::string j = "[";
+  for (size_t i = 0; i < bits.size(); ++i)
+    j += (i ? "," : "") + std::string("{\"bit\":") + std::to_string(bits[i].bit) +
+         ",\"meaning\":" + Quote(bits[i].meaning) + ",\"check\":" + Quote(bits[i].check) + "}";
+  return j + "]";
+}
+
 }  // namespace
+
+std::string JsonQuote(const std::string& s) { return Quote(s); }
 
 bool Snapshot::Trouble() const {
   if (mode == LinkMode::kNotStarted || mode == LinkMode::kOrphaned) return true;
@@ -344,6 +363,7 @@ std::string SnapshotText(const Snapshot& s, bool words) {
       if (l.countsKnown) t += ", error counts " + std::to_string(l.count1) + "/" + std::to_string(l.count2);
       t += l.ledResult == VX_OK ? ", status LED " + Hex(l.led) : ", status LED " + CodeText(l.ledResult);
       t += l.trouble.empty() ? "\n" : "  ** " + l.trouble + "\n";
+      if (s.decode && l.ssrKnown && l.ssr != 0) t += BitsText(SsrBits(l.ssr));
     }
   }
   t += "units:\n";
@@ -357,6 +377,8 @@ std::string SnapshotText(const Snapshot& s, bool words) {
     if (u.read) t += "condition " + Hex(u.condition) + " ";
     t += u.trouble.empty() ? "answers" : "** " + u.trouble;
     t += "\n";
+    if (u.since != 0) t += "      " + SinceText(u) + "\n";
+    if (s.decode && u.read && u.condition != 0) t += BitsText(ConditionBits(u.config.kind, u.condition));
     if (words && u.read)
       for (size_t i = 0; i < u.config.ids.size(); ++i) {
         char w[96];
@@ -364,6 +386,10 @@ std::string SnapshotText(const Snapshot& s, bool words) {
                       u.output[i], u.input[i]);
         t += w;
       }
+  }
+  if (s.showEvents) {
+    t += "events:" + std::string(s.events.empty() ? " none seen\n" : "\n");
+    for (const StateEvent& e : s.events) t += "  " + TimeText(e.time) + "  " + e.unit + ": " + e.from + " -> " + e.to + "\n";
   }
   if (s.mode == LinkMode::kOrphaned) {
     std::string lines;
@@ -397,7 +423,8 @@ std::string SnapshotJson(const Snapshot& s) {
       j += l.scrKnown ? ",\"started\":" + std::string(l.MaxId() > 0 ? "true" : "false") +
                             ",\"max_id\":" + std::to_string(l.MaxId())
                       : ",\"started\":null,\"max_id\":null";
-      j += l.ssrKnown ? ",\"ssr\":" + std::to_string(l.ssr) : ",\"ssr\":null";
+      j += l.ssrKnown ? ",\"ssr\":" + std::to_string(l.ssr) + ",\"ssr_bits\":" + BitsJson(SsrBits(l.ssr))
+                      : ",\"ssr\":null,\"ssr_bits\":[]";
       j += l.countsKnown ? ",\"error_counts\":[" + std::to_string(l.count1) + "," + std::to_string(l.count2) + "]"
                          : ",\"error_counts\":null";
       j += ",\"trouble\":" + (l.trouble.empty() ? std::string("null") : Quote(l.trouble)) + "}";
@@ -413,12 +440,27 @@ std::string SnapshotJson(const Snapshot& s) {
          ",\"board\":" + std::to_string(u.config.board) +
          ",\"line\":" + std::to_string(u.config.line) + ",\"ids\":" + List(u.config.ids);
     if (u.read)
-      j += ",\"condition\":" + std::to_string(u.condition) + ",\"status\":" + List(u.status) +
+      j += ",\"condition\":" + std::to_string(u.condition) +
+           ",\"condition_bits\":" + BitsJson(ConditionBits(u.config.kind, u.condition)) +
+           ",\"status\":" + List(u.status) +
            ",\"output\":" + List(u.output) + ",\"input\":" + List(u.input);
     else
       j += ",\"condition\":null";
+    j += ",\"state\":" + Quote(u.state.empty() ? UnitStateName(u) : u.state);
+    if (u.since != 0)
+      j += ",\"since\":" + std::to_string(u.since) + ",\"since_local\":" + Quote(TimeText(u.since)) +
+           ",\"since_first_seen\":" + (u.sinceAfter == 0 ? "true" : "false") +
+           ",\"changed_after\":" + (u.sinceAfter == 0 ? std::string("null") : std::to_string(u.sinceAfter));
+    else
+      j += ",\"since\":null,\"since_local\":null,\"since_first_seen\":null,\"changed_after\":null";
     j += ",\"answers\":" + std::string(u.trouble.empty() ? "true" : "false") +
          ",\"trouble\":" + (u.trouble.empty() ? std::string("null") : Quote(u.trouble)) + "}";
+  }
+  j += "],\"events\":[";
+  for (size_t i = 0; i < s.events.size(); ++i) {
+    const StateEvent& e = s.events[i];
+    j += (i ? "," : "") + std::string("{\"unit\":") + Quote(e.unit) + ",\"from\":" + Quote(e.from) +
+         ",\"to\":" + Quote(e.to) + ",\"time\":" + std::to_string(e.time) + ",\"time_local\":" + Quote(TimeText(e.time)) + "}";
   }
   j += "],\"trouble\":" + std::string(s.Trouble() ? "true" : "false") + "}";
   return j;

@@ -53,6 +53,17 @@ struct UnitState {
   uint32_t condition = 0;                       // OR of the status words of its IDs
   std::vector<uint16_t> status, output, input;  // per ID
   std::string trouble;                          // empty when the unit answers
+  // Its state and since when (unit_since.h); since 0: not known (no book was kept).
+  std::string state;
+  int64_t since = 0;       // wall-clock seconds
+  int64_t sinceAfter = 0;  // the look before, which saw another state; 0: since is first seen
+};
+
+// A unit's change of state between two looks.
+struct StateEvent {
+  std::string unit;
+  std::string from, to;
+  int64_t time = 0;  // wall-clock seconds of the look that saw the change
 };
 
 struct Snapshot {
@@ -61,6 +72,9 @@ struct Snapshot {
   std::vector<BoardState> boards;
   std::vector<UnitState> units;
   uint64_t sequence = 0;  // refresh number in watch
+  std::vector<StateEvent> events;  // the latest changes of state, oldest first (watch)
+  bool showEvents = false;         // print them (watch)
+  bool decode = true;              // explain condition and SSR bits in the text
   bool Trouble() const;
   // Whether a board of the configuration could not be opened (VX_CheckBoard not 0).
   bool BoardMissing() const;
@@ -86,6 +100,8 @@ void TakeSnapshot(const Config& config, LinkMode mode, const VexaLibrary& vexa,
                   const std::vector<BoardLibrary>& libraries, Snapshot* out);
 
 std::string SnapshotText(const Snapshot& s, bool words);
+// A string as JSON text (valid UTF-8 whatever the bytes: a byte outside it reads U+FFFD).
+std::string JsonQuote(const std::string& s);
 std::string SnapshotJson(const Snapshot& s);
 
 }  // namespace vexactl
