@@ -42,12 +42,15 @@ const Command kCommands[] = {
     {"status", kOptStart | kOptJson | kOptLine, "status [UNIT...] [--line B/L]... [--json]",
      "Every board, line and unit of Vexa.ini and whether each answers; with UNITs (section names such\n"
      "as DIO_1) or --line B/L (board B, line L), only those and the boards and lines they are on.\n"
+     "Each unit's state (answering, silent, trouble, not configured) shows since when, kept between\n"
+     "runs; set condition and SSR bits are explained with what to check.\n"
      "--json: the same as one JSON object. Exit 0 when everything shown answers, 1 trouble, 2 no\n"
      "configuration or a usage error.\n"},
     {"watch", kOptStart | kOptJson | kOptLine | kOptInterval, "watch [UNIT...] [--line B/L]... [--interval MS] [--json]",
      "The status and the words of every unit shown, every MS milliseconds (default 1000, at least 10)\n"
      "until Ctrl+C or SIGTERM: redrawn in place on a terminal, one look after the other otherwise;\n"
-     "--json writes one object per refresh on its own line. UNIT and --line as for status.\n"},
+     "--json writes one object per refresh on its own line. UNIT and --line as for status. The last\n"
+     "ten changes of state are listed as events (JSON: events).\n"},
     {"scan", kOptStart | kOptJson | kOptLine, "scan [--line B/L]... [--json]",
      "Which IDs of each started line answer (bit 15 of their status word clear), against the units\n"
      "Vexa.ini puts there: units missing (an ID that does not answer), IDs answering that no unit\n"
