@@ -350,7 +350,7 @@ def test_watch_redraws_only_on_a_terminal(link):
         os.close(slave)
         data = b""
         try:
-            while data.count(b"trouble") < 2:
+            while data.count(b"\ntrouble:") < 2:  # the last line of each look
                 ready, _, _ = select.select([master], [], [], conftest.WAIT_S)
                 assert ready, data
                 data += os.read(master, 65536)

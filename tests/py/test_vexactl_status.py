@@ -158,7 +158,8 @@ def test_a_damaged_since_file_is_never_trusted_blindly(link):
         ("binary bytes", b"\x00\xff\xfe" * 5000),
         ("lines that are not exactly as written",
          header + b"DIO_1 silent 20 10 30\nDIO_2 silent x 1 2\nADA_1 silent 5 6 7\nDIO/3 silent 1 1 1\n"
-                  b"DIO_3 asleep 1 1 1\nSIO_1 silent 1 1 1 1\nAXSA_1 silent 99999999999999999 0 1\n"),
+                  b"DIO_3 asleep 1 1 1\nSIO_1 silent 1 1 1 1\nAXSA_1 silent 99999999999999999 0 1\n"
+                  b"GONE_1 silent 20 10 30\n"),
         ("a file far too large", header + b"DIO_1 silent 20 10 30\n" * 20000),
     ]
     for what, content in cases:
@@ -172,6 +173,10 @@ def test_a_damaged_since_file_is_never_trusted_blindly(link):
         # Only the one well-formed line is taken: DIO_1 was silent until its look at 30.
         changed = {u["name"]: u["changed_after"] for u in j["units"] if not u["since_first_seen"]}
         assert changed == ({"DIO_1": 30} if what.startswith("lines") else {}), (what, changed)
+        # Rewritten whole, with the units of Vexa.ini only (GONE_1 is not one).
+        with open(path, "rb") as f:
+            book = f.read()
+        assert book.startswith(header) and b"GONE_1" not in book and book.count(b"\n") == 1 + 8, what
     # A folder in the file's place: status still answers and says why nothing was kept.
     os.remove(path)
     os.mkdir(path)

@@ -128,6 +128,13 @@ std::string SinceBook::Text() const {
 
 std::vector<StateEvent> SinceBook::Update(Snapshot* snap, int64_t now) {
   std::vector<StateEvent> events;
+  // Units Vexa.ini no longer has leave the book, which so stays the size of the configuration.
+  std::map<std::string, Since> kept;
+  for (const UnitState& u : snap->units) {
+    auto it = m_units.find(Upper(u.config.section));
+    if (it != m_units.end()) kept.insert(*it);
+  }
+  m_units = std::move(kept);
   for (UnitState& u : snap->units) {
     u.state = UnitStateName(u);
     const std::string key = Upper(u.config.section);

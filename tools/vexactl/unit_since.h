@@ -37,7 +37,8 @@ class SinceBook {
   bool Load(const std::string& vexaIni);
   // Brings the book up to the units of `s` as seen at `now` (wall-clock seconds): a unit whose
   // state differs from the book's begins a new one (an event when the book knew an earlier
-  // state). Fills each unit's state and since-time in `s`. Returns the events of this look.
+  // state); units `s` lacks leave the book, so pass the whole look (before a filter). Fills
+  // each unit's state and since-time in `s`. Returns the events of this look.
   std::vector<StateEvent> Update(Snapshot* s, int64_t now);
   // Writes the book (atomically: readers see the old file or the new one whole). False with
   // *error when it cannot.
