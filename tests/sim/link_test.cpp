@@ -152,6 +152,20 @@ TEST_F(LinkTest, AnIdWithoutAUnitReadsAsNotAnsweringWhereTheLinePollsIt) {
   EXPECT_EQ(link->Line(1, 2)->Status(1), 0) << "line 2 was never started";
 }
 
+// The first generation starts a line with its control word 0: the same polling, no single start.
+TEST_F(LinkTest, AnIdWithoutAUnitDoesNotAnswerOnAFirstGenerationLine) {
+  WriteConfig({"VXMst02"}, {{"DIO_1", 1, 1, "2"}});
+  auto link = Open();
+  ASSERT_TRUE(link);
+  sim::LineWords words = *link->Line(1, 1);
+  link->BoardImage(1).PokeWord(0, 3);
+  ASSERT_TRUE(link->RunCycles(1));
+  EXPECT_EQ(words.Status(1), wire::kStatusNoAnswer);
+  EXPECT_EQ(words.Status(2), 0);
+  EXPECT_EQ(words.Status(3), wire::kStatusNoAnswer);
+  EXPECT_EQ(words.Status(4), 0) << "above the highest ID: not polled";
+}
+
 struct BadConfig {
   const char* name;
   std::string vexaIni;
