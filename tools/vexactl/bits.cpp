@@ -43,8 +43,7 @@ std::vector<BitMeaning> SsrBits(uint16_t ssr) {
                                 "the master board and its driver, the line's cable and terminators; on a desk, "
                                 "that vexa-sim runs (vexa-sim status, vexa-sim device show)"});
     else
-      bits.push_back(BitMeaning{bit, "the link controller's own, passed through as read",
-                                "the master board's manual"});
+      bits.push_back(BitMeaning{bit, "the link controller's own, passed through as read", "the master board's manual"});
   }
   return bits;
 }

@@ -48,8 +48,7 @@ int RunLogCommand(const std::vector<std::string>& args) {
     return 2;
   }
   if (!ini.PutHex("LOG", "LOGLEVEL", static_cast<uint32_t>(level))) {
-    std::fprintf(stderr, "vexactl log level: cannot write %s: %s\n", ini.Path(),
-                 std::strerror(platform::LastErrno()));
+    std::fprintf(stderr, "vexactl log level: cannot write %s: %s\n", ini.Path(), std::strerror(platform::LastErrno()));
     return 1;
   }
   Show(ini);

@@ -114,8 +114,8 @@ std::string ScanText(const ScanResult& r) {
       t += "NOT SCANNED: " + l.note + "\n";
       continue;
     }
-    t += "IDs 1.." + std::to_string(l.highestId) + " polled, answering: " +
-         (l.answering.empty() ? std::string("none") : IdList(l.answering)) + "\n";
+    t += "IDs 1.." + std::to_string(l.highestId) +
+         " polled, answering: " + (l.answering.empty() ? std::string("none") : IdList(l.answering)) + "\n";
     if (!l.note.empty()) t += "  note: " + l.note + "\n";
     for (const std::string& name : l.present) t += "  ok          " + name + "\n";
     for (const ScanUnit& u : l.missing) {
@@ -124,7 +124,8 @@ std::string ScanText(const ScanResult& r) {
       if (!u.abovePoll.empty()) t += " ID " + IdList(u.abovePoll) + " above the line's highest ID, not polled;";
       t.back() = '\n';
     }
-    for (int id : l.unexpected) t += "  UNEXPECTED  ID " + std::to_string(id) + " answers, no unit of Vexa.ini has it\n";
+    for (int id : l.unexpected)
+      t += "  UNEXPECTED  ID " + std::to_string(id) + " answers, no unit of Vexa.ini has it\n";
     for (const std::string& h : l.hints) t += "  hint: " + h + "\n";
   }
   t += std::string("kinds: ") + kKindNote + "\n";

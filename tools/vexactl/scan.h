@@ -17,16 +17,16 @@ struct ScanUnit {
 
 struct ScanLine {
   int board = 0, line = 0;
-  bool scanned = false;  // its status words were read on a started line
-  int highestId = 0;     // the IDs polled are 1..highestId
-  int stlMax = -1;       // StlMax of Vexa.ini
-  int units = 0;         // units Vexa.ini puts on the line
-  std::string note;      // why it was not scanned, or how (start state unknown)
-  std::vector<int> answering;           // every ID that answers
-  std::vector<std::string> present;     // configured units that answer on all their IDs
-  std::vector<ScanUnit> missing;        // configured units with an ID that does not answer
-  std::vector<int> unexpected;          // answering IDs no configured unit claims
-  std::vector<std::string> hints;       // what the unexpected IDs may mean (a wrong kind or model)
+  bool scanned = false;              // its status words were read on a started line
+  int highestId = 0;                 // the IDs polled are 1..highestId
+  int stlMax = -1;                   // StlMax of Vexa.ini
+  int units = 0;                     // units Vexa.ini puts on the line
+  std::string note;                  // why it was not scanned, or how (start state unknown)
+  std::vector<int> answering;        // every ID that answers
+  std::vector<std::string> present;  // configured units that answer on all their IDs
+  std::vector<ScanUnit> missing;     // configured units with an ID that does not answer
+  std::vector<int> unexpected;       // answering IDs no configured unit claims
+  std::vector<std::string> hints;    // what the unexpected IDs may mean (a wrong kind or model)
 };
 
 struct ScanResult {

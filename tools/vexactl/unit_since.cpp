@@ -72,8 +72,7 @@ const char* UnitStateName(const UnitState& u) {
 std::string TimeText(int64_t seconds) {
   const platform::LocalTime t = platform::LocalTimeOf(seconds);
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 
