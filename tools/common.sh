@@ -2,7 +2,8 @@
 
 # The Debian packages the Linux build, its tests and tools need.
 linux_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev python3-pytest
-                qt6-base-dev fonts-noto-cjk clang libclang-rt-dev socat xvfb xauth)
+                qt6-base-dev fonts-noto-cjk clang libclang-rt-dev socat xvfb xauth
+                libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio)
 
 # "sudo" unless this runs as root.
 as_root() {
