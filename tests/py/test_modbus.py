@@ -239,3 +239,18 @@ def test_read_only_gateway_does_not_keep_the_lines_started(link, gateways):
     link.wait_for(lambda: "NOT STARTED" in link.ctl("status").stdout, "the lines to stop")
     assert g.p.poll() is None
     g.stop()
+
+
+def test_a_32_bit_encoder_count_reads_whole_across_two_registers(link, gateways):
+    link.hold()
+    # ENC_1 (ENCA) channel 1: IDs 16 (command/status), 17 (count bits 16..31), 18 (bits 0..15);
+    # after a read-counter command its data words show the counter.
+    link.sim_cmd("set", "ENC_1", "counter1", str(0x12345))
+    r = link.ctl("enc", "1", "cmd", "1", "1", "0")
+    assert r.returncode == 0, r.stdout + r.stderr
+    g = gateways()
+    out = pymodbus(g.port, """
+        r = c.read_input_registers(17, 2, slave=1).registers
+        print(r[0] << 16 | r[1])
+    """)
+    assert int(out) == 0x12345
