@@ -18,8 +18,8 @@ VEXA_MODBUS = os.environ.get("VEXA_MODBUS", "vexa-modbus")
 MBPOLL = os.environ.get("VEXA_MBPOLL", "mbpoll")
 PYMODBUS_PYTHON = os.environ.get("VEXA_PYMODBUS_PYTHON", "python3")
 
-# Addresses of the sample's units by the map's rule: slot = (board-1)*256 + (line-1)*64 + ID.
-DIO_1, DIO_2, DIO_3 = 1, 2, 64 + 5
+# Addresses of the sample's units by the map's rule: slot = ((board-1)*4 + (line-1))*63 + ID-1.
+DIO_1, DIO_2, DIO_3 = 0, 1, 63 + 4
 STATUS_BASE = 1024
 
 
@@ -93,8 +93,8 @@ def test_map_follows_board_line_and_id_and_adding_a_unit_elsewhere_keeps_the_oth
                 "holding_register,%d,DIO_1,DIO,1,1,1,output," % DIO_1,
                 "discrete_input,%d,DIO_2,DIO,1,1,2,input,7" % (16 * DIO_2 + 7),
                 "coil,%d,DIO_3,DIO,1,2,5,output,15" % (16 * DIO_3 + 15),
-                "input_register,75,AXSA_1,AXSA,1,2,11,input,",
-                "holding_register,17,ENC_1,ENC,1,1,17,output,"]:
+                "input_register,73,AXSA_1,AXSA,1,2,11,input,",
+                "holding_register,16,ENC_1,ENC,1,1,17,output,"]:
         assert row in rows, row
     # Every address once per table.
     assert len({tuple(r.split(",")[:2]) for r in rows}) == len(rows)
@@ -109,7 +109,7 @@ def test_map_follows_board_line_and_id_and_adding_a_unit_elsewhere_keeps_the_oth
         f.write(body.replace("[DIO_1]", added + "[DIO_1]", 1))
     after = csv_rows()
     assert [r for r in after if ",DIO_9," not in r] == rows
-    assert any(r.startswith("input_register,65,DIO_9,") for r in after)
+    assert any(r.startswith("input_register,63,DIO_9,") for r in after)
 
 
 def test_mbpoll_and_pymodbus_read_what_the_simulator_set(link, gateways):
@@ -250,7 +250,7 @@ def test_a_32_bit_encoder_count_reads_whole_across_two_registers(link, gateways)
     assert r.returncode == 0, r.stdout + r.stderr
     g = gateways()
     out = pymodbus(g.port, """
-        r = c.read_input_registers(17, 2, slave=1).registers
+        r = c.read_input_registers(16, 2, slave=1).registers
         print(r[0] << 16 | r[1])
     """)
     assert int(out) == 0x12345

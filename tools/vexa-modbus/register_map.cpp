@@ -50,7 +50,7 @@ std::string KindName(const vexactl::UnitConfigEntry& u) {
 
 }  // namespace
 
-int Slot(int board, int line, int id) { return (board - 1) * 256 + (line - 1) * 64 + id; }
+int Slot(int board, int line, int id) { return ((board - 1) * vexaini::kMaxLines + (line - 1)) * kMaxId + (id - 1); }
 
 const Cell* RegisterMap::At(Table table, int address) const {
   const std::vector<Cell>& t = tables[static_cast<int>(table)];

@@ -2,7 +2,10 @@
 // depends only on its board, line and ID, never on the order of the units in the file, so
 // adding, removing or moving one unit never moves the registers of another:
 //
-//   slot(board, line, ID) = (board - 1) * 256 + (line - 1) * 64 + ID        (0..1023)
+//   slot(board, line, ID) = ((board - 1) * 4 + (line - 1)) * 63 + (ID - 1)   (0..1007)
+//
+// The IDs of a line, and the lines one after the other, are contiguous, so a block read of up
+// to 125 registers covers whole stretches of a fully configured link.
 //
 //   input registers   slot          the ID's input word
 //                     1024 + slot   the ID's status word (the unit's condition)
