@@ -8,6 +8,8 @@ import socket
 import struct
 import subprocess
 import textwrap
+import threading
+import time
 
 import pytest
 
@@ -218,6 +220,38 @@ def test_malformed_frames_get_an_exception_or_a_closed_connection_and_others_are
     exceptions = sum(1 for _, _, e in MALFORMED if e is not None)
     closed = len(MALFORMED) - exceptions
     assert g.stop().endswith("refused %d (exceptions %d, connections closed %d)" % (len(MALFORMED), exceptions, closed))
+
+
+def test_a_client_trickling_a_frame_holds_only_itself(link, gateways):
+    link.hold()
+    g = gateways()
+    # A frame of 259 bytes sent a byte at a time, each within the byte time-out, until the other
+    # client has had its answer; then the rest at once.
+    frame = mbap(struct.pack(">BHHB", 16, DIO_1, 123, 246) + bytes(246))
+    served = threading.Event()
+    reply = []
+
+    def trickle():
+        with socket.create_connection(("127.0.0.1", g.port), timeout=30) as s:
+            sent = 0
+            while sent < len(frame) - 1 and not served.is_set():
+                s.sendall(frame[sent:sent + 1])
+                sent += 1
+                time.sleep(0.05)
+            s.sendall(frame[sent:])
+            reply.append(s.recv(260))
+    t = threading.Thread(target=trickle)
+    t.start()
+    try:
+        with socket.create_connection(("127.0.0.1", g.port), timeout=10) as good:
+            time.sleep(0.3)  # the trickle is under way
+            good.sendall(mbap(struct.pack(">BHH", 4, STATUS_BASE + DIO_1, 1)))
+            assert len(good.recv(260)) == 11
+    finally:
+        served.set()
+        t.join(timeout=30)
+    # The trickled frame was whole: a write to a read-only gateway, exception 01.
+    assert reply and reply[0][7:9] == b"\x90\x01", reply
 
 
 def test_extra_clients_and_idle_ones_are_closed(link, gateways):

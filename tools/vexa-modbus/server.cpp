@@ -1,11 +1,12 @@
 #include "tools/vexa-modbus/server.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include "support/platform/clock.h"
 #include "support/platform/socket_wait.h"
@@ -16,22 +17,84 @@ namespace {
 
 constexpr int kPollMs = 100;
 
-struct Client {
-  int socket;
-  uint64_t lastNs;  // when it last sent a request or connected
+struct Shared {
+  Shared(const ServerOptions& o, RequestHandler* h) : options(o), handler(h) {}
+  const ServerOptions& options;
+  RequestHandler* handler;
+  std::mutex lock;  // guards the handler (its tables, counters and the link) and tick
+  std::atomic<bool> stop{false};
 };
 
-void StatusLine(const Counters& c, size_t clients) {
+struct Client {
+  int socket = -1;
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
+
+void StatusLine(Shared* shared, size_t clients) {
+  std::lock_guard<std::mutex> hold(shared->lock);
+  const Counters& c = shared->handler->counters();
   std::printf("vexa-modbus: clients %zu, requests %" PRIu64 ", writes %" PRIu64 ", refused %" PRIu64
               " (exceptions %" PRIu64 ", connections closed %" PRIu64 ")\n",
               clients, c.requests, c.writes, c.Refused(), c.exceptions, c.closed);
   std::fflush(stdout);
 }
 
-// libmodbus closes the socket its context holds.
-void CloseSocket(modbus_t* ctx, int socket) {
+void CountClosed(Shared* shared) {
+  std::lock_guard<std::mutex> hold(shared->lock);
+  ++shared->handler->counters().closed;
+}
+
+// A context of libmodbus's TCP backend on an accepted socket (it connects nowhere itself).
+modbus_t* ClientContext(const ServerOptions& o, int socket) {
+  modbus_t* ctx = modbus_new_tcp_pi(o.host.c_str(), o.port.c_str());
+  if (ctx == nullptr) return nullptr;
   modbus_set_socket(ctx, socket);
-  modbus_close(ctx);
+  modbus_set_byte_timeout(ctx, 0, static_cast<uint32_t>(o.byteTimeoutMs) * 1000u);
+  return ctx;
+}
+
+// One client's requests, until it closes, errs, idles out or the server stops.
+void ServeClient(Shared* shared, Client* client) {
+  modbus_t* ctx = ClientContext(shared->options, client->socket);
+  uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
+  const uint64_t idleNs = static_cast<uint64_t>(shared->options.idleSeconds) * 1000000000u;
+  uint64_t last = platform::MonotonicNs();
+  while (ctx != nullptr && !shared->stop) {
+    const intptr_t socket = client->socket;
+    bool ready = false;
+    const int n = platform::WaitReadable(&socket, 1, kPollMs, &ready);
+    if (n < 0) break;
+    if (n == 0) {
+      if (platform::MonotonicNs() - last > idleNs) {
+        CountClosed(shared);
+        break;
+      }
+      continue;
+    }
+    const int length = modbus_receive(ctx, request);
+    if (length < 0) {
+      // The peer closed (ECONNRESET), or the frame stopped short or was malformed.
+      if (errno != ECONNRESET && !shared->stop) CountClosed(shared);
+      break;
+    }
+    last = platform::MonotonicNs();
+    if (length == 0) continue;
+    std::lock_guard<std::mutex> hold(shared->lock);
+    if (!shared->handler->Handle(ctx, request, length)) break;
+  }
+  if (ctx != nullptr) {
+    modbus_close(ctx);  // closes client->socket
+    modbus_free(ctx);
+  } else {
+    modbus_t* closer = modbus_new_tcp("127.0.0.1", 0);
+    if (closer != nullptr) {
+      modbus_set_socket(closer, client->socket);
+      modbus_close(closer);
+      modbus_free(closer);
+    }
+  }
+  client->done = true;
 }
 
 }  // namespace
@@ -43,7 +106,6 @@ int Serve(const ServerOptions& options, RequestHandler* handler, const std::func
                  modbus_strerror(errno));
     return 1;
   }
-  modbus_set_byte_timeout(ctx, 0, static_cast<uint32_t>(options.byteTimeoutMs) * 1000u);
   const int listening = modbus_tcp_pi_listen(ctx, options.maxClients);
   if (listening < 0) {
     std::fprintf(stderr, "vexa-modbus: cannot listen on %s:%s: %s\n", options.host.c_str(), options.port.c_str(),
@@ -55,66 +117,54 @@ int Serve(const ServerOptions& options, RequestHandler* handler, const std::func
               options.mode.c_str());
   std::fflush(stdout);
 
-  Counters& counters = handler->counters();
-  std::vector<Client> clients;
-  std::vector<intptr_t> sockets;
-  uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
-  const uint64_t idleNs = static_cast<uint64_t>(options.idleSeconds) * 1000000000u;
+  Shared shared(options, handler);
+  std::list<Client> clients;
   const uint64_t statusNs = static_cast<uint64_t>(options.statusIntervalS) * 1000000000u;
   uint64_t nextStatus = platform::MonotonicNs() + statusNs;
-  auto drop = [&](size_t i) {
-    CloseSocket(ctx, clients[i].socket);
-    clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-  };
   while (platform::WaitStopSignal(0) == 0) {
-    sockets.assign(1, listening);
-    for (const Client& c : clients) sockets.push_back(c.socket);
-    std::unique_ptr<bool[]> flags(new bool[sockets.size()]());
-    if (platform::WaitReadable(sockets.data(), sockets.size(), kPollMs, flags.get()) < 0) break;
-    const uint64_t now = platform::MonotonicNs();
-    // Clients first, from the last so that dropping one keeps the others' indexes.
-    for (size_t k = sockets.size() - 1; k >= 1; --k) {
-      const size_t i = k - 1;
-      if (!flags[k]) {
-        if (now - clients[i].lastNs > idleNs) {
-          ++counters.closed;
-          drop(i);
-        }
+    const intptr_t socket = listening;
+    bool ready = false;
+    if (platform::WaitReadable(&socket, 1, kPollMs, &ready) < 0) break;
+    for (auto it = clients.begin(); it != clients.end();) {
+      if (!it->done) {
+        ++it;
         continue;
       }
-      modbus_set_socket(ctx, clients[i].socket);
-      const int length = modbus_receive(ctx, request);
-      if (length < 0) {
-        // The peer closed (ECONNRESET) or the frame was cut short or malformed.
-        if (errno != ECONNRESET) ++counters.closed;
-        drop(i);
-        continue;
-      }
-      clients[i].lastNs = now;
-      if (length > 0 && !handler->Handle(ctx, request, length)) drop(i);
+      it->thread.join();
+      it = clients.erase(it);
     }
-    if (flags[0]) {
+    if (ready) {
       int server = listening;
-      const int socket = modbus_tcp_pi_accept(ctx, &server);
-      if (socket >= 0) {
-        if (clients.size() >= static_cast<size_t>(options.maxClients)) {
-          ++counters.closed;
-          CloseSocket(ctx, socket);
-        } else {
-          clients.push_back(Client{socket, now});
-        }
+      const int accepted = modbus_tcp_pi_accept(ctx, &server);  // ctx now holds the client
+      if (accepted >= 0 && clients.size() >= static_cast<size_t>(options.maxClients)) {
+        CountClosed(&shared);
+        modbus_close(ctx);
+      } else if (accepted >= 0) {
+        Client& c = clients.emplace_back();
+        c.socket = accepted;
+        c.thread = std::thread(ServeClient, &shared, &c);
       }
     }
-    tick();
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      tick();
+    }
+    const uint64_t now = platform::MonotonicNs();
     if (statusNs != 0 && now >= nextStatus) {
-      StatusLine(counters, clients.size());
+      StatusLine(&shared, clients.size());
       nextStatus = now + statusNs;
     }
   }
-  for (const Client& c : clients) CloseSocket(ctx, c.socket);
-  CloseSocket(ctx, listening);
+  // Each client thread sees the stop within a poll; one inside a frame is woken by the shutdown.
+  shared.stop = true;
+  for (Client& c : clients) {
+    if (!c.done) platform::ShutdownSocket(c.socket);
+    c.thread.join();
+  }
+  modbus_set_socket(ctx, listening);
+  modbus_close(ctx);
   modbus_free(ctx);
-  StatusLine(counters, 0);
+  StatusLine(&shared, 0);
   return 0;
 }
 

@@ -26,6 +26,8 @@ int WaitReadable(const intptr_t* sockets, size_t count, int timeoutMs, bool* rea
   return rc;
 }
 
+void ShutdownSocket(intptr_t socket) { shutdown(static_cast<int>(socket), SHUT_RDWR); }
+
 int SocketLocalPort(intptr_t socket) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
