@@ -112,6 +112,17 @@ def test_map_follows_board_line_and_id_and_adding_a_unit_elsewhere_keeps_the_oth
     after = csv_rows()
     assert [r for r in after if ",DIO_9," not in r] == rows
     assert any(r.startswith("input_register,63,DIO_9,") for r in after)
+    # Units that cannot be mapped are named with the reason, and move nobody either.
+    unmappable = [("[DIO_10]\nBoard=1\nLine=1\nId=2\n", "DIO_10: ID 2 already mapped by DIO_2"),
+                  ("[DIO_11]\nBoard=1\nLine=3\nId=1\n", "DIO_11: board 1 line 3 not configured"),
+                  ("[DIO_12]\nBoard=2\nLine=1\nId=1\n", "DIO_12: board 2 line 1 not configured"),
+                  ("[DIO_13]\nBoard=1\nLine=2\nId=64\n", "DIO_13: ID 64 outside 1..63")]
+    with open(ini, "a", encoding="latin-1") as f:
+        f.write("\n" + "\n".join(section for section, _ in unmappable))
+    assert [r for r in csv_rows() if ",DIO_9," not in r] == rows
+    text = link.run([VEXA_MODBUS, "map"]).stdout
+    for _, reason in unmappable:
+        assert "not mapped: " + reason + "\n" in text, text
 
 
 def test_mbpoll_and_pymodbus_read_what_the_simulator_set(link, gateways):

@@ -18,7 +18,7 @@ namespace vexamodbus {
 struct Counters {
   uint64_t requests = 0;    // requests answered (a reply or an exception)
   uint64_t exceptions = 0;  // of those, answered with an exception
-  uint64_t closed = 0;      // connections closed for a malformed frame, a stall or too many clients
+  uint64_t closed = 0;      // connections closed: a malformed or stalled frame, too many clients, idle
   uint64_t writes = 0;      // requests that wrote
   uint64_t Refused() const { return exceptions + closed; }
 };
