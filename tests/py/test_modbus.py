@@ -289,13 +289,21 @@ def test_read_only_gateway_does_not_keep_the_lines_started(link, gateways):
 def test_a_32_bit_encoder_count_reads_whole_across_two_registers(link, gateways):
     link.hold()
     # ENC_1 (ENCA) channel 1: IDs 16 (command/status), 17 (count bits 16..31), 18 (bits 0..15);
-    # after a read-counter command its data words show the counter.
-    link.sim_cmd("set", "ENC_1", "counter1", str(0x12345))
-    r = link.ctl("enc", "1", "cmd", "1", "1", "0")
-    assert r.returncode == 0, r.stdout + r.stderr
-    g = gateways()
-    out = pymodbus(g.port, """
-        r = c.read_input_registers(16, 2, slave=1).registers
-        print(r[0] << 16 | r[1])
-    """)
-    assert int(out) == 0x12345
+    # after a read-counter command its data words show the counter. Its decoded count lies at
+    # 2048 + 2 * slot(16).
+    count = 2048 + 2 * 15
+    cases = [(0x12345, [], [0x0001, 0x2345]), (-2, ["--word-order", "low-first"], [0xFFFE, 0xFFFF]),
+             (0x7FFF0000, ["--word-order", "high-first"], [0x7FFF, 0x0000])]
+    for value, options, registers in cases:
+        link.sim_cmd("set", "ENC_1", "counter1", str(value))
+        r = link.ctl("enc", "1", "cmd", "1", "1", "0")
+        assert r.returncode == 0, r.stdout + r.stderr
+        g = gateways(*options)
+        out = pymodbus(g.port, """
+            print(c.read_input_registers(16, 2, slave=1).registers)
+            print(c.read_input_registers(%d, 2, slave=1).registers)
+        """ % count)
+        raw, decoded = out.splitlines()
+        assert raw == str([(value >> 16) & 0xFFFF, value & 0xFFFF]), (value, raw)
+        assert decoded == str(registers), (value, options, decoded)
+        g.stop()

@@ -29,19 +29,21 @@ constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2;
 
 const char kUsage[] =
     "usage: vexa-modbus [serve] [--listen ADDR:PORT] [--allow-write UNIT...] [--max-clients N]\n"
-    "                   [--idle-timeout S] [--status-interval S]\n"
-    "       vexa-modbus map [--csv]\n"
+    "                   [--idle-timeout S] [--status-interval S] [--word-order high-first|low-first]\n"
+    "       vexa-modbus map [--csv] [--word-order high-first|low-first]\n"
     "Run in the folder of Vexa.ini. serve (the default) answers Modbus TCP on 127.0.0.1:1502 unless\n"
     "--listen says otherwise (PORT 0: a free port, printed). Read-only unless --allow-write names DIO\n"
     "units (section names such as DIO_1): the gateway then opens them as an application and writes\n"
     "their outputs; every other write gets exception 01 (none allowed) or 02 (not that address).\n"
     "--max-clients (1..64, default 8); --idle-timeout closes a client silent that long (1..86400 s,\n"
     "default 60); --status-interval prints the status line every S seconds (default: at the end).\n"
+    "--word-order: the order of the two registers of a 32-bit encoder count (default high-first).\n"
     "map prints the register map (--csv: one row per address).\n";
 
 struct Options {
   std::string command = "serve";
   bool csv = false;
+  WordOrder order = WordOrder::kHighFirst;
   ServerOptions server;
   std::vector<std::string> writeUnits;
 };
@@ -70,13 +72,14 @@ bool ParseListen(const std::string& text, ServerOptions* o) {
 
 // -1 when parsing goes on, else the exit code.
 int ParseCommandLine(int argc, char** argv, Options* o) {
-  enum { kListen = 256, kAllowWrite, kMaxClients, kIdle, kStatus, kCsv, kHelp, kVersion };
+  enum { kListen = 256, kAllowWrite, kMaxClients, kIdle, kStatus, kCsv, kWordOrder, kHelp, kVersion };
   const option longOptions[] = {{"listen", required_argument, nullptr, kListen},
                                 {"allow-write", required_argument, nullptr, kAllowWrite},
                                 {"max-clients", required_argument, nullptr, kMaxClients},
                                 {"idle-timeout", required_argument, nullptr, kIdle},
                                 {"status-interval", required_argument, nullptr, kStatus},
                                 {"csv", no_argument, nullptr, kCsv},
+                                {"word-order", required_argument, nullptr, kWordOrder},
                                 {"help", no_argument, nullptr, kHelp},
                                 {"version", no_argument, nullptr, kVersion},
                                 {nullptr, 0, nullptr, 0}};
@@ -121,6 +124,13 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
         break;
       case kCsv:
         o->csv = true;
+        break;
+      case kWordOrder:
+        if (std::strcmp(optarg, "high-first") != 0 && std::strcmp(optarg, "low-first") != 0) {
+          std::fprintf(stderr, "vexa-modbus: --word-order: high-first or low-first, got '%s'\n", optarg);
+          return kExitUsage;
+        }
+        o->order = std::strcmp(optarg, "high-first") == 0 ? WordOrder::kHighFirst : WordOrder::kLowFirst;
         break;
       case kHelp:
         std::fputs(kUsage, stdout);
@@ -183,7 +193,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vexa-modbus: %s\n", error.c_str());
     return kExitUsage;
   }
-  const RegisterMap map = BuildRegisterMap(config);
+  const RegisterMap map = BuildRegisterMap(config, o.order);
   if (o.command == "map") {
     const std::string out = o.csv ? MapCsv(config, map) : MapText(config, map);
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,5 +1,7 @@
 #include "tools/vexa-modbus/register_map.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -43,6 +45,25 @@ std::string Refusal(const vexactl::Config& config, const vexactl::UnitConfigEntr
   return "";
 }
 
+// An encoder's channels take consecutive IDs: Kind "ENC" two (command/status, 16-bit data),
+// any other three (command/status, data bits 16..31, bits 0..15); IDs after the last whole
+// channel are idle.
+void PutCounts(RegisterMap* map, const vexactl::UnitConfigEntry& u, int unit, int line, WordOrder order) {
+  const bool narrow = strcasecmp(u.kindKey.c_str(), "ENC") == 0;
+  const size_t per = narrow ? 2 : 3;
+  for (size_t k = 0; k + per <= u.ids.size(); k += per) {
+    Cell cell{unit, line, u.ids[k], Area::kInput, -1};
+    cell.count = true;
+    cell.highId = narrow ? 0 : u.ids[k + 1];
+    cell.lowId = u.ids[k + per - 1];
+    const int address = kCountBase + 2 * Slot(u.board, u.line, u.ids[k]);
+    cell.highHalf = true;
+    Put(map, Table::kInput, order == WordOrder::kHighFirst ? address : address + 1, cell);
+    cell.highHalf = false;
+    Put(map, Table::kInput, order == WordOrder::kHighFirst ? address + 1 : address, cell);
+  }
+}
+
 std::string KindName(const vexactl::UnitConfigEntry& u) {
   const char* name = wire::UnitKindName(u.kind);
   return name != nullptr ? name : "?";
@@ -64,7 +85,7 @@ bool RegisterMap::AllMapped(Table table, int first, int count) const {
   return count > 0;
 }
 
-RegisterMap BuildRegisterMap(const vexactl::Config& config) {
+RegisterMap BuildRegisterMap(const vexactl::Config& config, WordOrder order) {
   RegisterMap map;
   for (size_t i = 0; i < config.units.size(); ++i) {
     const vexactl::UnitConfigEntry& u = config.units[i];
@@ -88,6 +109,7 @@ RegisterMap BuildRegisterMap(const vexactl::Config& config) {
         Put(&map, Table::kCoil, 16 * slot + k, Cell{static_cast<int>(i), line, id, Area::kOutput, k});
       }
     }
+    if (u.kind == wire::kUnitEnc) PutCounts(&map, u, static_cast<int>(i), line, order);
   }
   return map;
 }
@@ -104,6 +126,12 @@ const char* TableName(Table table) {
       break;
   }
   return "input_register";
+}
+
+// What an address shows, as the map prints it.
+static std::string WordName(const Cell& c) {
+  if (c.count) return c.highHalf ? "count_high" : "count_low";
+  return AreaName(c.area);
 }
 
 const char* AreaName(Area area) {
@@ -138,7 +166,7 @@ std::string MapText(const vexactl::Config& config, const RegisterMap& map) {
         std::snprintf(address, sizeof address, "%zu", a);
       char row[256];
       std::snprintf(row, sizeof row, "%-16s %-12s %-9s %-5s %5d %4d %3d  %s%s\n", TableName(table), address,
-                    u.section.c_str(), KindName(u).c_str(), u.board, u.line, c.id, AreaName(c.area),
+                    u.section.c_str(), KindName(u).c_str(), u.board, u.line, c.id, WordName(c).c_str(),
                     c.bit >= 0 ? " bits 0-15" : "");
       t += row;
       a = last;
@@ -158,7 +186,7 @@ std::string MapCsv(const vexactl::Config& config, const RegisterMap& map) {
       const vexactl::UnitConfigEntry& u = config.units[c.unit];
       t += std::string(TableName(static_cast<Table>(ti))) + "," + std::to_string(a) + "," + u.section + "," +
            KindName(u) + "," + std::to_string(u.board) + "," + std::to_string(u.line) + "," + std::to_string(c.id) +
-           "," + AreaName(c.area) + "," + (c.bit >= 0 ? std::to_string(c.bit) : std::string()) + "\n";
+           "," + WordName(c) + "," + (c.bit >= 0 ? std::to_string(c.bit) : std::string()) + "\n";
     }
   }
   return t;

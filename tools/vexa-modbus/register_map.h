@@ -12,6 +12,10 @@
 //   holding registers slot          the ID's output word
 //   discrete inputs   16 * slot + k bit k of a DIO unit's input word
 //   coils             16 * slot + k bit k of a DIO unit's output word
+//   input registers   2048 + 2 * slot(channel's first ID), + 1
+//                                   an encoder channel's count as a 32-bit two's complement
+//                                   number in two registers, high word first unless the word
+//                                   order is low first ("ENC" channels' 16-bit data sign-extended)
 //
 // Serial (SIO) units are not mapped: their words carry a byte stream, not values.
 #pragma once
@@ -38,6 +42,12 @@ struct Cell {
   int id = 0;
   Area area = Area::kInput;
   int bit = -1;  // 0..15 for a coil or discrete input, -1 for a whole word
+  // An encoder count: the IDs of its high and low data words (high 0: 16-bit data in the low
+  // word, sign-extended), and which half of the 32-bit value the address shows.
+  bool count = false;
+  int highId = 0;
+  int lowId = 0;
+  bool highHalf = false;
   bool Mapped() const { return unit >= 0; }
 };
 
@@ -58,9 +68,12 @@ struct RegisterMap {
 };
 
 inline constexpr int kStatusBase = 1024;
+inline constexpr int kCountBase = 2048;
+
+enum class WordOrder { kHighFirst, kLowFirst };
 int Slot(int board, int line, int id);
 
-RegisterMap BuildRegisterMap(const vexactl::Config& config);
+RegisterMap BuildRegisterMap(const vexactl::Config& config, WordOrder order = WordOrder::kHighFirst);
 
 const char* TableName(Table table);
 const char* AreaName(Area area);

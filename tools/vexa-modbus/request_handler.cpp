@@ -44,7 +44,15 @@ bool RequestHandler::Fill(const Range& range) {
       if (!m_link->ReadLine(board, line, words[c->line])) return false;
       read[c->line] = true;
     }
-    const uint16_t w = words[c->line][static_cast<int>(c->area) + c->id];
+    const uint16_t* lw = words[c->line];
+    uint16_t w = lw[static_cast<int>(c->area) + c->id];
+    if (c->count) {
+      // Both halves from the same read of the line: a count never mixes two cycles' words.
+      const uint16_t low = lw[static_cast<int>(Area::kInput) + c->lowId];
+      const uint16_t high = c->highId != 0 ? lw[static_cast<int>(Area::kInput) + c->highId]
+                                           : static_cast<uint16_t>((low & 0x8000) != 0 ? 0xFFFF : 0);
+      w = c->highHalf ? high : low;
+    }
     switch (range.table) {
       case Table::kCoil:
         m_mapping->tab_bits[a] = (w >> c->bit) & 1;
