@@ -9,7 +9,7 @@ root=$1
 mkdir -p "$root"
 
 inis=("$src"/examples/config/*.ini "$src"/tests/config-tool/golden/*.ini "$src"/config-tool/core/ModelTbl.ini)
-targets=(ini_syntax profile profile_file idlist textcodec memini modeltable vexaini sim_config)
+targets=(ini_syntax profile profile_file idlist textcodec memini modeltable vexaini sim_config modbus_request)
 for t in "${targets[@]}"; do mkdir -p "$root/$t"; done
 
 n=0
@@ -43,6 +43,18 @@ join <(sed 's/^Model=.*\r$/Model=\r/' "$src/examples/config/Vexa.ini") "$src/exa
   >"$root/vexaini/example-no-models"
 join "$src/examples/config/Vexa.ini" "$src/examples/config/VexaSim.ini" >"$root/sim_config/example"
 join "$src/tests/config-tool/golden/kind6_Vexa.ini" "$src/examples/config/VexaSim.ini" >"$root/sim_config/golden-kind6"
+
+# Modbus TCP requests: a read of each table, each write function (the first byte, the
+# transaction's high byte, odd: the unit DIO_1 may be written).
+m=0
+for pdu in '\x04\x00\x00\x00\x02' '\x03\x00\x00\x00\x01' '\x01\x00\x00\x00\x10' '\x02\x00\x10\x00\x08' \
+           '\x06\x00\x00\x00\x05' '\x05\x00\x03\xff\x00' '\x10\x00\x00\x00\x01\x02\x00\x07' \
+           '\x0f\x00\x00\x00\x04\x01\x05' '\x04\x08\x1e\x00\x02'; do
+  m=$((m + 1))
+  len=$(($(printf "$pdu" | wc -c) + 1))
+  { printf '\x01\x07\x00\x00\x00'; printf "\\x$(printf %02x "$len")"; printf '\x01'; printf "$pdu"; } \
+    >"$root/modbus_request/frame$m"
+done
 
 for t in "${targets[@]}"; do
   if [ -d "$src/fuzz/regressions/$t" ]; then cp "$src/fuzz/regressions/$t"/* "$root/$t/"; fi
