@@ -36,9 +36,9 @@ class Gateway:
         assert m, first + self.p.stderr.read()
         self.port = int(m.group(1))
 
-    def stop(self):
-        """Ends it with SIGTERM; returns its last status line."""
-        self.p.send_signal(signal.SIGTERM)
+    def stop(self, sig=signal.SIGTERM):
+        """Ends it with sig; returns its last status line."""
+        self.p.send_signal(sig)
         out, err = self.p.communicate(timeout=30)
         assert self.p.returncode == 0, out + err
         return out.strip().splitlines()[-1]
@@ -144,7 +144,7 @@ def test_mbpoll_and_pymodbus_read_what_the_simulator_set(link, gateways):
     assert [int(v) for v in lines[:3]] == [0x1234, 0x8001, 0x00F0]
     assert lines[3] == "[0, 0]"  # the status words: both units answer
     assert lines[4] == str([bool((0xF0 >> k) & 1) for k in range(8)])
-    assert g.stop().endswith("refused 0 (exceptions 0, connections closed 0)")
+    assert g.stop(signal.SIGINT).endswith("refused 0 (exceptions 0, connections closed 0)")
 
 
 def test_writes_are_refused_read_only_and_reach_only_the_allowed_unit(link, gateways):
@@ -307,3 +307,20 @@ def test_a_32_bit_encoder_count_reads_whole_across_two_registers(link, gateways)
         assert raw == str([(value >> 16) & 0xFFFF, value & 0xFFFF]), (value, raw)
         assert decoded == str(registers), (value, options, decoded)
         g.stop()
+
+
+def test_usage_errors_are_named_and_exit_2(link):
+    cases = [(["--allow-write", "ADA_1"], "ADA_1 is not a mapped DIO unit"),
+             (["--allow-write", "DIO_99"], "no unit DIO_99"),
+             (["--allow-write", "SIO_1"], "SIO_1 is not a mapped DIO unit"),
+             (["--listen", "localhost"], "ADDR:PORT expected"),
+             (["--listen", "127.0.0.1:65536"], "ADDR:PORT expected"),
+             (["--max-clients", "0"], "number out of range"),
+             (["--idle-timeout", "x"], "number out of range"),
+             (["--word-order", "middle"], "high-first or low-first"),
+             (["frobnicate"], "unknown command"),
+             (["map", "--allow-write", "DIO_1"], "--allow-write is for serve")]
+    for args, message in cases:
+        r = link.run([VEXA_MODBUS, *args])
+        assert r.returncode == 2 and message in r.stderr, (args, r.stderr)
+        assert "listening" not in r.stdout
