@@ -1,6 +1,7 @@
 #include "tools/vexa-modbus/gateway_link.h"
 
 #include "support/platform/dynlib.h"
+#include "tools/vexactl/result_names.h"
 
 namespace vexamodbus {
 
@@ -17,7 +18,9 @@ bool GatewayLink::Attach(const vexactl::Config& config, const std::vector<int>& 
   for (int unit : writeUnits) {
     const uint32_t code = m_vexa.VX_DIO_Open(unit);
     if (code != VX_OK) {
-      *error = "VX_DIO_Open(" + std::to_string(unit) + "): result " + std::to_string(code);
+      const char* name = vexactl::ResultName(code);
+      *error = "VX_DIO_Open(" + std::to_string(unit) + "): " + (name != nullptr ? name : "result") + " (" +
+               std::to_string(code) + ")";
       return false;
     }
     m_open.push_back(unit);
