@@ -17,11 +17,13 @@ using fuzzutil::Require;
 
 namespace {
 
-// The lines from memory; writes are recorded, not carried out.
+// The lines from memory, changing every other read (so that a count's high word is seen to
+// move and read again); writes are recorded, not carried out.
 class MemoryLink : public vexamodbus::LinkAccess {
  public:
   bool ReadLine(int, int line, uint16_t words[192]) override {
-    for (int i = 0; i < 192; ++i) words[i] = static_cast<uint16_t>(line * 1000 + i);
+    const int moved = m_reads++ / 2;
+    for (int i = 0; i < 192; ++i) words[i] = static_cast<uint16_t>(line * 1000 + i + moved);
     return true;
   }
   uint32_t WriteDio(int unit, uint16_t) override {
@@ -33,6 +35,9 @@ class MemoryLink : public vexamodbus::LinkAccess {
     return 0;
   }
   std::vector<int> written;
+
+ private:
+  int m_reads = 0;
 };
 
 vexactl::UnitConfigEntry Unit(const char* section, int kind, int number, int line, std::vector<int> ids) {

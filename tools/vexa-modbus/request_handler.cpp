@@ -1,11 +1,14 @@
 #include "tools/vexa-modbus/request_handler.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vexamodbus {
 namespace {
 
 constexpr int kLineWords = 192;
+// Reads of a line before a count that keeps changing its high word is given up (exception 04).
+constexpr int kCountTries = 8;
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -32,16 +35,45 @@ bool RequestHandler::Exception(modbus_t* ctx, const uint8_t* request, unsigned c
   return true;
 }
 
+bool RequestHandler::ReadLineFor(const Range& range, int index, uint16_t* words) {
+  const auto& [board, line] = m_map.lines[index];
+  if (!m_link->ReadLine(board, line, words)) return false;
+  // A unit writes a 32-bit count low word first, then the high word, while the line is read in
+  // ascending order (high word first). Read again until the high words of every count the
+  // request shows agree between two reads: the low word read between them belongs to them.
+  uint16_t again[kLineWords];
+  for (int tries = 0; tries < kCountTries; ++tries) {
+    bool settled = true;
+    if (!m_link->ReadLine(board, line, again)) return false;
+    for (int a = range.first; a < range.first + range.count; ++a) {
+      const Cell* c = m_map.At(range.table, a);
+      if (c->count && c->line == index && c->highId != 0)
+        settled = settled && again[static_cast<int>(Area::kInput) + c->highId] ==
+                                 words[static_cast<int>(Area::kInput) + c->highId];
+    }
+    if (settled) return true;
+    std::copy(again, again + kLineWords, words);
+  }
+  return false;
+}
+
 bool RequestHandler::Fill(const Range& range) {
-  // Each line the request touches is read once, so every value of the reply is of one moment.
+  // Each line the request touches is read once (counts: until they hold still), so every value
+  // of the reply is of one moment.
   uint16_t words[16][kLineWords];
   bool read[16] = {};
+  bool counts = false;
   for (int a = range.first; a < range.first + range.count; ++a) {
     const Cell* c = m_map.At(range.table, a);
     if (c == nullptr || c->line < 0 || c->line >= 16) return false;
+    counts = counts || c->count;
+  }
+  for (int a = range.first; a < range.first + range.count; ++a) {
+    const Cell* c = m_map.At(range.table, a);
     if (!read[c->line]) {
-      const auto& [board, line] = m_map.lines[c->line];
-      if (!m_link->ReadLine(board, line, words[c->line])) return false;
+      if (counts ? !ReadLineFor(range, c->line, words[c->line])
+                 : !m_link->ReadLine(m_map.lines[c->line].first, m_map.lines[c->line].second, words[c->line]))
+        return false;
       read[c->line] = true;
     }
     const uint16_t* lw = words[c->line];

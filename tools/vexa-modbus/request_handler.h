@@ -44,6 +44,8 @@ class RequestHandler {
     int count;
   };
   bool Fill(const Range& range);
+  // The 192 words of line `index` of the map, with every count of `range` on it whole.
+  bool ReadLineFor(const Range& range, int index, uint16_t* words);
   bool Writable(const Range& range) const;
   bool Write(const Range& range, const uint8_t* data, int function, uint16_t value);
   bool Exception(modbus_t* ctx, const uint8_t* request, unsigned code);
