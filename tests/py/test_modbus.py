@@ -275,15 +275,20 @@ def test_extra_clients_and_idle_ones_are_closed(link, gateways):
 
 
 def test_read_only_gateway_does_not_keep_the_lines_started(link, gateways):
-    holder = link.hold()
     g = gateways()
+    read = mbap(struct.pack(">BHH", 4, DIO_1, 1))
+    # No application: the lines are not started, and a read says so (exception 0B, the gateway's
+    # target does not answer) instead of giving the zeros the line's memory holds.
+    assert exchange(g.port, read) == 0x0B
+    holder = link.hold()
     assert mbpoll(g.port, "3", STATUS_BASE + DIO_1) == [0]
     # The application ends: the lines stop although the gateway still has libVexa loaded.
     holder.terminate()
     holder.wait(timeout=30)
     link.wait_for(lambda: "NOT STARTED" in link.ctl("status").stdout, "the lines to stop")
+    assert exchange(g.port, read) == 0x0B
     assert g.p.poll() is None
-    g.stop()
+    assert g.stop().endswith("refused 2 (exceptions 2, connections closed 0)")
 
 
 def test_a_32_bit_encoder_count_reads_whole_across_two_registers(link, gateways):

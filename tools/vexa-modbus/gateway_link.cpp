@@ -4,6 +4,12 @@
 #include "tools/vexactl/result_names.h"
 
 namespace vexamodbus {
+namespace {
+
+constexpr uint16_t kScrMaxId = 0x3F;       // the line's highest ID; 0 while it is stopped
+constexpr uint16_t kSsrLinkDown = 0x8000;
+
+}  // namespace
 
 bool GatewayLink::Attach(const vexactl::Config& config, const std::vector<int>& writeUnits, std::string* error) {
   if (!m_presence.Held() && !m_presence.Join(error)) return false;
@@ -53,8 +59,14 @@ bool GatewayLink::ReadLine(int board, int line, uint16_t words[192]) {
     const vexactl::BoardConfig& b = m_boards[i];
     const vexactl::BoardLibrary& lib = m_libraries[i];
     if (b.number != board) continue;
-    return lib.handle != nullptr && line >= 1 && line <= b.lineMax &&
-           lib.VX_read(b.libBoardNo, line - 1, 0, 192, words) == 0;
+    if (lib.handle == nullptr || line < 1 || line > b.lineMax) return false;
+    // A line that is not started, or whose link is down, has no values to give: its words are
+    // what the last cycle left, or zeros, with status words that do not tell.
+    const int no = b.libBoardNo, k = line - 1;
+    uint16_t scr = 0, ssr = 0;
+    if (lib.VX_GetSCR != nullptr && (lib.VX_GetSCR(no, k, &scr) != 0 || (scr & kScrMaxId) == 0)) return false;
+    if (lib.VX_GetSSR != nullptr && lib.VX_GetSSR(no, k, &ssr) == 0 && (ssr & kSsrLinkDown) != 0) return false;
+    return lib.VX_read(no, k, 0, 192, words) == 0;
   }
   return false;
 }

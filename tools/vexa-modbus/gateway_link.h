@@ -19,7 +19,7 @@ class LinkAccess {
  public:
   virtual ~LinkAccess() = default;
   // The 192 words of a line (status 0..63, output 64..127, input 128..191); false when the
-  // line cannot be read.
+  // line cannot be read, is not started or its link is down.
   virtual bool ReadLine(int board, int line, uint16_t words[192]) = 0;
   // A DIO unit's output word, written and read back through the unit's exports (VX_ codes).
   virtual uint32_t WriteDio(int unit, uint16_t value) = 0;

@@ -214,7 +214,7 @@ bool RequestHandler::Handle(modbus_t* ctx, const uint8_t* request, int length) {
     return Exception(ctx, request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
   if (!m_map.AllMapped(range.table, address, quantity))
     return Exception(ctx, request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
-  if (!Fill(range)) return Exception(ctx, request, MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE);
+  if (!Fill(range)) return Exception(ctx, request, MODBUS_EXCEPTION_GATEWAY_TARGET);
   ++m_counters.requests;
   if (modbus_reply(ctx, request, length, m_mapping) < 0) {
     ++m_counters.closed;
