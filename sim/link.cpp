@@ -93,6 +93,7 @@ bool Link::Build(const std::string& folder, const LinkOptions& options, std::str
   if (!TakeLock(error)) return false;
   m_cycleUs = options.cycleUs ? options.cycleUs : m_config.cycleUs ? m_config.cycleUs : 1000;
   m_keepDevices = options.keepDevices;
+  m_feed = options.feed;
   if (!TakeDevices(error)) return false;
   BuildModels();
   GroupLines();
@@ -268,6 +269,11 @@ void Link::CycleLocked() {
     const uint16_t scr = l.image.PeekWord(l.window + l.controlWord);
     l.scr = scr;
     const int maxId = scr & 0x3F;
+    // A replayed line takes the recording's status and input words, the plant's own answers and
+    // silences (bit 15) among them, so the master marks none of its IDs; the models it keeps run
+    // after it.
+    const bool fed = m_feed != nullptr && m_feed->Covers(l.board, l.line);
+    if (fed) m_feed->Feed(l.board, l.line, scr, l.words);
     const int single = l.singleStart ? (scr >> 8) & 0x3F : 0;
     uint64_t polled = 0;
     if (maxId != 0)
@@ -280,11 +286,13 @@ void Link::CycleLocked() {
     for (const Unit* u : l.units)
       if (runs(u)) answered |= u->idMask;
       else if (maxId != 0) break;
-    for (int id = 1; id <= wire::kMaxLinkId; ++id)
-      if ((l.noAnswer & answered & (uint64_t{1} << id)) != 0) l.words.SetStatus(id, 0);
+    if (!fed)
+      for (int id = 1; id <= wire::kMaxLinkId; ++id)
+        if ((l.noAnswer & answered & (uint64_t{1} << id)) != 0) l.words.SetStatus(id, 0);
     for (Unit* u : l.units)
       if (runs(u)) CycleUnit(*u, l.words);
       else if (maxId != 0) break;
+    if (fed) continue;
     // An ID that is not polled keeps its words, and its mark until it answers again.
     l.noAnswer = (l.noAnswer | polled) & ~answered;
     for (int id = 1; id <= wire::kMaxLinkId; ++id)

@@ -40,9 +40,20 @@ class Thread;
 
 namespace sim {
 
+// Words played onto whole lines in place of their unit models (vexa-sim replay). Called from
+// the cycle, under the link's lock, once per cycle for every line it covers.
+class LineFeed {
+ public:
+  virtual ~LineFeed() = default;
+  virtual bool Covers(int board, int line) const = 0;
+  // One cycle of a covered line: `control` is its control word (SCR) as the master left it.
+  virtual void Feed(int board, int line, uint16_t control, LineWords& words) = 0;
+};
+
 struct LinkOptions {
   uint32_t cycleUs = 0;      // link cycle; 0: CycleMs of VexaSim.ini, else 1 ms
   bool keepDevices = false;  // leave every device file behind when the link closes
+  LineFeed* feed = nullptr;  // lines it covers run no unit model; it outlives the link
 };
 
 // Name of the lock and control socket files in the runtime directory.
@@ -130,6 +141,7 @@ class Link {
   std::string m_runtimeDir;
   uint32_t m_cycleUs = 1000;
   bool m_keepDevices = false;
+  LineFeed* m_feed = nullptr;
   std::unique_ptr<platform::LockFile> m_lock;
   std::vector<std::unique_ptr<Device>> m_devices;  // by board index
   std::vector<std::string> m_devicePaths;          // by board index

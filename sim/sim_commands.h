@@ -5,6 +5,7 @@ namespace sim {
 
 int DeviceCommand(int argc, char** argv);
 int RunCommand(int argc, char** argv);
+int ReplayCommand(int argc, char** argv);
 int StatusCommand(int argc, char** argv);
 int GetCommand(int argc, char** argv);
 int SetCommand(int argc, char** argv);

@@ -15,6 +15,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"run", sim::RunCommand, "emulate the boards and units of a configuration folder"},
+    {"replay", sim::ReplayCommand, "run the link with lines played from a recording (vexactl record)"},
     {"status", sim::StatusCommand, "show every board, line and unit of the running simulator"},
     {"get", sim::GetCommand, "show one unit of the running simulator"},
     {"set", sim::SetCommand, "change a setting of a unit of the running simulator"},

@@ -18,6 +18,7 @@
 #include "tools/vexactl/config.h"
 #include "tools/vexactl/link.h"
 #include "tools/vexactl/log_level.h"
+#include "tools/vexactl/recording_commands.h"
 #include "tools/vexactl/scan.h"
 #include "tools/vexactl/snapshot.h"
 #include "tools/vexactl/unit_since.h"
@@ -29,7 +30,8 @@ using namespace vexactl;
 constexpr int kExitOk = 0, kExitTrouble = 1, kExitConfig = 2, kExitUsage = 2;
 
 // The options a command takes, as bits of Command::options.
-enum : unsigned { kOptStart = 1, kOptJson = 2, kOptInterval = 4, kOptLine = 8, kOptYes = 16, kOptTimeout = 32, kOptConfig = 64 };
+enum : unsigned { kOptStart = 1, kOptJson = 2, kOptInterval = 4, kOptLine = 8, kOptYes = 16, kOptTimeout = 32, kOptConfig = 64,
+                  kOptDuration = 128, kOptTolerance = 256, kOptOutput = 512 };
 
 struct Command {
   const char* name;
@@ -86,6 +88,17 @@ const Command kCommands[] = {
      "      | config CH BAUD BIT PARITY STOP RCVBUF SNDBUF",
      "Sends TEXT, receives COUNT bytes (or what arrives within the time-out, default 1000 ms; --config\n"
      "configures the channel first so that vexactl receives itself), or configures a channel.\n"},
+    {"record", kOptLine | kOptInterval | kOptDuration, "record FILE [--line B/L]... [--interval MS] [--duration S]",
+     "Records every change of the words of the lines (all, or those of --line B/L): status, output\n"
+     "and input words and the line registers, one read of each line every MS milliseconds (default\n"
+     "10), each change with its time, to FILE, for S seconds or until Ctrl+C or SIGTERM. Observes\n"
+     "only, like status. vexa-sim replay plays FILE back; the format is in docs/vexactl.md.\n"},
+    {"diff", kOptJson | kOptTolerance, "diff A B [--tolerance MS] [--json]",
+     "Compares the output words of two recordings unit by unit, each line's time counted from its\n"
+     "start; a change may lie MS milliseconds apart (default 100). Exit 0 same, 1 different, 2 a\n"
+     "file that cannot be read.\n"},
+    {"plot", kOptOutput, "plot FILE UNIT... [-o OUT.svg]",
+     "Draws the status, output and input words of the UNITs over time as SVG (default FILE.svg).\n"},
     {"help", 0, "help [COMMAND]", "This text, or the help of COMMAND.\n"},
 };
 
@@ -116,14 +129,18 @@ void PrintCommandHelp(const Command& c) {
 struct Options {
   bool start = false, json = false, yes = false;
   int intervalMs = 1000;
+  bool intervalGiven = false;
   int timeoutMs = 1000;
+  int durationS = 0, toleranceMs = 100;
+  std::string output;
   std::string sioConfig;
   Filter filter;
   std::vector<std::string> args;  // the command, then its arguments
 };
 
 // Long option values above any character, so that they never read as a short option.
-enum { kLongStart = 256, kLongJson, kLongInterval, kLongLine, kLongYes, kLongTimeout, kLongConfig, kLongVersion };
+enum { kLongStart = 256, kLongJson, kLongInterval, kLongLine, kLongYes, kLongTimeout, kLongConfig, kLongVersion,
+       kLongDuration, kLongTolerance };
 
 const struct {
   option opt;
@@ -136,6 +153,9 @@ const struct {
     {{"yes", no_argument, nullptr, kLongYes}, kOptYes},
     {{"timeout", required_argument, nullptr, kLongTimeout}, kOptTimeout},
     {{"config", required_argument, nullptr, kLongConfig}, kOptConfig},
+    {{"duration", required_argument, nullptr, kLongDuration}, kOptDuration},
+    {{"tolerance", required_argument, nullptr, kLongTolerance}, kOptTolerance},
+    {{"output", required_argument, nullptr, 'o'}, kOptOutput},
     {{"help", no_argument, nullptr, 'h'}, 0},
     {{"version", no_argument, nullptr, kLongVersion}, 0},
 };
@@ -198,7 +218,7 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
     }
     // Each call takes the one element at optind: options are required in order ("+"), no
     // short option but -h exists, and an unknown one ends the parse.
-    const int c = getopt_long(argc, argv, "+:h", longOptions.data(), nullptr);
+    const int c = getopt_long(argc, argv, "+:ho:", longOptions.data(), nullptr);
     const std::string name(arg, std::strcspn(arg, "="));
     const bool isLong = arg[1] == '-';
     const bool withValue = isLong && name.size() < std::strlen(arg);
@@ -210,8 +230,10 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       std::fprintf(stderr, "%s: option '%s' needs a value\n", prefix.c_str(), name.c_str());
       return kExitUsage;
     }
-    if (c == '?' || c == -1) {
-      const std::string shown = isLong || optopt == 0 ? name : std::string("-") + static_cast<char>(optopt);
+    if (c == '?' || c == -1 || (c == 'o' && (command == nullptr || (command->options & kOptOutput) == 0))) {
+      const std::string shown = c == 'o'                   ? std::string("-o")
+                                : isLong || optopt == 0 ? name
+                                                        : std::string("-") + static_cast<char>(optopt);
       std::fprintf(stderr, "%s: unknown option '%s' (vexactl help%s%s)\n", prefix.c_str(), shown.c_str(),
                    command != nullptr ? " " : "", command != nullptr ? command->name : "");
       return kExitUsage;
@@ -237,12 +259,22 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
         break;
       case kLongInterval:
         if (!OptionNumber(prefix.c_str(), "interval", optarg, 10, 3600000, &o->intervalMs)) return kExitUsage;
+        o->intervalGiven = true;
         break;
       case kLongTimeout:
         if (!OptionNumber(prefix.c_str(), "timeout", optarg, 0, 3600000, &o->timeoutMs)) return kExitUsage;
         break;
       case kLongConfig:
         o->sioConfig = optarg;
+        break;
+      case kLongDuration:
+        if (!OptionNumber(prefix.c_str(), "duration", optarg, 1, 31 * 86400, &o->durationS)) return kExitUsage;
+        break;
+      case kLongTolerance:
+        if (!OptionNumber(prefix.c_str(), "tolerance", optarg, 0, 3600000, &o->toleranceMs)) return kExitUsage;
+        break;
+      case 'o':
+        o->output = optarg;
         break;
       case kLongLine: {
         int board = 0, line = 0;
@@ -281,6 +313,15 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       std::fprintf(stderr, "vexactl %s: unexpected argument '%s'\n", bare, o->args[1].c_str());
       return kExitUsage;
     }
+  const size_t given = o->args.size() - 1;
+  const bool record = std::strcmp(command->name, "record") == 0, diff = std::strcmp(command->name, "diff") == 0,
+             plot = std::strcmp(command->name, "plot") == 0;
+  if ((record && given != 1) || (diff && given != 2) || (plot && given < 2)) {
+    std::fprintf(stderr, "vexactl %s: %s (usage: vexactl %s)\n", command->name,
+                 given < (diff || plot ? 2u : 1u) ? "missing argument" : ("unexpected argument '" + o->args.back() + "'").c_str(),
+                 command->synopsis);
+    return kExitUsage;
+  }
   if (std::strcmp(command->name, "status") == 0 || std::strcmp(command->name, "watch") == 0)
     o->filter.units.assign(o->args.begin() + 1, o->args.end());
   return -1;
@@ -446,9 +487,11 @@ int main(int argc, char** argv) {
   const int parsed = ParseCommandLine(argc, argv, &o);
   if (parsed >= 0) return parsed;
   const std::string& command = o.args[0];
-  // Ctrl+C ends watch between two refreshes, so libVexa is unloaded in order.
   if (command == "log") return RunLogCommand(std::vector<std::string>(o.args.begin() + 1, o.args.end()));
-  if (command == "watch") {
+  if (command == "diff") return Diff(o.args[1], o.args[2], o.toleranceMs, o.json);
+  if (command == "plot") return Plot(o.args[1], std::vector<std::string>(o.args.begin() + 2, o.args.end()), o.output);
+  // Ctrl+C ends watch and record between two refreshes, so libVexa is unloaded in order.
+  if (command == "watch" || command == "record") {
     if (!platform::BlockStopSignals()) {
       std::perror("vexactl: signals");
       return kExitTrouble;
@@ -473,6 +516,27 @@ int main(int argc, char** argv) {
     return kExitTrouble;
   }
   if (command == "watch") return Watch(config, o, &session);
+  if (command == "record") {
+    RecordOptions ro{o.args[1], o.filter.lines, o.intervalGiven ? o.intervalMs : 10, o.durationS * 1000};
+    bool reloadTried = false;
+    return Record(config, ro, [&](Snapshot* s) {
+      // As in watch: libVexa opens its boards only as it loads, so an observer that loaded it
+      // before a device existed loads it again once an application holds it.
+      if (!reloadTried && s->sequence > 0 && s->mode == LinkMode::kNotStarted && s->BoardMissing() &&
+          session.Applications() > 0) {
+        reloadTried = true;
+        session.Detach();
+        std::string why;
+        if (!session.Attach(config, false, false, &why)) {
+          std::fprintf(stderr, "vexactl: %s\n", why.c_str());
+          return false;
+        }
+      }
+      ++s->sequence;
+      session.Take(config, s);
+      return true;
+    });
+  }
   if (command == "stop") return StopLines(config, &session);
   Snapshot s;
   s.folder = config.path;
