@@ -9,7 +9,7 @@ root=$1
 mkdir -p "$root"
 
 inis=("$src"/examples/config/*.ini "$src"/tests/config-tool/golden/*.ini "$src"/config-tool/core/ModelTbl.ini)
-targets=(ini_syntax profile profile_file idlist textcodec memini modeltable vexaini sim_config modbus_request)
+targets=(ini_syntax profile profile_file idlist textcodec memini modeltable vexaini sim_config recording modbus_request)
 for t in "${targets[@]}"; do mkdir -p "$root/$t"; done
 
 n=0

@@ -189,3 +189,30 @@ TEST(RecordingPlot, DrawsAStepTracePerWordWithTimeLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordingCommandLine, FaultsExit2AndNameThemselves) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"record"}, "vexactl record: missing argument"},
+      {{"record", "a.rec", "b.rec"}, "unexpected argument 'b.rec'"},
+      {{"record", "a.rec", "--duration", "0"}, "--duration 0"},
+      {{"record", "a.rec", "--tolerance", "5"}, "unknown option '--tolerance'"},
+      {{"diff", "a.rec"}, "vexactl diff: missing argument"},
+      {{"diff", "a.rec", "b.rec", "c.rec"}, "unexpected argument 'c.rec'"},
+      {{"plot", "a.rec"}, "vexactl plot: missing argument"},
+      {{"status", "-o", "x.svg"}, "unknown option '-o'"},
+  };
+  vexatest::TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.says);
+    std::string out;
+    EXPECT_EQ(RunVexactl(folder, c.args, &out), 2) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+}
+
+}  // namespace
