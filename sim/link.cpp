@@ -198,6 +198,8 @@ void Link::GroupLines() {
     uint64_t used = 0;
     for (const auto& u : m_units) {
       if (!u->model || &m_lines[static_cast<size_t>(u->lineIndex)] != &l) continue;
+      // A line played by a feed runs only the models the feed keeps.
+      if (m_feed != nullptr && m_feed->Covers(l.board, l.line) && !m_feed->KeepsModel(u->entry.name)) continue;
       if (used & u->idMask) {
         for (const Unit* other : l.units)
           if (other->idMask & u->idMask)

@@ -41,11 +41,15 @@ class Thread;
 namespace sim {
 
 // Words played onto whole lines in place of their unit models (vexa-sim replay). Called from
-// the cycle, under the link's lock, once per cycle for every line it covers.
+// the cycle, under the link's lock, once per cycle for every line it covers, before the models
+// it keeps run; the models of the other units of such a line never run.
 class LineFeed {
  public:
   virtual ~LineFeed() = default;
   virtual bool Covers(int board, int line) const = 0;
+  // Whether the unit (its Vexa.ini section) of a covered line keeps running its model; the feed
+  // then leaves that unit's words alone. Asked once, as the link opens.
+  virtual bool KeepsModel(const std::string& unit) const = 0;
   // One cycle of a covered line: `control` is its control word (SCR) as the master left it.
   virtual void Feed(int board, int line, uint16_t control, LineWords& words) = 0;
 };
@@ -53,7 +57,7 @@ class LineFeed {
 struct LinkOptions {
   uint32_t cycleUs = 0;      // link cycle; 0: CycleMs of VexaSim.ini, else 1 ms
   bool keepDevices = false;  // leave every device file behind when the link closes
-  LineFeed* feed = nullptr;  // lines it covers run no unit model; it outlives the link
+  LineFeed* feed = nullptr;  // lines it covers run only the models it keeps; it outlives the link
 };
 
 // Name of the lock and control socket files in the runtime directory.

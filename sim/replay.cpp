@@ -1,6 +1,8 @@
 // vexa-sim replay FILE [FOLDER]: the virtual link of FOLDER with the lines of a recording (made by
 // `vexactl record`) played back instead of their unit models: an application runs on a desk
 // against the input and status words the plant gave.
+#include <strings.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +21,13 @@ namespace sim {
 namespace {
 
 constexpr char kReplayUsage[] =
-    "usage: vexa-sim replay FILE [FOLDER] [--speed X] [--cycle-ms N] [--keep]\n"
+    "usage: vexa-sim replay FILE [FOLDER] [--model UNIT]... [--speed X] [--cycle-ms N] [--keep]\n"
     "Runs the link of FOLDER/Vexa.ini (default: the current folder) as `vexa-sim run` does, but\n"
     "the lines recorded in FILE (vexactl record) run no unit model: their input and status words\n"
     "are played from the recording, each line's from the moment an application starts it, at the\n"
-    "recorded pace times X (default 1; 0.01..1000). Runs until SIGINT or SIGTERM.\n";
+    "recorded pace times X (default 1; 0.01..1000). --model UNIT: that unit (a Vexa.ini section)\n"
+    "runs its model instead, answering the commands of the application on the desk (units with a\n"
+    "handshake: ENC, AXSA, SIO, ADA commands). Runs until SIGINT or SIGTERM.\n";
 
 // One recorded line: its samples in time order from the recording's start of the line.
 struct PlayedLine {
@@ -33,17 +37,22 @@ struct PlayedLine {
   bool started = false;      // the desk's line has been started
   uint64_t deskStartNs = 0;  // when (monotonic)
   size_t next = 0;           // first sample not played yet
+  uint64_t keptIds = 0;      // bit id set: the ID of a unit that runs its model
 };
 
 // Plays the recorded status (slots 1..63) and input (129..191) words of each line. Outputs and
 // registers are the master's and the application's: never written.
 class ReplayFeed : public LineFeed {
  public:
-  ReplayFeed(const vexactl::Recording& recording, double speed) : m_speed(speed) {
+  ReplayFeed(const vexactl::Recording& recording, const std::vector<std::string>& models, double speed)
+      : m_models(models), m_speed(speed) {
     for (const vexactl::RecordedLine& l : recording.header.lines) {
       PlayedLine p;
       p.board = l.board;
       p.line = l.line;
+      for (const vexactl::RecordedUnit& u : recording.header.units)
+        if (u.board == l.board && u.line == l.line && KeepsModel(u.name))
+          for (int id : u.ids) p.keptIds |= uint64_t{1} << id;
       p.originNs = vexactl::TimelineOf(recording, l.board, l.line).StartNs();
       for (const vexactl::Sample& s : recording.samples)
         if (s.board == l.board && s.line == l.line) p.samples.push_back(&s);
@@ -54,6 +63,12 @@ class ReplayFeed : public LineFeed {
   bool Covers(int board, int line) const override {
     for (const PlayedLine& p : m_lines)
       if (p.board == board && p.line == line) return true;
+    return false;
+  }
+
+  bool KeepsModel(const std::string& unit) const override {
+    for (const std::string& m : m_models)
+      if (strcasecmp(m.c_str(), unit.c_str()) == 0) return true;
     return false;
   }
 
@@ -73,6 +88,7 @@ class ReplayFeed : public LineFeed {
       const double at = static_cast<double>(s.timeNs) - static_cast<double>(p->originNs);
       if (at > elapsed) break;
       for (const vexactl::SampleWord& w : s.words) {
+        if ((p->keptIds >> (w.slot & 63)) & 1) continue;
         if (w.slot < 64)
           words.SetStatus(w.slot, w.value);
         else if (w.slot >= 128 && w.slot < 192)
@@ -97,6 +113,7 @@ class ReplayFeed : public LineFeed {
     return true;
   }
 
+  std::vector<std::string> m_models;
   double m_speed;
   std::vector<PlayedLine> m_lines;
   std::atomic<bool> m_done{false};
@@ -116,6 +133,7 @@ int ReplayCommand(int argc, char** argv) {
   const char* file = nullptr;
   const char* folder = nullptr;
   double speed = 1;
+  std::vector<std::string> models;
   LinkOptions options;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep") == 0) {
@@ -125,6 +143,8 @@ int ReplayCommand(int argc, char** argv) {
         std::fprintf(stderr, "vexa-sim replay: --speed takes 0.01..1000, not '%s'\n", argv[i]);
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
+      models.emplace_back(argv[++i]);
     } else if (std::strcmp(argv[i], "--cycle-ms") == 0 && i + 1 < argc) {
       long long ms = 0;
       if (!ParseSettingNumber(argv[++i], 1, 1000, &ms)) {
@@ -158,7 +178,12 @@ int ReplayCommand(int argc, char** argv) {
     std::fprintf(stderr, "vexa-sim: cannot block SIGINT and SIGTERM\n");
     return 1;
   }
-  ReplayFeed feed(recording, speed);
+  for (const std::string& m : models)
+    if (vexactl::FindRecordedUnit(recording.header, m) == nullptr) {
+      std::fprintf(stderr, "vexa-sim replay: --model %s: %s records no such unit\n", m.c_str(), file);
+      return 2;
+    }
+  ReplayFeed feed(recording, models, speed);
   options.feed = &feed;
   std::unique_ptr<Link> link = Link::Open(folder != nullptr ? folder : ".", options, &error);
   if (!link) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device.h"
 #include "support/platform/clock.h"
 #include "tests/sim/sim_test_util.h"
 #include "tests/vexa/vexa_child.h"
@@ -149,8 +150,13 @@ TEST(RecordingDiff, SameWithinTheToleranceDifferentOtherwise) {
     std::string b;
     int exitCode;
     const char* says;
+    const char* settle = "0";
   } cases[] = {
       {"the same file", a, 0, "same outputs"},
+      {"a value passed through", Written({{100, 1}, {300, 9}, {305, 2}, {500, 3}}), 1, "change 3: A 0002h"},
+      {"a value passed through, with --settle", Written({{100, 1}, {300, 9}, {305, 2}, {500, 3}}), 0, "same outputs",
+       "20"},
+      {"a value held, with --settle", Written({{100, 1}, {300, 9}, {400, 2}, {500, 3}}), 1, "change 3: A 0002h", "20"},
       {"changes 40 ms later", Written({{140, 1}, {340, 2}, {540, 3}}), 0, "same outputs"},
       {"a change 200 ms later", Written({{100, 1}, {500, 2}, {500, 3}}), 1, "change 3 to 0002h"},
       {"another value", Written({{100, 1}, {300, 7}, {500, 3}}), 1, "change 3: A 0002h"},
@@ -163,15 +169,53 @@ TEST(RecordingDiff, SameWithinTheToleranceDifferentOtherwise) {
     SCOPED_TRACE(c.what);
     folder.Write("b.rec", c.b);
     std::string out;
-    EXPECT_EQ(RunVexactl(folder, {"diff", "a.rec", "b.rec", "--tolerance", "100"}, &out), c.exitCode) << out;
+    EXPECT_EQ(RunVexactl(folder, {"diff", "a.rec", "b.rec", "--tolerance", "100", "--settle", c.settle}, &out),
+              c.exitCode)
+        << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
   }
   std::string out;
   EXPECT_EQ(RunVexactl(folder, {"diff", "a.rec", "b.rec", "--json"}, &out), 1);
-  EXPECT_EQ(out.rfind("{\"same\":false,\"tolerance_ms\":100,\"outputs\":[", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("{\"same\":false,\"tolerance_ms\":100,\"settle_ms\":0,\"outputs\":[", 0), 0u) << out;
   folder.Write("bad.rec", "not a recording");
   EXPECT_EQ(RunVexactl(folder, {"diff", "a.rec", "bad.rec"}, &out), 2);
   EXPECT_NE(out.find("bad.rec: not a vexactl recording"), std::string::npos) << out;
+}
+
+// A replayed line runs no model but those --model keeps: the recorded words of DIO_1 stay as
+// played (its model, whose input is 0, would write over them every cycle), DIO_2 answers from its
+// model and its recorded words are left out.
+TEST(RecordingReplay, ModelsRunOnlyForTheUnitsKept) {
+  vexatest::TempFolder folder;
+  folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"DIO_1", 1, 1, "3"}, {"DIO_2", 1, 1, "4"}}));
+  folder.Write("VexaSim.ini", "[DIO_2]\nInput=0x77\n");
+  vexactl::RecordingHeader h;
+  h.lines = {{1, 1}};
+  h.units = {{"DIO_1", 1, 1, 1, {3}}, {"DIO_2", 1, 1, 1, {4}}};
+  std::string bytes(vexactl::kRecordingMagic, sizeof vexactl::kRecordingMagic);
+  bytes += vexactl::EncodeHeader(h);
+  bytes += vexactl::EncodeSample({0, 1, 1, {{vexactl::kSlotScr, 8}, {128 + 3, 0x1234}, {128 + 4, 0x5555}, {3, 0}}});
+  folder.Write("plant.rec", bytes);
+  testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
+  simtest::SimProcess sim({"replay", folder.path() + "/plant.rec", folder.path(), "--model", "dio_2"});
+  ASSERT_TRUE(sim.WaitFor("vexa-sim: replaying ")) << sim.Output();
+  std::string out;
+  EXPECT_EQ(simtest::RunSim({"device", "poke", "VX20Drv0", "704", "8"}, &out), 0) << out;  // the line started
+  sim::Device device;
+  std::string path;
+  ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &path) && device.Open(path));
+  bool played = false;
+  for (int i = 0; i < 2000 && !played; ++i, platform::SleepMs(1))
+    played = device.Image().PeekWord(128 + 3) == 0x1234 && device.Image().PeekWord(128 + 4) == 0x77;
+  EXPECT_TRUE(played) << std::hex << device.Image().PeekWord(128 + 3) << " " << device.Image().PeekWord(128 + 4);
+  platform::SleepMs(20);  // more cycles: nothing writes over them
+  EXPECT_EQ(device.Image().PeekWord(128 + 3), 0x1234);
+  EXPECT_EQ(device.Image().PeekWord(128 + 4), 0x77);
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0) << sim.Output();
+  EXPECT_EQ(simtest::RunSim({"replay", folder.path() + "/plant.rec", folder.path(), "--model", "ADA_1"}, &out), 2);
+  EXPECT_NE(out.find("--model ADA_1: "), std::string::npos) << out;
+  testutil::SetEnv("VEXA_RUNTIME_DIR", "");
 }
 
 TEST(RecordingPlot, DrawsAStepTracePerWordWithTimeLabels) {

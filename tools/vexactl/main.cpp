@@ -31,7 +31,7 @@ constexpr int kExitOk = 0, kExitTrouble = 1, kExitConfig = 2, kExitUsage = 2;
 
 // The options a command takes, as bits of Command::options.
 enum : unsigned { kOptStart = 1, kOptJson = 2, kOptInterval = 4, kOptLine = 8, kOptYes = 16, kOptTimeout = 32, kOptConfig = 64,
-                  kOptDuration = 128, kOptTolerance = 256, kOptOutput = 512 };
+                  kOptDuration = 128, kOptTolerance = 256, kOptOutput = 512, kOptSettle = 1024 };
 
 struct Command {
   const char* name;
@@ -93,10 +93,11 @@ const Command kCommands[] = {
      "and input words and the line registers, one read of each line every MS milliseconds (default\n"
      "10), each change with its time, to FILE, for S seconds or until Ctrl+C or SIGTERM. Observes\n"
      "only, like status. vexa-sim replay plays FILE back; the format is in docs/vexactl.md.\n"},
-    {"diff", kOptJson | kOptTolerance, "diff A B [--tolerance MS] [--json]",
+    {"diff", kOptJson | kOptTolerance | kOptSettle, "diff A B [--tolerance MS] [--settle MS] [--json]",
      "Compares the output words of two recordings unit by unit, each line's time counted from its\n"
-     "start; a change may lie MS milliseconds apart (default 100). Exit 0 same, 1 different, 2 a\n"
-     "file that cannot be read.\n"},
+     "start; a change may lie MS milliseconds apart (default 100). --settle MS: a value held less\n"
+     "than that (default 0) is taken as passed through and left out, since a recording sees or\n"
+     "misses it by the moment of its reads. Exit 0 same, 1 different, 2 a file that cannot be read.\n"},
     {"plot", kOptOutput, "plot FILE UNIT... [-o OUT.svg]",
      "Draws the status, output and input words of the UNITs over time as SVG (default FILE.svg).\n"},
     {"help", 0, "help [COMMAND]", "This text, or the help of COMMAND.\n"},
@@ -131,7 +132,7 @@ struct Options {
   int intervalMs = 1000;
   bool intervalGiven = false;
   int timeoutMs = 1000;
-  int durationS = 0, toleranceMs = 100;
+  int durationS = 0, toleranceMs = 100, settleMs = 0;
   std::string output;
   std::string sioConfig;
   Filter filter;
@@ -140,7 +141,7 @@ struct Options {
 
 // Long option values above any character, so that they never read as a short option.
 enum { kLongStart = 256, kLongJson, kLongInterval, kLongLine, kLongYes, kLongTimeout, kLongConfig, kLongVersion,
-       kLongDuration, kLongTolerance };
+       kLongDuration, kLongTolerance, kLongSettle };
 
 const struct {
   option opt;
@@ -156,6 +157,7 @@ const struct {
     {{"duration", required_argument, nullptr, kLongDuration}, kOptDuration},
     {{"tolerance", required_argument, nullptr, kLongTolerance}, kOptTolerance},
     {{"output", required_argument, nullptr, 'o'}, kOptOutput},
+    {{"settle", required_argument, nullptr, kLongSettle}, kOptSettle},
     {{"help", no_argument, nullptr, 'h'}, 0},
     {{"version", no_argument, nullptr, kLongVersion}, 0},
 };
@@ -272,6 +274,9 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
         break;
       case kLongTolerance:
         if (!OptionNumber(prefix.c_str(), "tolerance", optarg, 0, 3600000, &o->toleranceMs)) return kExitUsage;
+        break;
+      case kLongSettle:
+        if (!OptionNumber(prefix.c_str(), "settle", optarg, 0, 3600000, &o->settleMs)) return kExitUsage;
         break;
       case 'o':
         o->output = optarg;
@@ -488,7 +493,7 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
   const std::string& command = o.args[0];
   if (command == "log") return RunLogCommand(std::vector<std::string>(o.args.begin() + 1, o.args.end()));
-  if (command == "diff") return Diff(o.args[1], o.args[2], o.toleranceMs, o.json);
+  if (command == "diff") return Diff(o.args[1], o.args[2], o.toleranceMs, o.settleMs, o.json);
   if (command == "plot") return Plot(o.args[1], std::vector<std::string>(o.args.begin() + 2, o.args.end()), o.output);
   // Ctrl+C ends watch and record between two refreshes, so libVexa is unloaded in order.
   if (command == "watch" || command == "record") {

@@ -29,8 +29,8 @@ int Record(const Config& config, const RecordOptions& o, const TakeLook& take);
 
 // Compares the output words of two recordings unit by unit (exit 0 same, 1 different, 2 a file
 // that cannot be read). Each line's time is counted from its start; a change may lie up to
-// toleranceMs apart.
-int Diff(const std::string& a, const std::string& b, int toleranceMs, bool json);
+// toleranceMs apart; a value held less than settleMs counts as passed through and is left out.
+int Diff(const std::string& a, const std::string& b, int toleranceMs, int settleMs, bool json);
 
 // Writes an SVG of the words of `units` over time to `out` ("" : FILE with .svg). 0, or 1/2.
 int Plot(const std::string& file, const std::vector<std::string>& units, const std::string& out);

@@ -20,14 +20,20 @@ struct Change {
   uint16_t value;
 };
 
-// The changes of one slot of a line: its first value, then every new one.
-std::vector<Change> ChangesOf(const LineTimeline& t, int slot) {
-  std::vector<Change> out;
+// The changes of one slot of a line: its first value, then every new one. A value held for less
+// than settleNs before the next change is left out (a step the application passed through, which
+// a recording sees or misses by the moment of its reads), and so is the repeat that may follow.
+std::vector<Change> ChangesOf(const LineTimeline& t, int slot, int64_t settleNs) {
+  std::vector<Change> all, out;
   if (!t.known[static_cast<size_t>(slot)]) return out;
   const int64_t origin = static_cast<int64_t>(t.StartNs());
   for (size_t i = 0; i < t.timesNs.size(); ++i) {
     const uint16_t v = t.values[i][static_cast<size_t>(slot)];
-    if (out.empty() || out.back().value != v) out.push_back({static_cast<int64_t>(t.timesNs[i]) - origin, v});
+    if (all.empty() || all.back().value != v) all.push_back({static_cast<int64_t>(t.timesNs[i]) - origin, v});
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    const bool passing = i > 0 && i + 1 < all.size() && all[i + 1].timeNs - all[i].timeNs < settleNs;
+    if (!passing && (out.empty() || out.back().value != all[i].value)) out.push_back(all[i]);
   }
   return out;
 }
@@ -83,7 +89,7 @@ std::string Quote(const std::string& s) {
 
 }  // namespace
 
-int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, bool json) {
+int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, int settleMs, bool json) {
   Recording a, b;
   std::string error;
   if (!ReadRecording(pathA, &a, &error) || !ReadRecording(pathB, &b, &error)) {
@@ -91,6 +97,7 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, bo
     return 2;
   }
   const int64_t toleranceNs = static_cast<int64_t>(toleranceMs) * 1000000;
+  const int64_t settleNs = static_cast<int64_t>(settleMs) * 1000000;
   std::vector<Entry> entries;
   for (const RecordedUnit& ua : a.header.units) {
     const RecordedUnit* ub = FindRecordedUnit(b.header, ua.name);
@@ -104,7 +111,7 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, bo
     }
     const LineTimeline ta = TimelineOf(a, ua.board, ua.line), tb = TimelineOf(b, ub->board, ub->line);
     for (int id : ua.ids)
-      entries.push_back({ua.name, id, Compare(ChangesOf(ta, 64 + id), ChangesOf(tb, 64 + id), toleranceNs)});
+      entries.push_back({ua.name, id, Compare(ChangesOf(ta, 64 + id, settleNs), ChangesOf(tb, 64 + id, settleNs), toleranceNs)});
   }
   for (const RecordedUnit& ub : b.header.units)
     if (FindRecordedUnit(a.header, ub.name) == nullptr) entries.push_back({ub.name, 0, "only in B"});
@@ -113,7 +120,8 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, bo
   for (const Entry& e : entries) same = same && e.difference.empty();
   if (json) {
     std::string j = "{\"same\":" + std::string(same ? "true" : "false") +
-                    ",\"tolerance_ms\":" + std::to_string(toleranceMs) + ",\"outputs\":[";
+                    ",\"tolerance_ms\":" + std::to_string(toleranceMs) +
+                    ",\"settle_ms\":" + std::to_string(settleMs) + ",\"outputs\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
       const Entry& e = entries[i];
       j += std::string(i ? "," : "") + "{\"unit\":" + Quote(e.unit) + ",\"id\":" + (e.id ? std::to_string(e.id) : "null") +
@@ -126,7 +134,7 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, bo
       const std::string where = e.id ? e.unit + " ID " + std::to_string(e.id) + " output" : e.unit;
       std::printf("%-24s %s\n", where.c_str(), e.difference.empty() ? "same" : e.difference.c_str());
     }
-    std::printf("%s (tolerance %d ms)\n", same ? "same outputs" : "outputs differ", toleranceMs);
+    std::printf("%s (tolerance %d ms, settle %d ms)\n", same ? "same outputs" : "outputs differ", toleranceMs, settleMs);
   }
   return same ? 0 : 1;
 }
