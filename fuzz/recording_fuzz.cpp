@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(r.torn == (r.tornBytes > 0), "a torn record has bytes");
   for (const vexactl::RecordedLine& l : r.header.lines) {
     const vexactl::LineTimeline t = vexactl::TimelineOf(r, l.board, l.line);
-    Require(t.values.size() == t.timesNs.size(), "a value row per sample");
+    for (const auto& changes : t.slots)
+      for (size_t i = 1; i < changes.size(); ++i) Require(changes[i].value != changes[i - 1].value, "a change changes");
   }
   return 0;
 }

@@ -89,8 +89,7 @@ std::vector<uint16_t> OutputsOf(const std::string& file) {
   EXPECT_TRUE(vexactl::ReadRecording(file, &r, &error)) << error;
   const vexactl::LineTimeline t = vexactl::TimelineOf(r, 1, 1);
   std::vector<uint16_t> values;
-  for (const auto& v : t.values)
-    if (values.empty() || values.back() != v[64 + 3]) values.push_back(v[64 + 3]);
+  for (const vexactl::SlotChange& c : t.slots[64 + 3]) values.push_back(c.value);
   return values;
 }
 

@@ -2,6 +2,7 @@
 // it, and files that are not recordings are refused with a reason, never a crash.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/sim/sim_test_util.h"
@@ -150,6 +151,21 @@ TEST(RecordingFile, HostileFilesAreRefusedWithTheReason) {
     EXPECT_FALSE(vexactl::ParseRecording(c.bytes, &r, &error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+}
+
+// What a reader holds in memory grows with the file: one above the limit is refused before it
+// is read, and so is a path that is no regular file.
+TEST(RecordingFile, FilesAboveTheLimitOrNotRegularAreRefusedUnread) {
+  testutil::TempFolder folder;
+  const std::string big = folder.path() + "/big.rec";
+  testutil::WriteFile(big, Magic());
+  std::filesystem::resize_file(big, vexactl::kMaxRecordingBytes + 1);  // sparse: nothing written
+  Recording r;
+  std::string error;
+  EXPECT_FALSE(vexactl::ReadRecording(big, &r, &error));
+  EXPECT_NE(error.find("268435457 bytes, more than the 268435456"), std::string::npos) << error;
+  EXPECT_FALSE(vexactl::ReadRecording(folder.path(), &r, &error));
+  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
 }
 
 TEST(RecordingFile, ReplayRefusesAFileThatIsNoRecording) {

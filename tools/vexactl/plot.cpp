@@ -112,14 +112,13 @@ int Plot(const std::string& file, const std::vector<std::string>& units, const s
     const LineTimeline t = TimelineOf(r, u->board, u->line);
     for (int id : u->ids)
       for (const auto& [area, offset] : {std::pair<const char*, int>{"status", 0}, {"output", 64}, {"input", 128}}) {
-        const size_t slot = static_cast<size_t>(offset + id);
-        if (!t.known[slot]) continue;
+        const int slot = offset + id;
+        if (!t.Known(slot)) continue;
         Trace tr{u->name + " ID " + std::to_string(id) + " " + area, {}, {}};
-        for (size_t k = 0; k < t.timesNs.size(); ++k)
-          if (tr.values.empty() || tr.values.back() != t.values[k][slot]) {
-            tr.times.push_back(static_cast<double>(t.timesNs[k]) / 1e9);
-            tr.values.push_back(t.values[k][slot]);
-          }
+        for (const SlotChange& c : t.slots[static_cast<size_t>(slot)]) {
+          tr.times.push_back(static_cast<double>(c.timeNs) / 1e9);
+          tr.values.push_back(c.value);
+        }
         traces.push_back(std::move(tr));
       }
   }

@@ -313,7 +313,18 @@ bool ParseRecording(const std::string& bytes, Recording* out, std::string* error
 
 bool ReadRecording(const std::string& path, Recording* out, std::string* error) {
   std::string bytes;
-  if (!platform::ReadWholeFile(path.c_str(), bytes)) {
+  platform::File file;
+  if (!file.Open(path.c_str(), platform::Disposition::kReadOnly)) {
+    *error = path + ": cannot be opened (missing, not a regular file, or not readable)";
+    return false;
+  }
+  const int64_t size = file.Size();
+  if (size > static_cast<int64_t>(kMaxRecordingBytes)) {
+    *error = path + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxRecordingBytes) +
+             " a reader takes (record shorter pieces with --duration)";
+    return false;
+  }
+  if (size < 0 || !file.ReadAll(bytes)) {
     *error = path + ": cannot be read";
     return false;
   }
@@ -325,24 +336,22 @@ bool ReadRecording(const std::string& path, Recording* out, std::string* error) 
 }
 
 uint64_t LineTimeline::StartNs() const {
-  for (size_t i = 0; i < timesNs.size(); ++i)
-    if (known[kSlotScr] && (values[i][kSlotScr] & 0x3F) != 0) return timesNs[i];
-  return timesNs.empty() ? 0 : timesNs.front();
+  for (const SlotChange& c : slots[kSlotScr])
+    if ((c.value & 0x3F) != 0) return c.timeNs;
+  return firstNs;
 }
 
 LineTimeline TimelineOf(const Recording& r, int board, int line) {
   LineTimeline t;
   t.line = {board, line};
-  t.known.assign(kSlotCount, false);
-  std::vector<uint16_t> now(kSlotCount, 0);
   for (const Sample& s : r.samples) {
     if (s.board != board || s.line != line) continue;
+    if (!t.any) t.firstNs = s.timeNs;
+    t.any = true;
     for (const SampleWord& w : s.words) {
-      now[w.slot] = w.value;
-      t.known[w.slot] = true;
+      std::vector<SlotChange>& changes = t.slots[w.slot];  // the reader checked slot < kSlotCount
+      if (changes.empty() || changes.back().value != w.value) changes.push_back({s.timeNs, w.value});
     }
-    t.timesNs.push_back(s.timeNs);
-    t.values.push_back(now);
   }
   return t;
 }

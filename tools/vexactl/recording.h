@@ -78,7 +78,9 @@ struct Recording {
 // Parses a whole recording. False with *error (naming the offset and what is wrong) when the
 // bytes are not a recording; a torn last record is dropped and reported in out->torn.
 bool ParseRecording(const std::string& bytes, Recording* out, std::string* error);
-// Reads and parses the file at `path`.
+// The largest file ReadRecording takes: what it holds in memory is a few times its size.
+inline constexpr uint64_t kMaxRecordingBytes = 256ull << 20;
+// Reads and parses the file at `path` (at most kMaxRecordingBytes).
 bool ReadRecording(const std::string& path, Recording* out, std::string* error);
 
 // The framed bytes of a header or sample record.
@@ -88,15 +90,20 @@ std::string EncodeSample(const Sample& sample);
 // CRC-32 (IEEE, reflected) of `size` bytes.
 uint32_t Crc32(const void* data, size_t size);
 
-// The value of every slot of one line over time: for each sample of the line, the slots after
-// it. Slots never recorded read `known` false.
+struct SlotChange {
+  uint64_t timeNs = 0;
+  uint16_t value = 0;
+};
+
+// Every slot of one line over time: its first value and each change after it, in file order.
+// Its size follows the changes the file holds, not samples times slots.
 struct LineTimeline {
   RecordedLine line;
-  std::vector<uint64_t> timesNs;
-  std::vector<std::vector<uint16_t>> values;  // per sample, kSlotCount values
-  std::vector<bool> known;                    // per slot: recorded at least once
-  // Time of the first sample where the line reads started (SCR bits 0..5 not 0), else of the
-  // first sample; 0 when the line has none.
+  std::vector<std::vector<SlotChange>> slots = std::vector<std::vector<SlotChange>>(kSlotCount);
+  bool any = false;       // the line has a sample
+  uint64_t firstNs = 0;   // time of its first sample
+  bool Known(int slot) const { return slot >= 0 && slot < kSlotCount && !slots[static_cast<size_t>(slot)].empty(); }
+  // When the line reads started first (SCR bits 0..5 not 0), else its first sample; 0 when none.
   uint64_t StartNs() const;
 };
 

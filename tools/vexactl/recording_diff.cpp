@@ -25,12 +25,10 @@ struct Change {
 // a recording sees or misses by the moment of its reads), and so is the repeat that may follow.
 std::vector<Change> ChangesOf(const LineTimeline& t, int slot, int64_t settleNs) {
   std::vector<Change> all, out;
-  if (!t.known[static_cast<size_t>(slot)]) return out;
+  if (!t.Known(slot)) return out;
   const int64_t origin = static_cast<int64_t>(t.StartNs());
-  for (size_t i = 0; i < t.timesNs.size(); ++i) {
-    const uint16_t v = t.values[i][static_cast<size_t>(slot)];
-    if (all.empty() || all.back().value != v) all.push_back({static_cast<int64_t>(t.timesNs[i]) - origin, v});
-  }
+  for (const SlotChange& c : t.slots[static_cast<size_t>(slot)])
+    all.push_back({static_cast<int64_t>(c.timeNs) - origin, c.value});
   for (size_t i = 0; i < all.size(); ++i) {
     const bool passing = i > 0 && i + 1 < all.size() && all[i + 1].timeNs - all[i].timeNs < settleNs;
     if (!passing && (out.empty() || out.back().value != all[i].value)) out.push_back(all[i]);
