@@ -109,6 +109,18 @@ TEST_F(RecordReplayTest, TheApplicationOnTheDeskWritesWhatItWroteOnThePlant) {
     sim.Signal(SIGTERM);
     EXPECT_EQ(sim.Wait(), 0);
   }
+  {
+    // The recorder observes: the application, the only one, started the line as it loaded and
+    // stopped it as it ended, with vexactl holding libVexa all along.
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(vexactl::ReadRecording(live, &r, &error)) << error;
+    std::vector<int> started;
+    const vexactl::LineTimeline line = vexactl::TimelineOf(r, 1, 1);
+    for (const vexactl::SlotChange& c : line.slots[vexactl::kSlotScr])
+      if (started.empty() || started.back() != ((c.value & 0x3F) != 0)) started.push_back((c.value & 0x3F) != 0);
+    EXPECT_EQ(started, (std::vector<int>{0, 1, 0})) << "stopped, started by the application, stopped at its end";
+  }
   const std::vector<uint16_t> plant = OutputsOf(live);
   for (uint16_t v : {0x00FF, 0x12FF, 0x34FF, 0x56FF})
     EXPECT_NE(std::find(plant.begin(), plant.end(), v), plant.end()) << "the plant's outputs include " << v;

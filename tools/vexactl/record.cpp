@@ -82,10 +82,6 @@ int Record(const Config& config, const RecordOptions& o, const TakeLook& take) {
     std::fprintf(stderr, "vexactl record: %s: cannot be written\n", o.path.c_str());
     return 1;
   }
-  std::printf("vexactl: recording %zu line%s to %s (stop with Ctrl+C or SIGTERM)\n", lines.size(),
-              lines.size() == 1 ? "" : "s", o.path.c_str());
-  std::fflush(stdout);
-
   const uint64_t start = platform::MonotonicNs();
   const uint64_t intervalNs = static_cast<uint64_t>(o.intervalMs) * 1000000u;
   const uint64_t endNs = o.durationMs > 0 ? start + static_cast<uint64_t>(o.durationMs) * 1000000u : 0;
@@ -119,6 +115,12 @@ int Record(const Config& config, const RecordOptions& o, const TakeLook& take) {
       }
       r.any = true;
       ++samples;
+    }
+    // Said once the first look is in the file, so what starts after this line is recorded.
+    if (due == start) {
+      std::printf("vexactl: recording %zu line%s to %s (stop with Ctrl+C or SIGTERM)\n", lines.size(),
+                  lines.size() == 1 ? "" : "s", o.path.c_str());
+      std::fflush(stdout);
     }
     if (endNs != 0 && now >= endNs) break;
     due += intervalNs;
