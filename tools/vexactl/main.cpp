@@ -218,8 +218,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       prefix = std::string("vexactl ") + command->name;
       continue;
     }
-    // Each call takes the one element at optind: options are required in order ("+"), no
-    // short option but -h exists, and an unknown one ends the parse.
+    // Each call takes the one element at optind: options are required in order ("+"), the only
+    // short options are -h and plot's -o, and an unknown one ends the parse.
     const int c = getopt_long(argc, argv, "+:ho:", longOptions.data(), nullptr);
     const std::string name(arg, std::strcspn(arg, "="));
     const bool isLong = arg[1] == '-';
@@ -522,7 +522,7 @@ int main(int argc, char** argv) {
   }
   if (command == "watch") return Watch(config, o, &session);
   if (command == "record") {
-    RecordOptions ro{o.args[1], o.filter.lines, o.intervalGiven ? o.intervalMs : 10, o.durationS * 1000};
+    RecordOptions ro{o.args[1], o.filter.lines, o.intervalGiven ? o.intervalMs : 10, int64_t{o.durationS} * 1000};
     bool reloadTried = false;
     return Record(config, ro, [&](Snapshot* s) {
       // As in watch: libVexa opens its boards only as it loads, so an observer that loaded it

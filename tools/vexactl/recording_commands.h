@@ -1,6 +1,7 @@
 // The commands on recordings of the link (recording.h): record, diff and plot.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,7 +16,7 @@ struct RecordOptions {
   std::string path;
   std::vector<std::pair<int, int>> lines;  // (board, line); empty: every configured line
   int intervalMs = 10;                     // one read of each line per refresh
-  int durationMs = 0;                      // 0: until SIGINT or SIGTERM
+  int64_t durationMs = 0;                  // 0: until SIGINT or SIGTERM
 };
 
 // One look at the link (libVexa loaded as an observer); record calls it once per refresh and
