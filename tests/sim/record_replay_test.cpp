@@ -229,6 +229,35 @@ TEST(RecordingReplay, ModelsRunOnlyForTheUnitsKept) {
   testutil::SetEnv("VEXA_RUNTIME_DIR", "");
 }
 
+// A recorder killed while words change every refresh leaves a file that reads back: each record
+// went out with one write, so at most the last one is torn.
+TEST(RecordingRecorder, AKilledRecordersFileReadsBack) {
+  vexatest::TempFolder folder;
+  folder.Write("Vexa.ini", simtest::VexaIni({"VX20Mst"}, {{"ENC_1", 1, 1, "1,2,3", "ENCA"}}));
+  folder.Write("VexaSim.ini", "[ENC_1]\nRate=7\n");
+  testutil::SetEnv("VEXA_RUNTIME_DIR", folder.runtime());
+  simtest::SimProcess sim({"run", folder.path()});
+  ASSERT_TRUE(sim.WaitFor("vexa-sim: running on ")) << sim.Output();
+  std::string out;
+  EXPECT_EQ(simtest::RunSim({"device", "poke", "VX20Drv0", "704", "8"}, &out), 0) << out;  // the counter runs
+  auto recorder = Vexactl(folder, {"record", "killed.rec"});
+  ASSERT_TRUE(recorder->WaitFor("vexactl: recording 2 lines")) << recorder->Output();
+  platform::SleepMs(300);
+  recorder->KillHard();
+  recorder->Wait();
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+  testutil::SetEnv("VEXA_RUNTIME_DIR", "");
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(vexactl::ReadRecording(folder.path() + "/killed.rec", &r, &error)) << error;
+  EXPECT_GT(r.samples.size(), 10u) << "a sample per refresh while the counter runs";
+  const vexactl::LineTimeline line = vexactl::TimelineOf(r, 1, 1);
+  size_t changes = 0;
+  for (int id = 1; id <= 3; ++id) changes += line.slots[static_cast<size_t>(128 + id)].size();
+  EXPECT_GT(changes, 10u) << "the counter's input words change";
+}
+
 TEST(RecordingPlot, DrawsAStepTracePerWordWithTimeLabels) {
   vexatest::TempFolder folder;
   folder.Write("a.rec", Written({{1000, 1}, {2000, 2}}));
