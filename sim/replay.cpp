@@ -202,10 +202,11 @@ int ReplayCommand(int argc, char** argv) {
     return 1;
   }
   for (const std::string& w : link->Warnings()) std::fprintf(stderr, "vexa-sim: warning: %s\n", w.c_str());
-  std::printf("vexa-sim: replaying %s (%zu samples of %zu lines, speed %g) on %s, cycle %.3g ms (stop with SIGINT or "
-              "SIGTERM)\n",
-              file, recording.samples.size(), recording.header.lines.size(), speed, link->Config().folder.c_str(),
-              link->CycleUs() / 1000.0);
+  std::printf(
+      "vexa-sim: replaying %s (%zu samples of %zu lines, speed %g) on %s, cycle %.3g ms (stop with SIGINT or "
+      "SIGTERM)\n",
+      file, recording.samples.size(), recording.header.lines.size(), speed, link->Config().folder.c_str(),
+      link->CycleUs() / 1000.0);
   std::fflush(stdout);
 
   int sig = 0;

@@ -44,7 +44,8 @@ testutil::ChildSetup In(const vexatest::TempFolder& folder) {
 }
 
 // vexactl run in `folder` as a real process.
-std::unique_ptr<testutil::ChildProcess> Vexactl(const vexatest::TempFolder& folder, const std::vector<std::string>& args) {
+std::unique_ptr<testutil::ChildProcess> Vexactl(const vexatest::TempFolder& folder,
+                                                const std::vector<std::string>& args) {
   return std::make_unique<testutil::ChildProcess>(VEXACTL_PROGRAM, args, In(folder));
 }
 

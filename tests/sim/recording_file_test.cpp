@@ -28,9 +28,11 @@ std::string ThreeSamples(std::vector<size_t>* ends) {
   std::string bytes = Magic() + vexactl::EncodeHeader(Header());
   ends->push_back(bytes.size());
   for (int i = 1; i <= 3; ++i) {
-    bytes += vexactl::EncodeSample({i * 1000000ull, i == 2 ? 2 : 1, i == 2 ? 3 : 1,
-                                    {{static_cast<uint16_t>(128 + i), static_cast<uint16_t>(i * 0x111)},
-                                     {vexactl::kSlotScr, 8}}});
+    bytes += vexactl::EncodeSample(
+        {i * 1000000ull,
+         i == 2 ? 2 : 1,
+         i == 2 ? 3 : 1,
+         {{static_cast<uint16_t>(128 + i), static_cast<uint16_t>(i * 0x111)}, {vexactl::kSlotScr, 8}}});
     ends->push_back(bytes.size());
   }
   return bytes;
@@ -132,16 +134,15 @@ TEST(RecordingFile, HostileFilesAreRefusedWithTheReason) {
       {"an unknown record type", head + Record(9, ""), "unknown record type 9"},
       {"a sample of a line not recorded", head + Record(2, sampleBody + std::string("\1\2\0\0", 4)),
        "line 1/2, which the header does not list"},
-      {"a word slot out of range", head + Record(2, sampleBody + std::string("\1\1\1\0\xC4\0\0\0", 8)),
-       "slot 196"},
-      {"more words than a line has", head + Record(2, sampleBody + std::string("\1\1\xFF\xFF", 4)),
-       "65535 words"},
+      {"a word slot out of range", head + Record(2, sampleBody + std::string("\1\1\1\0\xC4\0\0\0", 8)), "slot 196"},
+      {"more words than a line has", head + Record(2, sampleBody + std::string("\1\1\xFF\xFF", 4)), "65535 words"},
       {"words cut short", head + Record(2, sampleBody + std::string("\1\1\2\0\1\0\0\0", 8)), "cut short"},
-      {"a header naming board 9", Magic() + Record(1, std::string("\1\0", 2) + std::string(12, '\0') +
-                                                          std::string("\1\x09\1\0\0", 5)),
+      {"a header naming board 9",
+       Magic() + Record(1, std::string("\1\0", 2) + std::string(12, '\0') + std::string("\1\x09\1\0\0", 5)),
        "line 9/1"},
-      {"a unit ID 64", Magic() + Record(1, std::string("\1\0", 2) + std::string(12, '\0') + std::string("\0\1\0", 3) +
-                                              std::string("\1A\1\1\1\1\x40", 7)),
+      {"a unit ID 64",
+       Magic() + Record(1, std::string("\1\0", 2) + std::string(12, '\0') + std::string("\0\1\0", 3) +
+                               std::string("\1A\1\1\1\1\x40", 7)),
        "ID 64"},
   };
   for (const auto& c : cases) {

@@ -14,7 +14,7 @@ namespace {
 constexpr int kLeft = 170, kRight = 20, kWidth = 960, kStrip = 56, kGap = 10, kTop = 30, kAxis = 40;
 
 struct Trace {
-  std::string label;  // "DIO_1 ID 3 input"
+  std::string label;          // "DIO_1 ID 3 input"
   std::vector<double> times;  // seconds from the recording's start
   std::vector<uint16_t> values;
 };
@@ -29,11 +29,16 @@ std::string Num(double v) {
 std::string Text(const std::string& s) {
   std::string out;
   for (char ch : s) {
-    if (ch == '&') out += "&amp;";
-    else if (ch == '<') out += "&lt;";
-    else if (ch == '>') out += "&gt;";
-    else if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) out += '?';
-    else out += ch;
+    if (ch == '&')
+      out += "&amp;";
+    else if (ch == '<')
+      out += "&lt;";
+    else if (ch == '>')
+      out += "&gt;";
+    else if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
+      out += '?';
+    else
+      out += ch;
   }
   return out;
 }
@@ -43,25 +48,28 @@ double TickStep(double span) {
   double step = 0.001;
   for (;;)
     for (double m : {1.0, 2.0, 5.0})
-      if (span / (step * m) <= 10) return step * m;
-      else if (m == 5.0) step *= 10;
+      if (span / (step * m) <= 10)
+        return step * m;
+      else if (m == 5.0)
+        step *= 10;
 }
 
 std::string Svg(const std::vector<Trace>& traces, double span, const std::string& title) {
   const int plotWidth = kWidth - kLeft - kRight;
   const int height = kTop + static_cast<int>(traces.size()) * (kStrip + kGap) + kAxis;
   const auto x = [&](double t) { return kLeft + t / span * plotWidth; };
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                  std::to_string(kWidth) + "\" height=\"" + std::to_string(height) +
-                  "\" font-family=\"sans-serif\" font-size=\"11\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      std::to_string(kWidth) + "\" height=\"" + std::to_string(height) +
+      "\" font-family=\"sans-serif\" font-size=\"11\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   s += "<text x=\"" + std::to_string(kLeft) + "\" y=\"18\" font-size=\"13\">" + Text(title) + "</text>\n";
   const double step = TickStep(span);
   const int axisY = height - kAxis + 4;
   for (double t = 0; t <= span + step / 1000; t += step) {
     s += "<line x1=\"" + Num(x(t)) + "\" y1=\"" + std::to_string(kTop) + "\" x2=\"" + Num(x(t)) + "\" y2=\"" +
          std::to_string(axisY) + "\" stroke=\"#ddd\"/>\n";
-    s += "<text x=\"" + Num(x(t)) + "\" y=\"" + std::to_string(axisY + 14) + "\" text-anchor=\"middle\">" +
-         Num(t) + "</text>\n";
+    s += "<text x=\"" + Num(x(t)) + "\" y=\"" + std::to_string(axisY + 14) + "\" text-anchor=\"middle\">" + Num(t) +
+         "</text>\n";
   }
   s += "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(axisY) + "\" x2=\"" +
        std::to_string(kWidth - kRight) + "\" y2=\"" + std::to_string(axisY) + "\" stroke=\"black\"/>\n";
@@ -72,7 +80,9 @@ std::string Svg(const std::vector<Trace>& traces, double span, const std::string
     const int top = kTop + static_cast<int>(i) * (kStrip + kGap), bottom = top + kStrip;
     uint16_t lo = 0xFFFF, hi = 0;
     for (uint16_t v : tr.values) lo = v < lo ? v : lo, hi = v > hi ? v : hi;
-    const auto y = [&](uint16_t v) { return hi == lo ? top + kStrip / 2.0 : bottom - (v - lo) * 1.0 * kStrip / (hi - lo); };
+    const auto y = [&](uint16_t v) {
+      return hi == lo ? top + kStrip / 2.0 : bottom - (v - lo) * 1.0 * kStrip / (hi - lo);
+    };
     char range[64];
     std::snprintf(range, sizeof range, "%04Xh..%04Xh", lo, hi);
     s += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(top) + "\" width=\"" +

@@ -147,7 +147,8 @@ bool ParseSample(Cursor c, const RecordingHeader& h, Sample* s, std::string* why
     return false;
   }
   bool recorded = false;
-  for (const RecordedLine& l : h.lines) recorded = recorded || (l.board == static_cast<int>(board) && l.line == static_cast<int>(line));
+  for (const RecordedLine& l : h.lines)
+    recorded = recorded || (l.board == static_cast<int>(board) && l.line == static_cast<int>(line));
   if (!recorded) {
     *why = "sample of line " + std::to_string(board) + "/" + std::to_string(line) + ", which the header does not list";
     return false;
@@ -244,7 +245,8 @@ std::string EncodeSample(const Sample& s) {
 
 bool ParseRecording(const std::string& bytes, Recording* out, std::string* error) {
   *out = Recording{};
-  if (bytes.size() < sizeof kRecordingMagic || std::memcmp(bytes.data(), kRecordingMagic, sizeof kRecordingMagic) != 0) {
+  if (bytes.size() < sizeof kRecordingMagic ||
+      std::memcmp(bytes.data(), kRecordingMagic, sizeof kRecordingMagic) != 0) {
     *error = "not a vexactl recording (no VXREC magic at its start)";
     return false;
   }

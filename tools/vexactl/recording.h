@@ -100,8 +100,8 @@ struct SlotChange {
 struct LineTimeline {
   RecordedLine line;
   std::vector<std::vector<SlotChange>> slots = std::vector<std::vector<SlotChange>>(kSlotCount);
-  bool any = false;       // the line has a sample
-  uint64_t firstNs = 0;   // time of its first sample
+  bool any = false;      // the line has a sample
+  uint64_t firstNs = 0;  // time of its first sample
   bool Known(int slot) const { return slot >= 0 && slot < kSlotCount && !slots[static_cast<size_t>(slot)].empty(); }
   // When the line reads started first (SCR bits 0..5 not 0), else its first sample; 0 when none.
   uint64_t StartNs() const;

@@ -71,7 +71,7 @@ std::string Compare(const std::vector<Change>& a, const std::vector<Change>& b, 
 
 struct Entry {
   std::string unit;
-  int id = 0;            // 0: the unit as a whole
+  int id = 0;              // 0: the unit as a whole
   std::string difference;  // "" when the same
 };
 
@@ -109,7 +109,8 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, in
     }
     const LineTimeline ta = TimelineOf(a, ua.board, ua.line), tb = TimelineOf(b, ub->board, ub->line);
     for (int id : ua.ids)
-      entries.push_back({ua.name, id, Compare(ChangesOf(ta, 64 + id, settleNs), ChangesOf(tb, 64 + id, settleNs), toleranceNs)});
+      entries.push_back(
+          {ua.name, id, Compare(ChangesOf(ta, 64 + id, settleNs), ChangesOf(tb, 64 + id, settleNs), toleranceNs)});
   }
   for (const RecordedUnit& ub : b.header.units)
     if (FindRecordedUnit(a.header, ub.name) == nullptr) entries.push_back({ub.name, 0, "only in B"});
@@ -118,11 +119,12 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, in
   for (const Entry& e : entries) same = same && e.difference.empty();
   if (json) {
     std::string j = "{\"same\":" + std::string(same ? "true" : "false") +
-                    ",\"tolerance_ms\":" + std::to_string(toleranceMs) +
-                    ",\"settle_ms\":" + std::to_string(settleMs) + ",\"outputs\":[";
+                    ",\"tolerance_ms\":" + std::to_string(toleranceMs) + ",\"settle_ms\":" + std::to_string(settleMs) +
+                    ",\"outputs\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
       const Entry& e = entries[i];
-      j += std::string(i ? "," : "") + "{\"unit\":" + Quote(e.unit) + ",\"id\":" + (e.id ? std::to_string(e.id) : "null") +
+      j += std::string(i ? "," : "") + "{\"unit\":" + Quote(e.unit) +
+           ",\"id\":" + (e.id ? std::to_string(e.id) : "null") +
            ",\"same\":" + (e.difference.empty() ? "true" : "false") +
            ",\"difference\":" + (e.difference.empty() ? "null" : Quote(e.difference)) + "}";
     }
@@ -132,7 +134,8 @@ int Diff(const std::string& pathA, const std::string& pathB, int toleranceMs, in
       const std::string where = e.id ? e.unit + " ID " + std::to_string(e.id) + " output" : e.unit;
       std::printf("%-24s %s\n", where.c_str(), e.difference.empty() ? "same" : e.difference.c_str());
     }
-    std::printf("%s (tolerance %d ms, settle %d ms)\n", same ? "same outputs" : "outputs differ", toleranceMs, settleMs);
+    std::printf("%s (tolerance %d ms, settle %d ms)\n", same ? "same outputs" : "outputs differ", toleranceMs,
+                settleMs);
   }
   return same ? 0 : 1;
 }
