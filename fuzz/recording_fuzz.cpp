@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!error.empty(), "a refusal says why");
     return 0;
   }
-  Require(r.tornBytes <= size, "the torn part lies inside the file");
+  Require(r.tornBytes <= size, "the torn bytes lie inside the file");
   std::string again(vexactl::kRecordingMagic, sizeof vexactl::kRecordingMagic);
   again += vexactl::EncodeHeader(r.header);
   for (const vexactl::Sample& s : r.samples) again += vexactl::EncodeSample(s);
