@@ -54,10 +54,9 @@ case "${1:-}" in
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
     # vexa_install_and_example builds the example outside the tree's flags, without the TSan
     # runtime that libVexa needs; it checks the package, which `test` and `sanitize` run.
-    for dir in support vexa sim; do
-      QT_QPA_PLATFORM=offscreen ctest --test-dir "build-tsan/tests/$dir" -j "$(nproc)" --output-on-failure \
-        --timeout 300 -E '^vexa_install_and_example$'
-    done
+    # One run over the three suites (label runtime), so neither core waits at the end of each.
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-tsan -L runtime -j "$(nproc)" --output-on-failure \
+      --timeout 300 -E '^vexa_install_and_example$'
     ;;
   fuzz)
     setup
