@@ -220,7 +220,11 @@ bool CheckModuleSpan(const ConfigModel& m, int b, int l, int s, const std::array
     if (blocked) {
       if (notify) {
         notify->Beep();
-        notify->Message(UserNotifier::Icon::Error, kMsgIdOverlap);
+        // The message names the ID the module would need and what holds it.
+        const std::string why =
+            q >= stlMax ? "ID " + std::to_string(q + 1) + " はラインの最大ID " + std::to_string(stlMax) + " を超えます"
+                        : "ID " + std::to_string(q + 1) + " は " + slots[q].Info.TypeName + " ユニットが使っています";
+        notify->Message(UserNotifier::Icon::Error, std::string(kMsgIdOverlap) + "\n" + why);
       }
       return false;
     }

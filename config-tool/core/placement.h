@@ -63,7 +63,7 @@ ModuleAllocation AllocateModules(const ConfigModel& model, const std::array<std:
                                  UserNotifier* notify);
 
 // Whether the chosen modules fit from slot (b, l, s). Fills `allocation` with the new layout.
-// Refusals beep and show kMsgRangeExceeded or kMsgIdOverlap.
+// Refusals beep and show kMsgRangeExceeded, or kMsgIdOverlap with the ID that is taken or past the line.
 bool CheckModuleSpan(const ConfigModel& model, int b, int l, int s, const std::array<std::string, 4>& chosen,
                      ModuleAllocation& allocation, UserNotifier* notify);
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,15 @@ TListViewForm::TListViewForm(const vexacfg::ConfigModel& model, QObject* message
     : m_model(model), m_messages(messages) {
   setObjectName(QStringLiteral("ListViewForm"));
   setWindowTitle(QStringLiteral("ユニット一覧表示"));
+  // Escape closes the list (its window in the document area) as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      sub->close();
+    else
+      close();
+  });
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("ボードNo. ："), this));

@@ -180,7 +180,7 @@ void TMainForm::CreateActions() {
        QStringLiteral("ハードウェアの設定|ボードとラインの設定を変更します"), QKeySequence(Qt::Key_F6),
        &TMainForm::HardSetExecute);
   make(ViewOnline1, "ViewOnline1", QStringLiteral("オンライン表示(&L)"),
-       QStringLiteral("オンライン表示|実行中のリンクの応答とユニットのワードをスロットに表示します"), QKeySequence(),
+       QStringLiteral("オンライン表示|実行中のリンクの応答とユニットのワードをスロットに表示します"), QKeySequence(Qt::Key_F7),
        nullptr);
   ViewOnline1->setCheckable(true);
   ViewOnline1->setIcon(ToolIcon(3));
@@ -357,6 +357,8 @@ void TMainForm::OpenDocument() {
   // A document that differs from its files says so with a star after its caption.
   connect(form, &TSeqVexaForm::ModifiedChanged, sub,
           [sub, title](bool modified) { sub->setWindowTitle(modified ? title + QStringLiteral(" *") : title); });
+  m_online->SetDocumentModified(false);
+  connect(form, &TSeqVexaForm::ModifiedChanged, m_online, &TOnlineView::SetDocumentModified);
   m_undoGroup->addStack(form->UndoStack());
   m_undoGroup->setActiveStack(form->UndoStack());
   if (fromFiles) AddRecentFolder(QString::fromStdString(m_model.OutputFolder));

@@ -30,7 +30,7 @@ void Beep() {
 int BeepCount() { return g_beeps; }
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons) {
+                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   g_lastMessage = text;
   QMessageBox box(icon, QString::fromUtf8(kAppTitle), text, buttons, parent);
   box.setObjectName(QStringLiteral("VexaMessageBox"));
@@ -44,6 +44,7 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
   for (const auto& [id, caption] : captions) {
     if (QAbstractButton* b = box.button(id)) b->setText(QString::fromUtf8(caption));
   }
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   box.setWindowModality(Qt::ApplicationModal);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

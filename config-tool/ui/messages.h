@@ -41,8 +41,10 @@ void Beep();
 int BeepCount();
 
 // Modal message box with a fixed text. Returns the button pressed.
+// `defaultButton` is the one Enter presses (the box's own choice when NoButton).
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons);
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 // Text of the last message box shown (for tests and diagnostics).
 QString LastMessageText();
 

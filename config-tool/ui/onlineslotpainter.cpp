@@ -17,7 +17,10 @@ QColor OnlineColour(TOnlineState state) {
     case TOnlineState::Trouble:
       return QColor(250, 195, 80);
     case TOnlineState::NotConfigured:
-      return QColor(200, 200, 200);
+      // Darker than "unknown", so that an ID without a unit stands apart from one not yet read.
+      return QColor(160, 160, 160);
+    case TOnlineState::Stray:
+      return QColor(150, 180, 250);
     case TOnlineState::Unknown:
       break;
   }
@@ -34,6 +37,8 @@ QString OnlineStateText(TOnlineState state) {
       return QStringLiteral("異常");
     case TOnlineState::NotConfigured:
       return QStringLiteral("未設定");
+    case TOnlineState::Stray:
+      return QStringLiteral("応答あり (未設定のID)");
     case TOnlineState::Unknown:
       break;
   }
@@ -105,7 +110,10 @@ void TOnlineSlotPainter::Apply(int board, int line, const TOnlineSnapshot* befor
       if (unit->read)
         online +=
             QString::asprintf("  状態 %04Xh  出力 %04Xh  入力 %04Xh", unit->status[k], unit->output[k], unit->input[k]);
-      if (!unit->trouble.isEmpty() && state != TOnlineState::Answering) online += QStringLiteral("  ") + unit->trouble;
+      if (!unit->trouble.isEmpty() && state != TOnlineState::Answering)
+        online += QStringLiteral("  ") + OnlineTroubleText(unit->trouble);
+    } else if (state == TOnlineState::Stray) {
+      online += QStringLiteral("  このフォルダの構成にはこのIDのユニットがありません");
     }
     const QString about = TSeqVexaForm::SlotText(lineSlots[s], s);
     const QString tip = about + QLatin1Char('\n') + online;

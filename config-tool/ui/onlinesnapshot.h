@@ -22,6 +22,18 @@ struct TOnlineUnit {
   bool operator==(const TOnlineUnit&) const = default;
 };
 
+// One line of the link as vexactl reads it.
+struct TOnlineLine {
+  int board = 0;  // 1-based, as in Vexa.ini
+  int line = 0;   // 1-based
+  int stlMax = -1;  // the highest ID the folder's Vexa.ini gives the line (-1: none)
+  int maxId = -1;   // the highest ID the line runs with (0: stopped, -1: unknown)
+  bool down = false;  // SSR bit 15: the link of this line does not cycle
+  QString trouble;    // vexactl's words, empty when the line is fine
+  QVector<quint16> idStatus;  // status words of IDs 0..63, empty when not read
+  bool operator==(const TOnlineLine&) const = default;
+};
+
 struct TOnlineSnapshot {
   qint64 sequence = 0;
   // Who holds libVexa: "application", "vexactl" (started by the watch itself), "none" (no live
@@ -29,6 +41,7 @@ struct TOnlineSnapshot {
   // started: the application that started them was killed and nobody stopped them).
   QString startedBy;
   QVector<TOnlineUnit> units;
+  QVector<TOnlineLine> lines;
 
   bool LinesStarted() const {
     return startedBy == QLatin1String("application") || startedBy == QLatin1String("vexactl") || Orphaned();
@@ -37,6 +50,13 @@ struct TOnlineSnapshot {
   // The unit on link ID `id` of `line` of board `board` (1-based numbers as in Vexa.ini) and
   // the index of that ID in its ID list; null when the link's configuration has none there.
   const TOnlineUnit* UnitAt(int board, int line, int id, int* index) const;
+  // The line (board, line) as read, null when vexactl reported none.
+  const TOnlineLine* LineAt(int board, int line) const;
+  // Whether the link of (board, line) is down (it does not cycle).
+  bool LineDown(int board, int line) const {
+    const TOnlineLine* l = LineAt(board, line);
+    return l && l->down;
+  }
   // Builds the lookup UnitAt uses (done by ParseOnlineSnapshot).
   void Index();
 
@@ -54,12 +74,19 @@ enum class TOnlineState {
   NotConfigured,  // the link's configuration has no unit on this ID
   Answering,      // the unit answers
   Silent,         // the master reports no answer on this ID (status bit 15: time-out)
-  Trouble,        // configured but not answering for another reason (line stopped, status word)
+  Trouble,        // configured but not answering for another reason (line stopped or down, status word)
+  Stray,          // an ID that answers on a started line where the folder's configuration has no unit
 };
 
 // State of slot ID `id` of (board, line) in `s`; `unit`/`index` get the unit when there is one.
 TOnlineState OnlineSlotState(const TOnlineSnapshot& s, int board, int line, int id, const TOnlineUnit** unit,
                              int* index);
+// The state of a whole unit: silent when the master reports no answer on any of its IDs, in
+// trouble (not silent) when its line is down.
+TOnlineState OnlineUnitState(const TOnlineSnapshot& s, const TOnlineUnit& u);
+// vexactl's English words on a unit or line in Japanese, as the rest of the tool speaks (texts
+// it does not know stay as they are).
+QString OnlineTroubleText(const QString& trouble);
 // Name of a state as the tests and the slot's "OnlineState" property know it.
 const char* OnlineStateName(TOnlineState state);
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config-tool/ui/messages.h"
 #include "support/wire/device_layout.h"
@@ -23,13 +24,30 @@ QString Words(const QVector<quint16>& words) {
   return out.join(QLatin1Char(' '));
 }
 
-// A unit's state: silent when the master reports no answer on any of its IDs.
-TOnlineState UnitState(const TOnlineSnapshot& s, const TOnlineUnit& u) {
-  if (!s.LinesStarted()) return TOnlineState::Unknown;
-  if (!u.read) return TOnlineState::Trouble;
-  for (quint16 st : u.status)
-    if (st & wire::kStatusNoAnswer) return TOnlineState::Silent;
-  return u.answers ? TOnlineState::Answering : TOnlineState::Trouble;
+// The states in the order the legend lists them.
+constexpr TOnlineState kLegend[] = {TOnlineState::Answering, TOnlineState::Silent,        TOnlineState::Trouble,
+                                    TOnlineState::Stray,     TOnlineState::NotConfigured, TOnlineState::Unknown};
+
+QString LineName(int board, int line) { return QStringLiteral("ボード%1 ライン%2").arg(board).arg(line); }
+
+// How the running link differs from the folder's files, as far as the words tell: a line
+// started with another highest ID, IDs that answer where the files have no unit. Empty when
+// nothing tells.
+QString LinkDifference(const TOnlineSnapshot& s) {
+  if (!s.LinesStarted() || s.Orphaned()) return {};
+  QStringList found;
+  for (const TOnlineLine& l : s.lines) {
+    if (l.maxId > 0 && l.stlMax >= 0 && l.maxId != l.stlMax)
+      found << QStringLiteral("%1 は最大ID %2 で動作 (ファイルでは %3)").arg(LineName(l.board, l.line)).arg(l.maxId).arg(l.stlMax);
+    QStringList stray;
+    for (int id = 1; id <= l.maxId && id < l.idStatus.size(); ++id)
+      if (OnlineSlotState(s, l.board, l.line, id, nullptr, nullptr) == TOnlineState::Stray) stray << QString::number(id);
+    if (!stray.isEmpty())
+      found << QStringLiteral("%1 のID %2 が応答 (ファイルにはユニットなし)").arg(LineName(l.board, l.line), stray.join(QLatin1Char(',')));
+  }
+  if (found.isEmpty()) return {};
+  return QStringLiteral("リンクはこのフォルダのファイルとは別の構成で開始されています: ") + found.join(QStringLiteral("、")) +
+         QStringLiteral("。");
 }
 
 void SetCell(QTableWidget* t, int row, int col, const QString& text) {
@@ -70,18 +88,49 @@ TOnlineView::TOnlineView(QWidget* parent) : QDockWidget(QStringLiteral("オン�
   btnRestart->setVisible(false);
   top->addWidget(btnRestart);
   lay->addLayout(top);
+  lblOnlineNote = new QLabel(body);
+  lblOnlineNote->setObjectName(QStringLiteral("lblOnlineNote"));
+  lblOnlineNote->setWordWrap(true);
+  lblOnlineNote->setVisible(false);
+  lay->addWidget(lblOnlineNote);
+  // What each colour of the slots and the table means.
+  auto* legend = new QHBoxLayout;
+  legend->setSpacing(4);
+  for (TOnlineState state : kLegend) {
+    auto* key = new QLabel(OnlineStateText(state), body);
+    key->setObjectName(QStringLiteral("lblLegend_") + QLatin1String(OnlineStateName(state)));
+    key->setAutoFillBackground(true);
+    QPalette pal = key->palette();
+    pal.setColor(QPalette::Window, OnlineColour(state));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    key->setPalette(pal);
+    key->setFrameShape(QFrame::Box);  // the light colours stand apart from the dock's own
+    key->setContentsMargins(3, 0, 3, 0);
+    legend->addWidget(key);
+  }
+  legend->addStretch(1);
+  lay->addLayout(legend);
   tblOnline = new QTableWidget(0, ColCount, body);
   tblOnline->setObjectName(QStringLiteral("tblOnline"));
   tblOnline->setHorizontalHeaderLabels({QStringLiteral("ユニット"), QStringLiteral("ボード"), QStringLiteral("ライン"),
                                         QStringLiteral("ID"), QStringLiteral("状態"), QStringLiteral("状態ワード"),
                                         QStringLiteral("出力"), QStringLiteral("入力"), QStringLiteral("内容")});
   tblOnline->verticalHeader()->setVisible(false);
-  tblOnline->horizontalHeader()->setStretchLastSection(true);
+  // Every column as wide as its texts (the table scrolls sideways when the dock is narrower).
+  tblOnline->horizontalHeader()->setStretchLastSection(false);
   tblOnline->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblOnline->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblOnline->setWordWrap(false);
   lay->addWidget(tblOnline, 1);
+  trend = new TOnlineTrend(body);
+  lay->addWidget(trend);
   setWidget(body);
+  connect(tblOnline, &QTableWidget::itemSelectionChanged, this, [this] {
+    const QList<QTableWidgetItem*> chosen = tblOnline->selectedItems();
+    const QTableWidgetItem* name = chosen.isEmpty() ? nullptr : tblOnline->item(chosen.first()->row(), ColUnit);
+    const QString unit = name ? name->text() : QString();
+    if (unit != trend->Unit()) trend->SetUnit(unit);
+  });
 
   m_watch = new TOnlineWatch(this);
   connect(m_watch, &TOnlineWatch::Snapshot, this, &TOnlineView::Show);
@@ -98,6 +147,9 @@ void TOnlineView::Begin(TOnlineSlotPainter* painter, const QString& folder) {
   tblOnline->setRowCount(0);
   m_last = TOnlineSnapshot{};
   m_sizedStarted = false;
+  m_linkNote.clear();
+  trend->SetUnit(QString());
+  UpdateNote();
   painter->SetOn(true);
   Run(false);
 }
@@ -128,6 +180,20 @@ void TOnlineView::Show(const TOnlineSnapshot& s) {
   if (!m_painter) return;
   m_painter->Show(&s);
   FillTable(s);
+  trend->Add(s);
+  const QString note = LinkDifference(s);
+  if (note != m_linkNote) {
+    m_linkNote = note;
+    UpdateNote();
+  }
+  // A link that does not cycle is said once, for its lines, in the dock's title and the status
+  // line; their units show 異常, not as one time-out each.
+  QStringList down;
+  for (const TOnlineLine& l : s.lines)
+    if (l.down && s.LinesStarted() && !s.Orphaned()) down << LineName(l.board, l.line);
+  const QString title =
+      down.isEmpty() ? QStringLiteral("オンライン表示") : QStringLiteral("オンライン表示 - リンクダウン");
+  if (windowTitle() != title) setWindowTitle(title);
   btnStop->setVisible(s.Orphaned());
   if (s.Orphaned()) {
     // Nothing stops them on its own: the application that started them is gone.
@@ -146,13 +212,20 @@ void TOnlineView::Show(const TOnlineSnapshot& s) {
     return;
   }
   btnStart->setVisible(false);
-  int counts[5] = {};
-  for (const TOnlineUnit& u : s.units) ++counts[static_cast<int>(UnitState(s, u))];
-  SetState(QStringLiteral("オンライン表示: 応答あり %1  無応答 %2  異常 %3 (ユニット %4)")
-               .arg(counts[static_cast<int>(TOnlineState::Answering)])
-               .arg(counts[static_cast<int>(TOnlineState::Silent)])
-               .arg(counts[static_cast<int>(TOnlineState::Trouble)])
-               .arg(s.units.size()));
+  int counts[6] = {};
+  for (const TOnlineUnit& u : s.units) ++counts[static_cast<int>(OnlineUnitState(s, u))];
+  const QString tally = QStringLiteral("応答あり %1  無応答 %2  異常 %3 (ユニット %4)")
+                            .arg(counts[static_cast<int>(TOnlineState::Answering)])
+                            .arg(counts[static_cast<int>(TOnlineState::Silent)])
+                            .arg(counts[static_cast<int>(TOnlineState::Trouble)])
+                            .arg(s.units.size());
+  // A link that does not cycle is said once, for its lines; their units show 異常, not as eight
+  // time-outs.
+  if (!down.isEmpty()) {
+    SetState(QStringLiteral("オンライン表示: リンクダウン (%1)  ").arg(down.join(QStringLiteral(", "))) + tally);
+    return;
+  }
+  SetState(QStringLiteral("オンライン表示: ") + tally);
 }
 
 void TOnlineView::FillTable(const TOnlineSnapshot& s) {
@@ -172,7 +245,7 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
     SetCell(tblOnline, r, ColBoard, QString::number(u.board));
     SetCell(tblOnline, r, ColLine, QString::number(u.line));
     SetCell(tblOnline, r, ColIds, ids.join(QLatin1Char(',')));
-    const TOnlineState state = UnitState(s, u);
+    const TOnlineState state = OnlineUnitState(s, u);
     SetCell(tblOnline, r, ColState, OnlineStateText(state));
     QTableWidgetItem* stateItem = tblOnline->item(r, ColState);
     const QColor colour = OnlineColour(state);
@@ -180,16 +253,49 @@ void TOnlineView::FillTable(const TOnlineSnapshot& s) {
     SetCell(tblOnline, r, ColStatus, u.read ? Words(u.status) : QString());
     SetCell(tblOnline, r, ColOutput, u.read ? Words(u.output) : QString());
     SetCell(tblOnline, r, ColInput, u.read ? Words(u.input) : QString());
-    SetCell(tblOnline, r, ColWhy, state == TOnlineState::Answering ? QString() : u.trouble);
+    const QString why = state == TOnlineState::Answering ? QString() : OnlineTroubleText(u.trouble);
+    SetCell(tblOnline, r, ColWhy, why);
+    if (!resize && tblOnline->fontMetrics().horizontalAdvance(why) + 16 > tblOnline->columnWidth(ColWhy))
+      tblOnline->resizeColumnToContents(ColWhy);
   }
-  if (resize) tblOnline->resizeColumnsToContents();
+  if (resize) FitColumns(true);
   tblOnline->setUpdatesEnabled(true);
   m_last = s;
+}
+
+void TOnlineView::FitColumns(bool all) {
+  if (all) tblOnline->resizeColumnsToContents();
+  // The state column holds any state's name in full, whatever the rows show now.
+  int widest = 0;
+  for (TOnlineState state : kLegend)
+    widest = std::max(widest, tblOnline->fontMetrics().horizontalAdvance(OnlineStateText(state)));
+  if (tblOnline->columnWidth(ColState) < widest + 16) tblOnline->setColumnWidth(ColState, widest + 16);
+}
+
+void TOnlineView::SetDocumentModified(bool modified) {
+  if (modified == m_modified) return;
+  m_modified = modified;
+  UpdateNote();
+}
+
+void TOnlineView::UpdateNote() {
+  QStringList notes;
+  if (m_modified && m_painter)
+    notes << QStringLiteral("ドキュメントに保存されていない変更があります。オンライン表示はこのフォルダに保存された"
+                            "ファイルの構成を表示します (保存するまで変更は反映されません)。");
+  if (!m_linkNote.isEmpty()) notes << m_linkNote;
+  const QString text = notes.join(QLatin1Char('\n'));
+  if (lblOnlineNote->text() != text) lblOnlineNote->setText(text);
+  lblOnlineNote->setVisible(!text.isEmpty());
 }
 
 void TOnlineView::Ended(const QString& why) {
   // The link is as it was; only the view lost its source. Nothing is shown as known any more.
   if (m_painter) m_painter->Show(nullptr);
+  trend->Clear();
+  m_linkNote.clear();
+  UpdateNote();
+  setWindowTitle(QStringLiteral("オンライン表示"));
   tblOnline->setRowCount(0);
   m_last = TOnlineSnapshot{};
   btnStart->setVisible(false);
@@ -205,7 +311,10 @@ void TOnlineView::AskStart() {
                            "%1 の構成で全ラインをリセットして開始します。オンライン表示を止めたとき、"
                            "libVexaを使うアプリケーションが他になければラインは停止します。")
                            .arg(QDir::toNativeSeparators(m_folder));
-  if (ShowMessage(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  // いいえ is the default: Enter must not reset and start every line.
+  if (ShowMessage(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
   Run(true);
 }
 
@@ -216,7 +325,9 @@ void TOnlineView::AskStop() {
                            "%1 の構成で、アプリケーションが終了せずに残した全ラインのメモリを0にして停止します "
                            "(最後のアプリケーションが終了するときと同じ)。")
                            .arg(QDir::toNativeSeparators(m_folder));
-  if (ShowMessage(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  if (ShowMessage(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
   QString output;
   if (!TOnlineWatch::StopLines(m_folder, &output))
     ShowMessage(this, QMessageBox::Warning, QStringLiteral("ラインを停止できませんでした。\n\n") + output,

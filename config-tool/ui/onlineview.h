@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "config-tool/ui/onlineslotpainter.h"
+#include "config-tool/ui/onlinetrend.h"
 #include "config-tool/ui/onlinewatch.h"
 
 class QLabel;
@@ -29,9 +30,14 @@ class TOnlineView : public QDockWidget {
   void End();
   bool Active() const { return m_painter != nullptr; }
 
+  // The document differs from its files: the view says that it shows the saved files.
+  void SetDocumentModified(bool modified);
+
   TOnlineWatch* Watch() const { return m_watch; }
   QTableWidget* tblOnline = nullptr;
   QLabel* lblOnline = nullptr;
+  QLabel* lblOnlineNote = nullptr;  // what the view shows differs from the document or its files
+  TOnlineTrend* trend = nullptr;    // the words of the unit selected in the table
   QPushButton* btnStart = nullptr;    // starts the lines, after a question
   QPushButton* btnRestart = nullptr;  // runs vexactl again after it ended
   QPushButton* btnStop = nullptr;     // stops lines left started with no application, after a question
@@ -48,12 +54,16 @@ class TOnlineView : public QDockWidget {
   void AskStop();
   void FillTable(const TOnlineSnapshot& s);
   void SetState(const QString& text);
+  void UpdateNote();
+  void FitColumns(bool all);
 
   TOnlineWatch* m_watch = nullptr;
   QPointer<TOnlineSlotPainter> m_painter;  // goes with its document
   QString m_folder;
   bool m_sizedStarted = false;  // the columns were last fitted to a snapshot with words
   TOnlineSnapshot m_last;       // the snapshot the table shows
+  bool m_modified = false;      // the document differs from its files
+  QString m_linkNote;           // how the running link differs from the folder's files
 };
 
 }  // namespace vexaui

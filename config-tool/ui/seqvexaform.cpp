@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -225,6 +226,17 @@ TSeqVexaForm::TSeqVexaForm(vexacfg::ConfigModel& model, TSlotDialogs dialogs, QO
   pgcVexa = new QTabWidget(this);
   pgcVexa->setObjectName(QStringLiteral("pgcVexa"));
   pgcVexa->setDocumentMode(true);  // flat tabs
+  // Ctrl+PgDn / Ctrl+PgUp: the next / previous page, wherever the focus is in the document.
+  const auto turn = [this](QKeySequence keys, int step) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, step] {
+      const int n = pgcVexa->count();
+      if (n > 1) pgcVexa->setCurrentIndex((pgcVexa->currentIndex() + step + n) % n);
+    });
+  };
+  turn(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+  turn(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
   lay->addWidget(pgcVexa, 1);
   PrgBar = new QProgressBar(this);
   PrgBar->setObjectName(QStringLiteral("PrgBar"));

@@ -117,8 +117,10 @@ static const PlacementCase kCases[] = {
        // A plain unit's head blocks a module position; a master blocks too.
        ASSERT_TRUE(Drop(m, 0, 0, 12, kDio, &n));
        EXPECT_FALSE(CheckModuleSpan(m, 0, 0, 10, Choice("KSMD32*", "KSMD32*"), fresh, &n));
-       EXPECT_EQ(n.messages.back(), kMsgIdOverlap);
+       // The message names the ID that is taken and by what.
+       EXPECT_EQ(n.messages.back(), std::string(kMsgIdOverlap) + "\nID 13 は DIO ユニットが使っています");
        EXPECT_FALSE(CheckModuleSpan(m, 0, 0, 62, Choice("KSMD32*"), fresh, &n));  // past StlMax
+       EXPECT_NE(n.messages.back().find("はラインの最大ID 63 を超えます"), std::string::npos) << n.messages.back();
      }},
     {"17th position is a range error and changes nothing", 1, 63,
      [](ConfigModel& m, RecordingNotifier& n) {

@@ -54,6 +54,7 @@ class TestVexaConfig : public QObject {
   void shortcutsReachTheirActions();
   void saveQuestionByKeyboard_data();
   void saveQuestionByKeyboard();
+  void pagesAndUnitListByKeyboard();
 
   // online_view_test.cpp
   void onlineWatchTakesOnlyWholeSnapshots();
@@ -61,6 +62,8 @@ class TestVexaConfig : public QObject {
   void onlineSlotStates();
   void onlineViewFollowsTheLink();
   void onlineViewShowsAndStopsLinesAKilledApplicationLeft();
+  void onlineDockSaysWhatItShows();
+  void onlineViewShowsAStrayUnitAndALinkDown();
 
   // gui_test.cpp
   void everyWindowPictureShowsJapaneseText();

@@ -27,6 +27,7 @@
 #include "config-tool/ui/boardsetupform.h"
 #include "config-tool/ui/listviewform.h"
 #include "config-tool/ui/messages.h"
+#include "config-tool/ui/onlineview.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/stltoolform.h"
@@ -338,6 +339,7 @@ void TestVexaConfig::shortcutsReachTheirActions_data() {
   QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << true << QStringLiteral("unit list");
   QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << true << QStringLiteral("hardware");
   QTest::newRow("F8") << QKeySequence(Qt::Key_F8) << true << QStringLiteral("palette");
+  QTest::newRow("F7") << QKeySequence(Qt::Key_F7) << true << QStringLiteral("online view");
 }
 
 // Each menu shortcut pressed on the main window runs its action: New and Open show the
@@ -383,6 +385,10 @@ void TestVexaConfig::shortcutsReachTheirActions() {
     QTRY_VERIFY(tool.main->UnitList() != nullptr);
   } else if (effect == QLatin1String("palette")) {
     QTRY_VERIFY(tool.main->StlToolForm()->isVisible());
+  } else if (effect == QLatin1String("online view")) {
+    QTRY_VERIFY(tool.main->OnlineView()->isVisible());
+    QVERIFY(tool.main->findChild<QAction*>(QStringLiteral("ViewOnline1"))->isChecked());
+    tool.main->SetOnlineView(false);
   }
   QDir::setCurrent(m_dir.path());
 }
@@ -445,4 +451,39 @@ void TestVexaConfig::saveQuestionByKeyboard() {
   QTRY_COMPARE(tool.Doc() != nullptr, stillOpen);
   QCOMPARE(QFile::exists(dir.path() + QStringLiteral("/Vexa.ini")), written);
   QDir::setCurrent(m_dir.path());
+}
+
+// The pages of a document turn with Ctrl+PgDn and Ctrl+PgUp wherever the focus is in it, round
+// at either end; Escape closes the unit list.
+void TestVexaConfig::pagesAndUnitListByKeyboard() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
+  for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
+    QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, dir.path() + QLatin1Char('/') + name));
+  Tool tool;
+  guitest::AnswerFolderQuestion(dir.path());
+  tool.Key(Qt::Key_O, Qt::ControlModifier);
+  QVERIFY(guitest::WaitNoModal());
+  TSeqVexaForm* doc = tool.Doc();
+  QVERIFY(doc);
+  QTabWidget* pages = doc->Pages();
+  QCOMPARE(pages->count(), 2);
+  QCOMPARE(pages->currentIndex(), 0);
+  doc->Frame(0, 0)->groups[0].button->setFocus();
+  QTRY_VERIFY(doc->Frame(0, 0)->groups[0].button->hasFocus());
+  guitest::Key(Qt::Key_PageDown, Qt::ControlModifier);
+  QCOMPARE(pages->currentIndex(), 1);
+  guitest::Key(Qt::Key_PageDown, Qt::ControlModifier);
+  QCOMPARE(pages->currentIndex(), 0);
+  guitest::Key(Qt::Key_PageUp, Qt::ControlModifier);
+  QCOMPARE(pages->currentIndex(), 1);
+
+  tool.Key(Qt::Key_F5);
+  QTRY_VERIFY(tool.main->UnitList() != nullptr);
+  tool.main->UnitList()->sgrView->setFocus();
+  QTRY_VERIFY(tool.main->UnitList()->sgrView->hasFocus());
+  guitest::Key(Qt::Key_Escape);
+  QTRY_VERIFY(tool.main->UnitList() == nullptr);
+  QVERIFY(tool.Doc() == doc);
 }

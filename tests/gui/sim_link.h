@@ -29,8 +29,9 @@ class SimLink {
   }
   QString Folder() const { return m_dir.path(); }
 
-  // Empty when the simulator runs, else why not.
-  QString Start() {
+  // Empty when the simulator runs, else why not. With `simFolder` the simulator runs the
+  // configuration there instead of the folder's (a link started from another folder).
+  QString Start(const QString& simFolder = QString()) {
     const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
     for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
       if (!QFile::copy(sample + QLatin1Char('/') + name, Folder() + QLatin1Char('/') + name)) return "copy " + name;
@@ -41,7 +42,7 @@ class SimLink {
     qputenv("VEXA_RUNTIME_DIR", runtime.toLocal8Bit());
     m_sim.setProcessChannelMode(QProcess::MergedChannels);
     m_sim.setWorkingDirectory(Folder());
-    m_sim.start(QStringLiteral(VEXA_SIM_PATH), {QStringLiteral("run"), Folder()});
+    m_sim.start(QStringLiteral(VEXA_SIM_PATH), {QStringLiteral("run"), simFolder.isEmpty() ? Folder() : simFolder});
     QByteArray out;
     while (!out.contains("vexa-sim: running")) {
       if (!m_sim.waitForReadyRead(20000))
@@ -49,6 +50,11 @@ class SimLink {
       out += m_sim.readAll();
     }
     return {};
+  }
+  // Kills the simulator: the link stops cycling.
+  void Kill() {
+    m_sim.kill();
+    m_sim.waitForFinished(5000);
   }
   // A control command of the running simulator (set, fault, status); its output.
   QString Cmd(const QStringList& args) {

@@ -427,6 +427,10 @@ std::string SnapshotJson(const Snapshot& s) {
                       : ",\"ssr\":null,\"ssr_bits\":[]";
       j += l.countsKnown ? ",\"error_counts\":[" + std::to_string(l.count1) + "," + std::to_string(l.count2) + "]"
                          : ",\"error_counts\":null";
+      // The status word of every ID 0..63, so that a reader can tell IDs that answer without a
+      // unit of this configuration on them.
+      j += l.wordsRead ? ",\"id_status\":" + List(std::vector<uint16_t>(l.words, l.words + 64))
+                       : std::string(",\"id_status\":null");
       j += ",\"trouble\":" + (l.trouble.empty() ? std::string("null") : Quote(l.trouble)) + "}";
     }
     j += "]}";
