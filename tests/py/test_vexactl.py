@@ -104,6 +104,11 @@ def test_a_unit_made_silent_is_named_and_status_exits_1(link):
         # Text and JSON tell the same: per unit, answering or the same reason.
         text = dict(re.findall(r"^  (\S+) .*?(answers|\*\* .*)$", r.stdout, re.M))
         assert text == {u["name"]: "answers" if u["answers"] else "** " + u["trouble"] for u in j["units"]}
+    # Each line also gives the status word of every ID (index = ID): DIO_2's ID 2 reads the
+    # time-out, DIO_1's ID 1 answers.
+    line1 = j["boards"][0]["lines"][0]
+    assert len(line1["id_status"]) == 64
+    assert line1["id_status"][2] & 0x8000 and line1["id_status"][1] == 0
 
 
 def test_dio_commands_reach_the_simulator_and_back(link):
