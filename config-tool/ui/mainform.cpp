@@ -437,7 +437,10 @@ void TMainForm::FileSaveAs1Execute() {
           QStringLiteral("%1 には既にVexa.iniがあります。\n上書きしますか？").arg(QDir::toNativeSeparators(folder)),
           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
-  if (other == own ? doc->Save() : doc->SaveCopyTo(other)) AddRecentFolder(folder);
+  if (!(other == own ? doc->Save() : doc->SaveCopyTo(other))) return;
+  AddRecentFolder(folder);
+  // Says where the files went: the document itself stays with its own folder.
+  statusBar()->showMessage(QStringLiteral("%1 に保存しました").arg(QDir::toNativeSeparators(folder)));
 }
 
 void TMainForm::AddRecentFolder(const QString& folder) {
@@ -468,7 +471,7 @@ void TMainForm::OpenRecent(const QString& folder) {
   m_model.SetOutputFolder(folder.toStdString());
   if (!QFileInfo::exists(QString::fromStdString(m_model.OutputFolder) + QStringLiteral("Vexa.ini"))) {
     Beep();
-    ErrorYes(this, QStringLiteral("Iniファイルが存在しません!"));
+    ErrorYes(this, QStringLiteral("Iniファイルが存在しません!\n%1").arg(QDir::toNativeSeparators(folder)));
     return;
   }
   OpenDocument();

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -312,6 +313,9 @@ void TestVexaConfig::saveToAnotherFolderAndRecentFolders() {
              name);
   QCOMPARE(QString::fromStdString(tool.model.OutputFolder), own.path() + QLatin1Char('/'));
   QCOMPARE(tool.Doc()->parentWidget()->windowTitle(), title);
+  // The status line says where the copy went.
+  QVERIFY2(tool.main->statusBar()->currentMessage().contains(QDir::toNativeSeparators(other.path())),
+           qPrintable(tool.main->statusBar()->currentMessage()));
 
   AnswerBox(QMessageBox::No);
   tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
@@ -326,6 +330,24 @@ void TestVexaConfig::saveToAnotherFolderAndRecentFolders() {
   QTRY_VERIFY(tool.Doc() != nullptr);
   QCOMPARE(QString::fromStdString(tool.model.OutputFolder), other.path() + QLatin1Char('/'));
   QCOMPARE(tool.model.Layout[0][0][4].TypeIdx, int(vexacfg::kDio));
+
+  // A recent folder that has gone is named in the refusal.
+  AnswerBox(QMessageBox::No);
+  tool.main->findChild<QAction*>(QStringLiteral("FileClose1"))->trigger();
+  QVERIFY(guitest::WaitNoModal());
+  QTRY_VERIFY(tool.main->findChild<QAction*>(QStringLiteral("FileOpen1"))->isEnabled());
+  const QString gone = other.path();
+  QVERIFY(other.remove());
+  emit recent->aboutToShow();
+  QStringList refusal;
+  AnswerBox(QMessageBox::Yes, &refusal);
+  Find<QAction>(recent, QStringLiteral("RecentItem1"))->trigger();
+  QVERIFY(guitest::WaitNoModal());
+  QCOMPARE(refusal.size(), 1);
+  QVERIFY2(refusal[0].contains(QStringLiteral("Iniファイルが存在しません!")) &&
+               refusal[0].contains(QDir::toNativeSeparators(gone)),
+           qPrintable(refusal[0]));
+  QVERIFY(!tool.Doc());
   QDir::setCurrent(m_dir.path());
 }
 
