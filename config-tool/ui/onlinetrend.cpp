@@ -17,7 +17,7 @@ const QColor kInput(30, 150, 60);
 TOnlineTrend::TOnlineTrend(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("OnlineTrend"));
   setMinimumHeight(90);
-  setMaximumHeight(140);
+  setMaximumHeight(120);
   m_clock.start();
 }
 

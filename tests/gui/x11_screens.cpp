@@ -1,6 +1,6 @@
 // VexaConfig on a real X server (run under xvfb-run): opens the sample configuration with the
 // simulator running on it and writes what the server shows of the main window, the online view
-// and the unit list into the build tree, with the check that their Japanese texts are drawn in
+// (answering, a silent unit, the link down) and the unit list into the build tree, with the check that their Japanese texts are drawn in
 // real glyphs.
 #include <QAction>
 #include <QDir>
@@ -116,6 +116,19 @@ class TestX11Screens : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 0)->groups[0].number->property("OnlineState").toByteArray(),
                               QByteArray("answering"), 20000);
     SaveServerPicture(&main, QStringLiteral("x11-online-view"), {view, main.StlToolForm()});
+
+    // A unit that does not answer (as an absent one reads), then the link down: the simulator
+    // gone, its lines say so once and their units show trouble.
+    QCOMPARE(link.Cmd({QStringLiteral("fault"), QStringLiteral("DIO_2"), QStringLiteral("silent"), QStringLiteral("on")}),
+             QString());
+    QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 0)->groups[1].number->property("OnlineState").toByteArray(),
+                              QByteArray("silent"), 5000);
+    SaveServerPicture(&main, QStringLiteral("x11-online-silent-unit"), {view, main.StlToolForm()});
+    link.Kill();
+    QTRY_VERIFY_WITH_TIMEOUT(view->lblOnline->text().contains(QStringLiteral("リンクダウン")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 0)->groups[0].number->property("OnlineState").toByteArray(),
+                              QByteArray("trouble"), 5000);
+    SaveServerPicture(&main, QStringLiteral("x11-online-link-down"), {view, main.StlToolForm()});
 
     main.ShowUnitList();
     TListViewForm* list = main.UnitList();
