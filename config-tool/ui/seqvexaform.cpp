@@ -429,6 +429,9 @@ void TSeqVexaForm::ApplyHardware() {
   PostMsg(m_messages, MsgRefreshList);
   // Undo does not cross a change of the boards; the document now differs from its files.
   m_last = CaptureLayout();
+  if (m_undo->count() > 0)
+    StatusBar1->showMessage(
+        QStringLiteral("ハードウェアの設定を変更したため、元に戻す (Ctrl+Z) の履歴は消去されました"), 15000);
   m_undo->clear();
   m_undo->resetClean();
 }

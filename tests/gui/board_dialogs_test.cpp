@@ -7,14 +7,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include "config-tool/ui/boardsetupform.h"
 #include "config-tool/ui/hardsetform.h"
 #include "config-tool/ui/picturebox.h"
 #include "config-tool/ui/seqvexaform.h"
+#include "config-tool/ui/stltoolform.h"
 #include "gui_steps.h"
 #include "gui_test.h"
 #include "guidriver.h"
@@ -90,6 +93,21 @@ void TestVexaConfig::reopenedDocumentAndHardwareDialog() {
   QVERIFY(doc->Frame(0, 1)->groups[4].picture->isVisible() || !doc->Frame(0, 1)->isVisible());
   QVERIFY(doc->Frame(0, 1)->groups[5].picture->isHidden());
   QCOMPARE(tool.model.DocBoards[0].Lines[0].StlMax, 30);
+
+  // A placement, then the hardware dialog's OK: undo does not cross it, and the document says so.
+  guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kDio), f1->groups[6].picture);
+  QVERIFY(doc->UndoStack()->count() > 0);
+  OnModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<THardSetForm*>(w);
+    if (!dlg) return false;
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    return true;
+  });
+  tool.Key(Qt::Key_F6);
+  QVERIFY(guitest::WaitNoModal());
+  QTRY_COMPARE(doc->UndoStack()->count(), 0);
+  QVERIFY2(doc->StatusLine()->currentMessage().contains(QStringLiteral("履歴は消去")),
+           qPrintable(doc->StatusLine()->currentMessage()));
 }
 
 // The folder page scrolls its tree to the chosen folder and takes a typed path, with a
