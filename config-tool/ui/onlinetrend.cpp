@@ -1,7 +1,7 @@
 #include "config-tool/ui/onlinetrend.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 
@@ -41,7 +41,11 @@ void TOnlineTrend::Add(const TOnlineSnapshot& s) {
     m_samples.push_back(Sample{now, u.output, u.input});
     break;
   }
-  if (isVisible()) update();
+  // A minute's plot needs no more than a few redraws a second, whatever the refresh rate.
+  if (isVisible() && now - m_paintedMs >= kRedrawMs) {
+    m_paintedMs = now;
+    update();
+  }
 }
 
 void TOnlineTrend::paintEvent(QPaintEvent*) {
@@ -84,24 +88,21 @@ void TOnlineTrend::paintEvent(QPaintEvent*) {
   const auto y = [&](quint16 w) { return plot.bottom() - plot.height() * double(w) / top; };
   const int ids = static_cast<int>(m_samples.back().output.size());
   p.setRenderHint(QPainter::Antialiasing, false);
+  // One polyline per word, as steps; a thin cosmetic pen keeps the drawing cheap.
+  QPolygonF steps;
+  steps.reserve(static_cast<int>(m_samples.size()) * 2);
   for (int k = 0; k < ids; ++k) {
     for (int which = 0; which < 2; ++which) {
-      QPainterPath path;
-      bool first = true;
+      steps.clear();
       for (const Sample& s : m_samples) {
         const QVector<quint16>& words = which == 0 ? s.output : s.input;
         if (k >= words.size()) continue;
         const QPointF at(x(s.atMs), y(words[k]));
-        if (first) {
-          path.moveTo(at);
-          first = false;
-        } else {
-          path.lineTo(at.x(), path.currentPosition().y());
-          path.lineTo(at);
-        }
+        if (!steps.isEmpty()) steps << QPointF(at.x(), steps.last().y());
+        steps << at;
       }
-      p.setPen(QPen(which == 0 ? kOutput : kInput, 1.5));
-      p.drawPath(path);
+      p.setPen(QPen(which == 0 ? kOutput : kInput, 0));
+      p.drawPolyline(steps);
     }
   }
 }

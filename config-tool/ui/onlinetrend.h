@@ -15,6 +15,8 @@ class TOnlineTrend : public QWidget {
  public:
   // How far back the plot reaches.
   static constexpr qint64 kSpanMs = 60 * 1000;
+  // The least time between two redraws.
+  static constexpr qint64 kRedrawMs = 500;
 
   explicit TOnlineTrend(QWidget* parent);
 
@@ -42,6 +44,7 @@ class TOnlineTrend : public QWidget {
  private:
   QString m_unit;
   QElapsedTimer m_clock;
+  qint64 m_paintedMs = -kRedrawMs;  // when the last redraw was asked for
   std::deque<Sample> m_samples;
 };
 
