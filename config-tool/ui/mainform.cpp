@@ -396,6 +396,9 @@ void TMainForm::ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool max
   // A window restored from maximized gets back the size it had before, so that size is the
   // one that shows the whole content (within the area).
   sub->show();
+  // Shown over a maximized window, the area maximizes the new one too (without its frame, at
+  // the size given next): a window meant to open at its contents' size is restored first.
+  if (!maximized && sub->isMaximized()) sub->showNormal();
   const QSize frame = sub->size() - sub->widget()->size();
   sub->resize((content + frame).boundedTo(m_mdi->viewport()->size()));
   if (maximized) sub->showMaximized();

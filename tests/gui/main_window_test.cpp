@@ -212,8 +212,8 @@ void TestVexaConfig::paletteBesideTheDocument() {
            qPrintable(QStringLiteral("%1,%2").arg(palette->x()).arg(palette->y())));
 }
 
-// The window menu lists the open windows and tiles them; the unit list sizes its columns
-// to their texts, keeps the widths the user sets, and closes with the document.
+// The window menu lists the open windows and tiles them; the unit list opens framed at its
+// contents' size over the maximized document, sizes its columns to their texts, keeps the widths the user sets, and closes with the document.
 void TestVexaConfig::windowMenuAndUnitList() {
   ToolSettings().remove(QStringLiteral("ListView"));
   Tool tool;
@@ -225,6 +225,14 @@ void TestVexaConfig::windowMenuAndUnitList() {
   tool.Key(Qt::Key_F5);
   TListViewForm* list = tool.main->UnitList();
   QVERIFY(list);
+  // Over the maximized document the list opens as a window of its own at its contents' size,
+  // framed, not maximized with it.
+  auto* listSub = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+  QVERIFY(listSub);
+  QVERIFY(!listSub->isMaximized());
+  QVERIFY(listSub->width() > list->width() && listSub->height() > list->height());  // its frame
+  const QSize room = tool.main->MdiArea()->viewport()->size() - (listSub->size() - list->size());
+  QCOMPARE(list->size(), list->sizeHint().boundedTo(room));
   const QString name = list->sgrView->item(0, 4)->text();
   QVERIFY(!name.isEmpty());
   QVERIFY2(list->sgrView->columnWidth(4) > list->sgrView->fontMetrics().horizontalAdvance(name), qPrintable(name));
