@@ -58,7 +58,7 @@ bool TSlvMstForm::Edit(const TSlotRef& at) {
 std::array<std::string, 4> TSlvMstForm::Chosen() const {
   std::array<std::string, 4> out;
   for (int i = 0; i < 4; ++i)
-    out[i] = cmbUnit[i]->currentIndex() > 0 ? cmbUnit[i]->currentText().toStdString() : std::string();
+    out[i] = cmbUnit[i]->currentIndex() > 0 ? cmbUnit[i]->currentData().toString().toStdString() : std::string();
   return out;
 }
 
@@ -69,17 +69,23 @@ void TSlvMstForm::showEvent(QShowEvent* e) {
     QComboBox* c = cmbUnit[i];
     c->clear();
     for (const auto& m : m_model.ModuleList)
-      if (m.TypeName == "NEW" || m.TypeName == "DIO" || m.TypeName == "ADA" || (i == 0 && m.TypeName == "SIO"))
-        c->addItem(QString::fromStdString(m.Model));
+      if (m.TypeName == "NEW" || m.TypeName == "DIO" || m.TypeName == "ADA" || (i == 0 && m.TypeName == "SIO")) {
+        // The model code (the item's data, what is stored) with its product name beside it.
+        const QString code = QString::fromStdString(m.Model);
+        const vexacfg::TUnitTypeInfoRec* info =
+            m.TypeName == "NEW" ? nullptr : m_model.FindModel(vexacfg::FindUnitType(m.TypeName), m.Model);
+        const bool named = info && !info->Name.empty() && info->Name != "--";
+        c->addItem(named ? code + QStringLiteral("  ") + QString::fromStdString(info->Name) : code, code);
+      }
     c->setCurrentIndex(0);
     c->setEnabled(i == 0);
   }
   const bool valid = cu.Valid();
   for (int i = 0; i < 4 && valid; ++i) {
     const std::string& stored = m_model.UnitModules[cu.Board][cu.Line][cu.Slot][i];
-    const int idx = stored.empty() ? 0 : cmbUnit[i]->findText(QString::fromStdString(stored));
+    const int idx = stored.empty() ? 0 : cmbUnit[i]->findData(QString::fromStdString(stored));
     cmbUnit[i]->setCurrentIndex(idx > 0 ? idx : 0);
-    if (cmbUnit[i]->currentIndex() > 0 && cmbUnit[i]->currentText() != kEndOfChain) {
+    if (cmbUnit[i]->currentIndex() > 0 && cmbUnit[i]->currentData().toString() != kEndOfChain) {
       cmbUnit[i]->setEnabled(true);
       if (i + 1 < 4) cmbUnit[i + 1]->setEnabled(true);
     }
@@ -93,7 +99,7 @@ void TSlvMstForm::showEvent(QShowEvent* e) {
 void TSlvMstForm::cmbUnitChange(int tag) {
   if (tag < 1 || tag > 3) return;
   QComboBox* c = cmbUnit[tag - 1];
-  if (c->currentIndex() > 0 && c->currentText() != kEndOfChain) {
+  if (c->currentIndex() > 0 && c->currentData().toString() != kEndOfChain) {
     cmbUnit[tag]->setEnabled(true);
     return;
   }

@@ -192,7 +192,7 @@ void TestVexaConfig::dialogsCompleteByKeyboard() {
     for (int i = 0; i < 2; ++i) {
       tabTo(dlg, QStringLiteral("cmbUnit%1").arg(i + 1));
       Key(Qt::Key_Home);
-      for (int n = dlg->cmbUnit[i]->findText(QLatin1String(picks[i])); n > 0; --n) Key(Qt::Key_Down);
+      for (int n = dlg->cmbUnit[i]->findData(QLatin1String(picks[i])); n > 0; --n) Key(Qt::Key_Down);
     }
     Key(Qt::Key_Return);
     return true;

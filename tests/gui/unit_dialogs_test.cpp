@@ -108,17 +108,21 @@ void TestVexaConfig::unitDialogsAndUnitList() {
   QCOMPARE(line[20].ChannelCount, 1);
 
   // Multi-function unit of a KSMQ52* and a KSMQ06* half: one shared position.
-  OnModal([](QWidget* w) {
+  QString shownModule;
+  OnModal([&](QWidget* w) {
     auto* dlg = qobject_cast<TSlvMstForm*>(w);
     if (!dlg) return false;
-    PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findText(QStringLiteral("KSMQ52*")));
-    PickWithKeys(dlg->cmbUnit[1], dlg->cmbUnit[1]->findText(QStringLiteral("KSMQ06*")));
+    PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findData(QStringLiteral("KSMQ52*")));
+    PickWithKeys(dlg->cmbUnit[1], dlg->cmbUnit[1]->findData(QStringLiteral("KSMQ06*")));
+    shownModule = dlg->cmbUnit[1]->currentText();
     SaveScreen(dlg, QStringLiteral("multifunction-dialog"));
     QTest::keyClick(dlg, Qt::Key_Return);
     return true;
   });
   QTest::mouseClick(doc->Frame(0, 0)->groups[30].button, Qt::LeftButton);
   QVERIFY(guitest::WaitNoModal());
+  // The lists show each module's product name beside its model code.
+  QCOMPARE(shownModule, QStringLiteral("KSMQ06*  多機能モジュール デジタル出力8点"));
   QCOMPARE(line[30].MstFlg, 2);
   QCOMPARE(QString::fromStdString(line[30].UnitType.Model), QStringLiteral("KSMQ52* + KSMQ06*"));
   QCOMPARE(line[31].TypeIdx, 0);
@@ -130,7 +134,7 @@ void TestVexaConfig::unitDialogsAndUnitList() {
   OnModal([&](QWidget* w) {
     auto* dlg = qobject_cast<TSlvMstForm*>(w);
     if (!dlg) return false;
-    PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findText(QStringLiteral("KSMP31*")));
+    PickWithKeys(dlg->cmbUnit[0], dlg->cmbUnit[0]->findData(QStringLiteral("KSMP31*")));
     secondOn = dlg->cmbUnit[1]->isEnabled();
     QTest::keyClick(dlg, Qt::Key_Escape);
     return true;
