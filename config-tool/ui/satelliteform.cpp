@@ -10,6 +10,7 @@
 
 #include "config-tool/core/textfile.h"
 #include "config-tool/ui/dialogbuttons.h"
+#include "config-tool/ui/messages.h"
 
 namespace vexaui {
 
@@ -73,9 +74,12 @@ TSatelliteForm::TSatelliteForm(const vexacfg::ConfigModel& model, QWidget* paren
   connect(rdoNormal, &QRadioButton::clicked, this, &TSatelliteForm::rdoSpeedClick);
 }
 
-bool TSatelliteForm::Edit(vexacfg::TStlRec& rec) {
+bool TSatelliteForm::Edit(vexacfg::TStlRec& rec, std::function<QString(const vexacfg::TStlRec&)> check) {
   m_rec = rec;
-  if (exec() != QDialog::Accepted) return false;
+  m_check = std::move(check);
+  const bool accepted = exec() == QDialog::Accepted;
+  m_check = nullptr;
+  if (!accepted) return false;
   rec = m_rec;
   return true;
 }
@@ -169,10 +173,19 @@ void TSatelliteForm::rdoSpeedClick() {
 }
 
 void TSatelliteForm::btnOkClick() {
-  auto& rec = m_rec;
+  vexacfg::TStlRec rec = m_rec;
   if (rec.TypeIdx != kAdac) rec.ChannelCount = ChannelOf(cmbChannel);
   if (rec.TypeIdx >= 0 && rec.TypeIdx < vexacfg::kUnitTypeCount)
     if (const auto* m = m_model.FindModel(rec.TypeIdx, cmbUnitModel->currentText().toStdString())) rec.UnitType = *m;
+  // A setting the slot cannot take keeps the dialog open with the reason, so it can be mended.
+  if (m_check) {
+    const QString why = m_check(rec);
+    if (!why.isEmpty()) {
+      ShowMessage(this, QMessageBox::Warning, QStringLiteral("この設定にはできません。\n") + why, QMessageBox::Ok);
+      return;
+    }
+  }
+  m_rec = rec;
   accept();
 }
 

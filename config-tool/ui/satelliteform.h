@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 #include "config-tool/core/model.h"
 
@@ -20,7 +21,9 @@ class TSatelliteForm : public QDialog {
 
   // Shows the dialog modally for unit `rec`; on OK writes the chosen channel count and
   // model into it and returns true.
-  bool Edit(vexacfg::TStlRec& rec);
+  // `check` (optional) tries a setting before the dialog closes: empty when it is taken, else
+  // the reason it is refused, which the dialog shows and stays open.
+  bool Edit(vexacfg::TStlRec& rec, std::function<QString(const vexacfg::TStlRec&)> check = {});
 
   QComboBox* cmbChannel = nullptr;
   QLabel* pnType = nullptr;
@@ -37,6 +40,7 @@ class TSatelliteForm : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  std::function<QString(const vexacfg::TStlRec&)> m_check;
   void FillModels(int channels, bool leaveOutKsm);
   void FillChannels(int selectIndex);
 

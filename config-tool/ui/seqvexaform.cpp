@@ -530,16 +530,21 @@ void TSeqVexaForm::UnitDialog(const TSlotRef& at) {
   const int b = at.Board, l = at.Line, s = at.Slot;
   if (!m_model.Layout[b][l][s].IsUnitHead()) return;
   TStlRec& edited = m_model.CurrentUnit.Rec;
-  if (m_dialogs.unit->Edit(edited)) {
+  // The setting is placed when the dialog's OK is pressed; one the slot cannot take is put back
+  // and its reason goes to the dialog, which stays open.
+  const auto place = [this, b, l, s](const TStlRec& setting) -> QString {
     TStlRec& slot = m_model.Layout[b][l][s];
-    if (slot.MstFlg == 0) {
-      const TStlRec prev = slot;
-      slot.ChannelCount = edited.ChannelCount;
-      slot.UnitType = edited.UnitType;
-      TUiNotifier notify(nullptr, [this](const QString& why) { SayRefused(why); });
-      if (!vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) m_model.Layout[b][l][s] = prev;
-    }
-  }
+    if (slot.MstFlg != 0) return {};
+    const TStlRec prev = slot;
+    slot.ChannelCount = setting.ChannelCount;
+    slot.UnitType = setting.UnitType;
+    QString why;
+    TUiNotifier notify(nullptr, [&why](const QString& reason) { why = reason; });
+    if (vexacfg::PlaceUnit(m_model, b, l, prev, s, &notify)) return {};
+    m_model.Layout[b][l][s] = prev;
+    return why.isEmpty() ? QStringLiteral("このスロットには置けません") : why;
+  };
+  m_dialogs.unit->Edit(edited, place);
   AfterChange(b, l);
 }
 

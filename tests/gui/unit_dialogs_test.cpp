@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -50,6 +51,28 @@ void TestVexaConfig::unitDialogsAndUnitList() {
   guitest::DragTo(palette->TypePicture(vexacfg::kAdad), doc->Frame(0, 0)->groups[10].picture);
   guitest::DragTo(palette->TypePicture(vexacfg::kAdac), doc->Frame(0, 0)->groups[20].picture);
   auto& line = tool.model.Layout[0][0];
+
+  // A setting the slot cannot take (2 channels need ID 2, which a DIO holds) keeps the dialog
+  // open with the reason; cancelled, nothing changed.
+  guitest::DragTo(palette->TypePicture(vexacfg::kDio), doc->Frame(0, 0)->groups[1].picture);
+  QCOMPARE(line[1].TypeIdx, int(vexacfg::kDio));
+  QStringList refusal;
+  bool stillOpen = false;
+  UnitDialog(doc, 0, [&](TSatelliteForm* dlg) {
+    PickWithKeys(dlg->cmbChannel, 1);
+    guitest::AnswerBox(QMessageBox::Ok, &refusal);
+    QTest::mouseClick(guitest::Find<QPushButton>(dlg, QStringLiteral("btnOk")), Qt::LeftButton);
+    stillOpen = dlg->isVisible();
+    QTest::keyClick(dlg, Qt::Key_Escape);
+  });
+  QVERIFY(guitest::WaitNoModal());
+  QVERIFY(stillOpen);
+  QCOMPARE(refusal.size(), 1);
+  QVERIFY2(refusal[0].contains(QStringLiteral("ID 2")), qPrintable(refusal[0]));
+  QCOMPARE(line[0].ChannelCount, 1);
+  QCOMPARE(line[1].TypeIdx, int(vexacfg::kDio));
+  guitest::DragTo(palette->TypePicture(0), doc->Frame(0, 0)->groups[1].picture);
+  QCOMPARE(line[1].TypeIdx, 0);
 
   // ADA set to 2 channels spreads over IDs 1 and 2.
   UnitDialog(doc, 0, [](TSatelliteForm* dlg) {
