@@ -81,12 +81,13 @@ QIcon ToolIcon(int which) {
   return icon;
 }
 
-// The MDI area with a strip kept free on its right, where the palette stands beside the
-// documents instead of over them.
+// The MDI area with a strip kept free on its right (or at its bottom), where the palette stands
+// beside the documents instead of over them.
 class TMdiArea : public QMdiArea {
  public:
   using QMdiArea::QMdiArea;
   void SetRightStrip(int width) { setViewportMargins(0, 0, width, 0); }
+  void SetBottomStrip(int height) { setViewportMargins(0, 0, 0, height); }
 };
 
 }  // namespace
@@ -372,14 +373,18 @@ void TMainForm::PlacePalette() {
   auto* area = static_cast<TMdiArea*>(m_mdi);
   if (layout()) layout()->activate();  // the area's geometry as the window has it now
   // Beside the document area: a strip on the right of the MDI area, below the toolbar, when
-  // the area is wide enough for the strip and the whole drawing; else at the area's lower
-  // right, away from the page tabs and the board picture.
+  // the area is wide enough for the strip and the whole drawing; else a strip at the area's
+  // bottom with the palette at its right end. Either way it covers no slot (a document
+  // shorter than its drawing scrolls).
   const QSize palette = m_stlTool->frameGeometry().size();
   const int strip = palette.width() + 8;
   const TSeqVexaForm* doc = Document();
   const int need = doc ? doc->sizeHint().width() + 2 * area->frameWidth() : 0;
   const bool beside = area->width() - strip >= need;
-  area->SetRightStrip(beside ? strip : 0);
+  if (beside)
+    area->SetRightStrip(strip);
+  else
+    area->SetBottomStrip(palette.height() + 8);
   const QPoint at = beside ? QPoint(area->width() - strip + 4, 4)
                            : QPoint(area->width() - palette.width() - 4, area->height() - palette.height() - 4);
   m_paletteAtDefault = !m_stlTool->ShowPlaced(area->mapToGlobal(at));

@@ -188,6 +188,13 @@ void TestVexaConfig::paletteBesideTheDocument() {
                                                      .arg(text(pal), QString::fromLatin1(c.what), text(c.rect))));
   const QRect screen = palette->screen()->availableGeometry();
   QVERIFY(screen.contains(pal));
+  // At 1024×768 too it stays off the document, and so off every slot.
+  tool.main->resize(1024, 768);
+  QTRY_VERIFY2(!palette->frameGeometry().intersects(global(docWindow, docWindow->rect())),
+               qPrintable(text(palette->frameGeometry()) + QStringLiteral(" over ") +
+                          text(global(docWindow, docWindow->rect()))));
+  tool.main->resize(1600, 1000);
+  QTRY_VERIFY(!palette->frameGeometry().intersects(global(docWindow, docWindow->rect())));
 
   // Moved by the user, closed with the document, back where the user put it.
   const QPoint moved = pal.topLeft() - QPoint(200, -100);
