@@ -559,6 +559,7 @@ bool TSeqVexaForm::eventFilter(QObject* watched, QEvent* e) {
       UnitDialog(at.value<TSlotRef>());
       return true;
     }
+    if (at.isValid() && KeyOnSlot(at.value<TSlotRef>(), *k)) return true;
   }
   return QWidget::eventFilter(watched, e);
 }
@@ -588,6 +589,44 @@ void TSeqVexaForm::SlotDrop(TDragPicture* pic, const TSlotRef& at) {
     pic->SetPicture(SlotPicture(prev));
   }
   AfterChange(b, l);
+}
+
+bool TSeqVexaForm::KeyOnSlot(const TSlotRef& at, const QKeyEvent& k) {
+  if (!at.Valid()) return false;
+  TDragPicture* pic = m_frames[at.Board][at.Line] ? m_frames[at.Board][at.Line]->groups[at.Slot].picture : nullptr;
+  if (!pic) return false;
+  const TStlRec& rec = m_model.Layout[at.Board][at.Line][at.Slot];
+  // Delete removes the unit, as the empty type dropped from the palette does.
+  if (k.key() == Qt::Key_Delete && k.modifiers() == Qt::NoModifier) {
+    m_model.CurrentUnit.Rec = m_model.Palette[0];
+    SlotDrop(pic, at);
+    return true;
+  }
+  // Ctrl+C takes the unit of the slot, Ctrl+V places one like it, as a drag inside the document
+  // does (with Delete on the first slot, a move).
+  if (k.matches(QKeySequence::Copy)) {
+    if (!rec.IsUnitHead() || rec.MstFlg != 0) {
+      Beep();
+      return true;
+    }
+    m_copied = rec;
+    m_hasCopy = true;
+    StatusBar1->showMessage(QStringLiteral("ID %1 の %2 ユニットをコピーしました (Ctrl+V で配置)")
+                                .arg(at.Slot + 1)
+                                .arg(QString::fromStdString(rec.Info.TypeName)),
+                            15000);
+    return true;
+  }
+  if (k.matches(QKeySequence::Paste)) {
+    if (!m_hasCopy) {
+      Beep();
+      return true;
+    }
+    m_model.CurrentUnit.Rec = m_copied;
+    SlotDrop(pic, at);
+    return true;
+  }
+  return false;
 }
 
 void TSeqVexaForm::SayRefused(const QString& why) {

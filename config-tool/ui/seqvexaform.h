@@ -11,6 +11,7 @@
 #include "config-tool/ui/slotref.h"
 
 class QColor;
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QStatusBar;
@@ -169,6 +170,8 @@ class TSeqVexaForm : public QWidget {
   // The unit settings dialog of the unit whose head is on slot `at`.
   void UnitDialog(const TSlotRef& at);
   void SlotDrop(TDragPicture* pic, const TSlotRef& at);
+  // Delete, Ctrl+C and Ctrl+V on a slot button; false for other keys.
+  bool KeyOnSlot(const TSlotRef& at, const QKeyEvent& k);
   void SlotButtonClick(const TSlotRef& at);
   // Says on the status line why a drop or a channel change was refused (the beep follows).
   void SayRefused(const QString& why);
@@ -190,6 +193,8 @@ class TSeqVexaForm : public QWidget {
   QUndoStack* m_undo = nullptr;
   TLayoutState m_last;  // the units as the last recorded change left them
   bool m_buildFailed = false;
+  vexacfg::TStlRec m_copied;  // the unit Ctrl+C took, placed by Ctrl+V
+  bool m_hasCopy = false;
   bool m_closingByMessage = false;
   TOnlineSlotPainter* m_onlinePainter = nullptr;
 };

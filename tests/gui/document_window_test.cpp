@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "config-tool/core/inifiles.h"
 #include "config-tool/core/modeltable.h"
@@ -307,4 +308,42 @@ void TestVexaConfig::undoRedoRestoreTheSavedFiles() {
   QStatusTipEvent tip(slot(2)->statusTip());
   QApplication::sendEvent(slot(2), &tip);
   QCOMPARE(tool.main->statusBar()->currentMessage(), expected);
+}
+
+// Units by keyboard on the focused slot button: Ctrl+C takes a unit, Ctrl+V places one like it
+// on another slot, Delete removes one (with the first, a move); each is undone by Ctrl+Z, and
+// Ctrl+V where the unit does not fit is refused with the reason.
+void TestVexaConfig::unitsByKeyboard() {
+  Tool tool;
+  QVERIFY(HalfDuplexDocument(tool));
+  TSeqVexaForm* doc = tool.Doc();
+  auto& line = tool.model.Layout[0][0];
+  guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAda), doc->Frame(0, 0)->groups[2].picture);
+  QCOMPARE(line[2].TypeIdx, int(vexacfg::kAda));
+  const auto on = [&](int slot, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QToolButton* button = doc->Frame(0, 0)->groups[slot].button;
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    guitest::Key(key, mods);
+  };
+  on(2, Qt::Key_C, Qt::ControlModifier);
+  on(8, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(line[8].TypeIdx, int(vexacfg::kAda));
+  QVERIFY(line[8].Head);
+  on(2, Qt::Key_Delete);
+  QCOMPARE(line[2].TypeIdx, 0);
+  QCOMPARE(line[8].TypeIdx, int(vexacfg::kAda));
+  tool.Key(Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(line[2].TypeIdx, int(vexacfg::kAda));
+  // Near the end of the line a six-ID unit has no room: refused, said, nothing changed.
+  guitest::DragTo(tool.main->StlToolForm()->TypePicture(vexacfg::kAxsa), doc->Frame(0, 0)->groups[20].picture);
+  QCOMPARE(line[20].TypeIdx, int(vexacfg::kAxsa));
+  on(20, Qt::Key_C, Qt::ControlModifier);
+  const int beeps = BeepCount();
+  on(60, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(line[60].TypeIdx, 0);
+  QCOMPARE(BeepCount(), beeps + 1);
+  QVERIFY2(doc->StatusLine()->currentMessage() ==
+               QStringLiteral("配置できません: AXSA(6ID)のID 64がスレーブ数(63)を超えます"),
+           qPrintable(doc->StatusLine()->currentMessage()));
 }

@@ -28,6 +28,7 @@ class TestVexaConfig : public QObject {
   void refusalsSayWhy();
   void sampleConfigurationIsWhatTheToolWrites();
   void undoRedoRestoreTheSavedFiles();
+  void unitsByKeyboard();
 
   // board_dialogs_test.cpp: the first-run dialog and the hardware dialog
   void reopenedDocumentAndHardwareDialog();
