@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -596,6 +597,25 @@ bool TSeqVexaForm::KeyOnSlot(const TSlotRef& at, const QKeyEvent& k) {
   TDragPicture* pic = m_frames[at.Board][at.Line] ? m_frames[at.Board][at.Line]->groups[at.Slot].picture : nullptr;
   if (!pic) return false;
   const TStlRec& rec = m_model.Layout[at.Board][at.Line][at.Slot];
+  // Insert offers the palette's unit types; the one chosen is placed as if dropped.
+  if (k.key() == Qt::Key_Insert && k.modifiers() == Qt::NoModifier) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuPlaceType"));
+    for (int t = 1; t < vexacfg::kUnitTypeCount; ++t) {
+      if (t == vexacfg::kSio || t == vexacfg::kSub) continue;  // not on the palette either
+      QAction* a = menu.addAction(QString::fromStdString(vexacfg::UnitTypes()[t].TypeName));
+      a->setObjectName(QStringLiteral("PlaceType_") + a->text());
+      a->setData(t);
+    }
+    const QWidget* button = m_frames[at.Board][at.Line]->groups[at.Slot].button;
+    const QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    if (!chosen) return true;
+    const int t = chosen->data().toInt();
+    if (t <= 0 || t >= vexacfg::kUnitTypeCount) return true;
+    m_model.CurrentUnit.Rec = m_model.Palette[static_cast<size_t>(t)];
+    SlotDrop(pic, at);
+    return true;
+  }
   // Delete removes the unit, as the empty type dropped from the palette does.
   if (k.key() == Qt::Key_Delete && k.modifiers() == Qt::NoModifier) {
     m_model.CurrentUnit.Rec = m_model.Palette[0];

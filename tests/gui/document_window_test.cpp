@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "config-tool/core/inifiles.h"
@@ -310,7 +312,8 @@ void TestVexaConfig::undoRedoRestoreTheSavedFiles() {
   QCOMPARE(tool.main->statusBar()->currentMessage(), expected);
 }
 
-// Units by keyboard on the focused slot button: Ctrl+C takes a unit, Ctrl+V places one like it
+// Units by keyboard on the focused slot button: Insert places a unit type picked from a menu,
+// Ctrl+C takes a unit, Ctrl+V places one like it
 // on another slot, Delete removes one (with the first, a move); each is undone by Ctrl+Z, and
 // Ctrl+V where the unit does not fit is refused with the reason.
 void TestVexaConfig::unitsByKeyboard() {
@@ -326,6 +329,20 @@ void TestVexaConfig::unitsByKeyboard() {
     QTRY_VERIFY(button->hasFocus());
     guitest::Key(key, mods);
   };
+  // Insert offers the unit types; the one picked is placed.
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* dio = menu ? menu->findChild<QAction*>(QStringLiteral("PlaceType_DIO")) : nullptr;
+    if (!menu || !dio) {
+      if (menu) menu->close();
+      return;
+    }
+    menu->setActiveAction(dio);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  on(4, Qt::Key_Insert);
+  QCOMPARE(line[4].TypeIdx, int(vexacfg::kDio));
+  tool.Activate();  // the closed menu leaves no active window behind on the offscreen platform
   on(2, Qt::Key_C, Qt::ControlModifier);
   on(8, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(line[8].TypeIdx, int(vexacfg::kAda));
