@@ -1,5 +1,7 @@
 #include "config-tool/ui/mainform.h"
 
+#include <algorithm>
+
 #include "config-tool/core/modeltable.h"
 
 #include <QAction>
@@ -181,8 +183,8 @@ void TMainForm::CreateActions() {
        QStringLiteral("ハードウェアの設定|ボードとラインの設定を変更します"), QKeySequence(Qt::Key_F6),
        &TMainForm::HardSetExecute);
   make(ViewOnline1, "ViewOnline1", QStringLiteral("オンライン表示(&L)"),
-       QStringLiteral("オンライン表示|実行中のリンクの応答とユニットのワードをスロットに表示します"), QKeySequence(Qt::Key_F7),
-       nullptr);
+       QStringLiteral("オンライン表示|実行中のリンクの応答とユニットのワードをスロットに表示します"),
+       QKeySequence(Qt::Key_F7), nullptr);
   ViewOnline1->setCheckable(true);
   ViewOnline1->setIcon(ToolIcon(3));
   connect(ViewOnline1, &QAction::toggled, this, &TMainForm::ViewOnline1Execute);
@@ -405,7 +407,12 @@ void TMainForm::ShowSubWindow(QMdiSubWindow* sub, const QSize& content, bool max
   // the size given next): a window meant to open at its contents' size is restored first.
   if (!maximized && sub->isMaximized()) sub->showNormal();
   const QSize frame = sub->size() - sub->widget()->size();
-  sub->resize((content + frame).boundedTo(m_mdi->viewport()->size()));
+  const QSize room = m_mdi->viewport()->size();
+  sub->resize((content + frame).boundedTo(room));
+  // Placed where the area put it, it may reach past the area's edge: moved in, whole.
+  const QRect at = sub->geometry();
+  sub->move(std::max(0, std::min(at.x(), room.width() - at.width())),
+            std::max(0, std::min(at.y(), room.height() - at.height())));
   if (maximized) sub->showMaximized();
 }
 

@@ -30,7 +30,8 @@ void Beep() {
 int BeepCount() { return g_beeps; }
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
   g_lastMessage = text;
   QMessageBox box(icon, QString::fromUtf8(kAppTitle), text, buttons, parent);
   box.setObjectName(QStringLiteral("VexaMessageBox"));

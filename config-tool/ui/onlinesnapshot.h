@@ -24,12 +24,12 @@ struct TOnlineUnit {
 
 // One line of the link as vexactl reads it.
 struct TOnlineLine {
-  int board = 0;  // 1-based, as in Vexa.ini
-  int line = 0;   // 1-based
-  int stlMax = -1;  // the highest ID the folder's Vexa.ini gives the line (-1: none)
-  int maxId = -1;   // the highest ID the line runs with (0: stopped, -1: unknown)
-  bool down = false;  // SSR bit 15: the link of this line does not cycle
-  QString trouble;    // vexactl's words, empty when the line is fine
+  int board = 0;              // 1-based, as in Vexa.ini
+  int line = 0;               // 1-based
+  int stlMax = -1;            // the highest ID the folder's Vexa.ini gives the line (-1: none)
+  int maxId = -1;             // the highest ID the line runs with (0: stopped, -1: unknown)
+  bool down = false;          // SSR bit 15: the link of this line does not cycle
+  QString trouble;            // vexactl's words, empty when the line is fine
   QVector<quint16> idStatus;  // status words of IDs 0..63, empty when not read
   bool operator==(const TOnlineLine&) const = default;
 };

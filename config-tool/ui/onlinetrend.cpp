@@ -57,7 +57,8 @@ void TOnlineTrend::paintEvent(QPaintEvent*) {
   const int textH = fontMetrics().height();
   p.setPen(palette().text().color());
   if (m_unit.isEmpty()) {
-    p.drawText(all, Qt::AlignCenter, QStringLiteral("表のユニットを選ぶと、その出力と入力のワードを直近1分間表示します"));
+    p.drawText(all, Qt::AlignCenter,
+               QStringLiteral("表のユニットを選ぶと、その出力と入力のワードを直近1分間表示します"));
     return;
   }
   QString title = QStringLiteral("%1  出力 (青) / 入力 (緑)  直近1分間").arg(m_unit);
@@ -72,8 +73,9 @@ void TOnlineTrend::paintEvent(QPaintEvent*) {
   const QRectF plot = QRectF(all).adjusted(4, textH + 4, -4, -4);
   if (plot.height() < 4 || m_samples.empty()) return;
   p.setPen(QPen(palette().midlight().color(), 1, Qt::DotLine));
-  for (int q = 1; q < 4; ++q) p.drawLine(QPointF(plot.left(), plot.top() + plot.height() * q / 4),
-                                         QPointF(plot.right(), plot.top() + plot.height() * q / 4));
+  for (int q = 1; q < 4; ++q)
+    p.drawLine(QPointF(plot.left(), plot.top() + plot.height() * q / 4),
+               QPointF(plot.right(), plot.top() + plot.height() * q / 4));
   // Time runs from the right edge (now) back one minute; a word is drawn as steps.
   const qint64 now = m_samples.back().atMs;
   const auto x = [&](qint64 at) { return plot.right() - plot.width() * double(now - at) / double(kSpanMs); };

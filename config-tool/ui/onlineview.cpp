@@ -38,16 +38,21 @@ QString LinkDifference(const TOnlineSnapshot& s) {
   QStringList found;
   for (const TOnlineLine& l : s.lines) {
     if (l.maxId > 0 && l.stlMax >= 0 && l.maxId != l.stlMax)
-      found << QStringLiteral("%1 は最大ID %2 で動作 (ファイルでは %3)").arg(LineName(l.board, l.line)).arg(l.maxId).arg(l.stlMax);
+      found << QStringLiteral("%1 は最大ID %2 で動作 (ファイルでは %3)")
+                   .arg(LineName(l.board, l.line))
+                   .arg(l.maxId)
+                   .arg(l.stlMax);
     QStringList stray;
     for (int id = 1; id <= l.maxId && id < l.idStatus.size(); ++id)
-      if (OnlineSlotState(s, l.board, l.line, id, nullptr, nullptr) == TOnlineState::Stray) stray << QString::number(id);
+      if (OnlineSlotState(s, l.board, l.line, id, nullptr, nullptr) == TOnlineState::Stray)
+        stray << QString::number(id);
     if (!stray.isEmpty())
-      found << QStringLiteral("%1 のID %2 が応答 (ファイルにはユニットなし)").arg(LineName(l.board, l.line), stray.join(QLatin1Char(',')));
+      found << QStringLiteral("%1 のID %2 が応答 (ファイルにはユニットなし)")
+                   .arg(LineName(l.board, l.line), stray.join(QLatin1Char(',')));
   }
   if (found.isEmpty()) return {};
-  return QStringLiteral("リンクはこのフォルダのファイルとは別の構成で開始されています: ") + found.join(QStringLiteral("、")) +
-         QStringLiteral("。");
+  return QStringLiteral("リンクはこのフォルダのファイルとは別の構成で開始されています: ") +
+         found.join(QStringLiteral("、")) + QStringLiteral("。");
 }
 
 void SetCell(QTableWidget* t, int row, int col, const QString& text) {
@@ -198,8 +203,9 @@ void TOnlineView::Show(const TOnlineSnapshot& s) {
   if (s.Orphaned()) {
     // Nothing stops them on its own: the application that started them is gone.
     btnStart->setVisible(false);
-    SetState(QStringLiteral("オンライン表示: ラインが開始されたままですが、libVexaを使うアプリケーションがありません "
-                            "(アプリケーションが強制終了された?)。[ラインを停止] (vexactl stop) で停止します。"));
+    SetState(
+        QStringLiteral("オンライン表示: ラインが開始されたままですが、libVexaを使うアプリケーションがありません "
+                       "(アプリケーションが強制終了された?)。[ラインを停止] (vexactl stop) で停止します。"));
     return;
   }
   if (!s.LinesStarted()) {
@@ -281,8 +287,9 @@ void TOnlineView::SetDocumentModified(bool modified) {
 void TOnlineView::UpdateNote() {
   QStringList notes;
   if (m_modified && m_painter)
-    notes << QStringLiteral("ドキュメントに保存されていない変更があります。オンライン表示はこのフォルダに保存された"
-                            "ファイルの構成を表示します (保存するまで変更は反映されません)。");
+    notes << QStringLiteral(
+        "ドキュメントに保存されていない変更があります。オンライン表示はこのフォルダに保存された"
+        "ファイルの構成を表示します (保存するまで変更は反映されません)。");
   if (!m_linkNote.isEmpty()) notes << m_linkNote;
   const QString text = notes.join(QLatin1Char('\n'));
   if (lblOnlineNote->text() != text) lblOnlineNote->setText(text);

@@ -36,8 +36,8 @@ class TOnlineView : public QDockWidget {
   TOnlineWatch* Watch() const { return m_watch; }
   QTableWidget* tblOnline = nullptr;
   QLabel* lblOnline = nullptr;
-  QLabel* lblOnlineNote = nullptr;  // what the view shows differs from the document or its files
-  TOnlineTrend* trend = nullptr;    // the words of the unit selected in the table
+  QLabel* lblOnlineNote = nullptr;    // what the view shows differs from the document or its files
+  TOnlineTrend* trend = nullptr;      // the words of the unit selected in the table
   QPushButton* btnStart = nullptr;    // starts the lines, after a question
   QPushButton* btnRestart = nullptr;  // runs vexactl again after it ended
   QPushButton* btnStop = nullptr;     // stops lines left started with no application, after a question

@@ -220,7 +220,8 @@ void TestVexaConfig::paletteBesideTheDocument() {
 }
 
 // The window menu lists the open windows and tiles them; the unit list opens framed at its
-// contents' size over the maximized document, sizes its columns to their texts, keeps the widths the user sets, and closes with the document.
+// contents' size over the maximized document, sizes its columns to their texts, keeps the widths the user sets, and
+// closes with the document.
 void TestVexaConfig::windowMenuAndUnitList() {
   ToolSettings().remove(QStringLiteral("ListView"));
   Tool tool;

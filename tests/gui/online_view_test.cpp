@@ -51,8 +51,7 @@ QByteArray WatchLine(int sequence, const char* unitFields) {
 // IDs in `silent` reading the time-out bit and every other ID status 0, and its trouble.
 QByteArray Boards(int maxId, int ssr, const QList<int>& silent, const char* trouble) {
   QByteArray status;
-  for (int id = 0; id < 64; ++id)
-    status += (id ? "," : "") + QByteArray::number(silent.contains(id) ? 0x8000 : 0);
+  for (int id = 0; id < 64; ++id) status += (id ? "," : "") + QByteArray::number(silent.contains(id) ? 0x8000 : 0);
   return "[{\"board\":1,\"kind\":\"VX20Mst\",\"check\":0,\"library\":\"x\",\"lines\":[{\"line\":1,\"stl_max\":21,"
          "\"status_led\":0,\"status_led_result\":0,\"started\":true,\"max_id\":" +
          QByteArray::number(maxId) + ",\"ssr\":" + QByteArray::number(ssr) + ",\"error_counts\":[0,0],\"id_status\":[" +
@@ -140,13 +139,16 @@ void TestVexaConfig::onlineSlotStates_data() {
   const QByteArray none = R"("board":1,"line":1,"ids":[1,2],"condition":null,"answers":false,"trouble":"x")";
   QTest::newRow("answering") << QByteArray("application") << ok << 2 << QByteArray("answering") << QByteArray("[]");
   QTest::newRow("silent ID") << QByteArray("application") << silent2 << 2 << QByteArray("silent") << QByteArray("[]");
-  QTest::newRow("its other ID") << QByteArray("application") << silent2 << 1 << QByteArray("trouble") << QByteArray("[]");
+  QTest::newRow("its other ID") << QByteArray("application") << silent2 << 1 << QByteArray("trouble")
+                                << QByteArray("[]");
   QTest::newRow("line stopped") << QByteArray("vexactl") << stopped << 1 << QByteArray("trouble") << QByteArray("[]");
-  QTest::newRow("no unit on the ID") << QByteArray("application") << ok << 3 << QByteArray("unconfigured") << QByteArray("[]");
+  QTest::newRow("no unit on the ID") << QByteArray("application") << ok << 3 << QByteArray("unconfigured")
+                                     << QByteArray("[]");
   QTest::newRow("not started") << QByteArray("none") << none << 1 << QByteArray("unknown") << QByteArray("[]");
   const QByteArray orphaned =
       R"("board":1,"line":1,"ids":[1,2],"condition":0,"status":[0,0],"output":[90,0],"input":[0,0],"answers":false,"trouble":"line: lines started, no live application")";
-  QTest::newRow("lines left started") << QByteArray("orphaned") << orphaned << 1 << QByteArray("trouble") << QByteArray("[]");
+  QTest::newRow("lines left started") << QByteArray("orphaned") << orphaned << 1 << QByteArray("trouble")
+                                      << QByteArray("[]");
   // The link down: every status word reads the time-out, yet it is one fault of the line; its
   // units show trouble, not silence.
   const QByteArray down =
@@ -155,15 +157,14 @@ void TestVexaConfig::onlineSlotStates_data() {
                              << Boards(21, 0x8000, {}, "link down (SSR 8000h)");
   // IDs without a unit of the folder: one the line polls that answers, one that does not, one
   // above the line's highest ID, and any of them while the link is down.
-  QTest::newRow("an ID answering without a unit") << QByteArray("application") << ok << 3 << QByteArray("stray")
-                                                   << Boards(21, 0, {4, 5}, nullptr);
-  QTest::newRow("a silent ID without a unit") << QByteArray("application") << ok << 4 << QByteArray("unconfigured")
-                                               << Boards(21, 0, {4, 5}, nullptr);
-  QTest::newRow("an ID above the line's highest") << QByteArray("application") << ok << 25
-                                                   << QByteArray("unconfigured") << Boards(21, 0, {}, nullptr);
-  QTest::newRow("an ID without a unit, link down") << QByteArray("application") << ok << 3
-                                                    << QByteArray("unconfigured")
-                                                    << Boards(21, 0x8000, {}, "link down (SSR 8000h)");
+  QTest::newRow("an ID answering without a unit")
+      << QByteArray("application") << ok << 3 << QByteArray("stray") << Boards(21, 0, {4, 5}, nullptr);
+  QTest::newRow("a silent ID without a unit")
+      << QByteArray("application") << ok << 4 << QByteArray("unconfigured") << Boards(21, 0, {4, 5}, nullptr);
+  QTest::newRow("an ID above the line's highest")
+      << QByteArray("application") << ok << 25 << QByteArray("unconfigured") << Boards(21, 0, {}, nullptr);
+  QTest::newRow("an ID without a unit, link down") << QByteArray("application") << ok << 3 << QByteArray("unconfigured")
+                                                   << Boards(21, 0x8000, {}, "link down (SSR 8000h)");
 }
 
 void TestVexaConfig::onlineSlotStates() {
@@ -325,10 +326,10 @@ QString CopySample(const QString& dir) {
 
 // A unit of a watch line on one ID: its status and input word and vexactl's trouble.
 QByteArray FedUnit(const char* name, int line, int id, int status, int input, const char* trouble) {
-  return QByteArray("{\"name\":\"") + name + "\",\"kind\":\"DIO\",\"unit\":1,\"model\":\"DIO\",\"board\":1,\"line\":" +
-         QByteArray::number(line) + ",\"ids\":[" + QByteArray::number(id) +
-         "],\"condition\":" + QByteArray::number(status) + ",\"status\":[" + QByteArray::number(status) +
-         "],\"output\":[0],\"input\":[" + QByteArray::number(input) +
+  return QByteArray("{\"name\":\"") + name +
+         "\",\"kind\":\"DIO\",\"unit\":1,\"model\":\"DIO\",\"board\":1,\"line\":" + QByteArray::number(line) +
+         ",\"ids\":[" + QByteArray::number(id) + "],\"condition\":" + QByteArray::number(status) + ",\"status\":[" +
+         QByteArray::number(status) + "],\"output\":[0],\"input\":[" + QByteArray::number(input) +
          "],\"answers\":" + (trouble ? "false" : "true") +
          ",\"trouble\":" + (trouble ? "\"" + QByteArray(trouble) + "\"" : QByteArray("null")) + "}";
 }
@@ -426,7 +427,8 @@ void TestVexaConfig::onlineDockSaysWhatItShows() {
     colours.insert(OnlineColour(st).rgb());
   }
   QCOMPARE(colours.size(), 6);
-  QVERIFY(OnlineColour(TOnlineState::Unknown).lightness() - OnlineColour(TOnlineState::NotConfigured).lightness() >= 50);
+  QVERIFY(OnlineColour(TOnlineState::Unknown).lightness() - OnlineColour(TOnlineState::NotConfigured).lightness() >=
+          50);
 
   // ID 3 answers, where the folder has no unit: a state of its own, and the dock says the link
   // runs another configuration.

@@ -1,7 +1,7 @@
 // VexaConfig on a real X server (run under xvfb-run): opens the sample configuration with the
 // simulator running on it and writes what the server shows of the main window, the online view
-// (answering, a silent unit, the link down) and the unit list into the build tree, with the check that their Japanese texts are drawn in
-// real glyphs.
+// (answering, a silent unit, the link down) and the unit list into the build tree, with the check that their Japanese
+// texts are drawn in real glyphs.
 #include <QAction>
 #include <QDir>
 #include <QImage>
@@ -119,8 +119,9 @@ class TestX11Screens : public QObject {
 
     // A unit that does not answer (as an absent one reads), then the link down: the simulator
     // gone, its lines say so once and their units show trouble.
-    QCOMPARE(link.Cmd({QStringLiteral("fault"), QStringLiteral("DIO_2"), QStringLiteral("silent"), QStringLiteral("on")}),
-             QString());
+    QCOMPARE(
+        link.Cmd({QStringLiteral("fault"), QStringLiteral("DIO_2"), QStringLiteral("silent"), QStringLiteral("on")}),
+        QString());
     QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 0)->groups[1].number->property("OnlineState").toByteArray(),
                               QByteArray("silent"), 5000);
     SaveServerPicture(&main, QStringLiteral("x11-online-silent-unit"), {view, main.StlToolForm()});
