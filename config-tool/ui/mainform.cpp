@@ -537,6 +537,8 @@ void TMainForm::ViewOnline1Execute(bool on) {
     return;
   }
   m_online->show();
+  // A third of the window at most, so the slots stay in sight on a small screen.
+  resizeDocks({m_online}, {std::min(m_online->sizeHint().height(), height() / 3)}, Qt::Vertical);
   m_online->Begin(doc->OnlinePainter(), QString::fromStdString(m_model.OutputFolder));
 }
 

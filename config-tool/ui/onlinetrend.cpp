@@ -16,8 +16,7 @@ const QColor kInput(30, 150, 60);
 
 TOnlineTrend::TOnlineTrend(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("OnlineTrend"));
-  setMinimumHeight(90);
-  setMaximumHeight(120);
+  setMinimumSize(200, 90);
   m_clock.start();
 }
 

@@ -36,7 +36,7 @@ class TOnlineTrend : public QWidget {
   // The samples held, oldest first.
   const std::deque<Sample>& Samples() const { return m_samples; }
 
-  QSize sizeHint() const override { return QSize(320, 110); }
+  QSize sizeHint() const override { return QSize(360, 110); }
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -126,9 +127,15 @@ TOnlineView::TOnlineView(QWidget* parent) : QDockWidget(QStringLiteral("オン�
   tblOnline->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblOnline->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblOnline->setWordWrap(false);
-  lay->addWidget(tblOnline, 1);
-  trend = new TOnlineTrend(body);
-  lay->addWidget(trend);
+  // The trend beside the table, so that the dock leaves the document its height.
+  auto* split = new QSplitter(Qt::Horizontal, body);
+  split->setObjectName(QStringLiteral("splOnline"));
+  split->addWidget(tblOnline);
+  trend = new TOnlineTrend(split);
+  split->addWidget(trend);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  lay->addWidget(split, 1);
   setWidget(body);
   connect(tblOnline, &QTableWidget::itemSelectionChanged, this, [this] {
     const QList<QTableWidgetItem*> chosen = tblOnline->selectedItems();
