@@ -226,7 +226,9 @@ void TestVexaConfig::onlineViewFollowsTheLink() {
   QCOMPARE(texts.size(), 1);
   QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("answering"), 20000);
   QCOMPARE(panel(1)->palette().color(QPalette::Window), OnlineColour(TOnlineState::Answering));
-  // An ID above the line's highest is never polled: with no unit there it is not configured.
+  // An ID without a unit does not answer where the line polls it, and is not polled above the
+  // line's highest ID: either way, with no unit there it is not configured.
+  QCOMPARE(state(3), QByteArray("unconfigured"));
   QCOMPARE(state(22), QByteArray("unconfigured"));
   QVERIFY(!view->btnStart->isVisible());
 
