@@ -213,43 +213,51 @@ bool DeviceImage::Write(int64_t byteOffset, const void* buffer, int64_t length, 
   return true;
 }
 
-bool DeviceImage::Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize,
-                           int* error) {
-  if (!record) return SetError(error, kDeviceBadAddress), false;
+bool DeviceImage::ParseRegisterRecord(const void* record, uint32_t recordSize, RegisterFields* fields) {
   const auto* r = static_cast<const unsigned char*>(record);
-  uint32_t direction = 0;
-  uint64_t address = 0;
-  int32_t offset = 0;
-  int32_t size = 0;
+  RegisterFields f{};
   switch (recordSize) {
     case kRegRecord64:
-      direction = r[0];
-      std::memcpy(&address, r + 8, 8);
-      std::memcpy(&offset, r + 16, 4);
-      std::memcpy(&size, r + 20, 4);
+      f.direction = r[0];
+      std::memcpy(&f.address, r + 8, 8);
+      std::memcpy(&f.offset, r + 16, 4);
+      std::memcpy(&f.size, r + 20, 4);
       break;
     case kRegRecord32: {
-      direction = r[0];
+      f.direction = r[0];
       uint32_t address32;
       uint64_t wide;
       std::memcpy(&address32, r + 4, 4);
-      std::memcpy(&offset, r + 8, 4);
-      std::memcpy(&size, r + 12, 4);
+      std::memcpy(&f.offset, r + 8, 4);
+      std::memcpy(&f.size, r + 12, 4);
       // The 4-byte field cannot hold an address of a 64-bit process; such callers also put the
       // whole address into the reserved bytes 16..23, which a true 32-bit caller leaves unset.
       std::memcpy(&wide, r + 16, 8);
-      address = (static_cast<uint32_t>(wide) == address32) ? wide : address32;
+      f.address = (static_cast<uint32_t>(wide) == address32) ? wide : address32;
       break;
     }
     case kRegRecord24:
-      std::memcpy(&direction, r, 4);
-      std::memcpy(&offset, r + 4, 4);
-      std::memcpy(&size, r + 8, 4);
-      std::memcpy(&address, r + 16, 8);
+      std::memcpy(&f.direction, r, 4);
+      std::memcpy(&f.offset, r + 4, 4);
+      std::memcpy(&f.size, r + 8, 4);
+      std::memcpy(&f.address, r + 16, 8);
       break;
     default:
-      return SetError(error, kDeviceBadRequest), false;
+      return false;
   }
+  *fields = f;
+  return true;
+}
+
+bool DeviceImage::Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize,
+                           int* error) {
+  if (!record) return SetError(error, kDeviceBadAddress), false;
+  RegisterFields fields;
+  if (!ParseRegisterRecord(record, recordSize, &fields)) return SetError(error, kDeviceBadRequest), false;
+  const uint32_t direction = fields.direction;
+  const uint64_t address = fields.address;
+  const int32_t offset = fields.offset;
+  const int32_t size = fields.size;
   if (direction > 1 || !InRange(offset, size, spaceBytes)) return SetError(error, kDeviceBadRequest), false;
   if (size == 0) return SetError(error, kDeviceOk), true;
   if (address == 0) return SetError(error, kDeviceBadAddress), false;

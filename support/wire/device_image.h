@@ -42,6 +42,20 @@ class DeviceImage {
   bool Control(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned,
                int* error);
 
+  // A register request record as Control reads it: false for a size other than 40, 28 or 24.
+  // A driver that serves callers in another address space reads the fields itself.
+  struct RegisterFields {
+    uint32_t direction;  // 0 read from the space, 1 write to it
+    uint64_t address;    // the caller's buffer
+    int32_t offset;
+    int32_t size;
+  };
+  static bool ParseRegisterRecord(const void* record, uint32_t recordSize, RegisterFields* fields);
+
+  // Bytes a positioned transfer of `length` moves: the length itself, or twice it on the
+  // MVXMst device, which counts words.
+  int64_t TransferBytes(int64_t length) const;
+
   // Direct access for simulators and tests: no faults, no counters, stuck words ignored.
   uint16_t PeekWord(uint32_t word) const;
   void PokeWord(uint32_t word, uint16_t value);
@@ -90,7 +104,6 @@ class DeviceImage {
   uint64_t LinkIdleNs(uint64_t nowNs) const;
 
  private:
-  int64_t TransferBytes(int64_t length) const;
   void Journal(int64_t byteOffset, int64_t length, const void* buffer, int64_t bytes);
   bool Register(unsigned char* space, uint32_t spaceBytes, const void* record, uint32_t recordSize, int* error);
   // Sets the link-down bits in the words of buffer (link bytes [byteOffset, +bytes)).
