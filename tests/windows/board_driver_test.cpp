@@ -13,59 +13,15 @@
 
 #include "support/wire/driver_requests.h"
 #include "tests/boards/boards_test_util.h"
+#include "tools/win-driver/service.h"
 
 namespace {
 
-constexpr wchar_t kService[] = L"VexaBoard";
-constexpr wchar_t kServiceKey[] = L"System\\CurrentControlSet\\Services\\VexaBoard";
 constexpr DWORD kNoSuchDevice = 433;  // ERROR_NO_SUCH_DEVICE, which mingw-w64's headers lack
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// The driver beside this program.
-std::wstring DriverFile() {
-  wchar_t program[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
-  std::wstring path(program, n);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"vexaboard.sys";
-}
-
-// Installs the service if it is not there and starts it if it does not run; "" or the failure.
-std::string StartDriver() {
-  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (!manager) return "OpenSCManager: " + std::to_string(GetLastError());
-  const std::wstring file = DriverFile();
-  SC_HANDLE service = CreateServiceW(manager, kService, kService, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
-                                     SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, file.c_str(), nullptr, nullptr,
-                                     nullptr, nullptr, nullptr);
-  if (!service && GetLastError() == ERROR_SERVICE_EXISTS) service = OpenServiceW(manager, kService, SERVICE_ALL_ACCESS);
-  std::string failure;
-  SERVICE_STATUS status{};
-  if (!service) {
-    failure = "CreateService: " + std::to_string(GetLastError());
-  } else if (QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_RUNNING) {
-    ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, file.c_str(), nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!StartServiceW(service, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
-      failure = "StartService: " + std::to_string(GetLastError());
-  }
-  if (service) CloseServiceHandle(service);
-  CloseServiceHandle(manager);
-  return failure;
-}
-
-// Points the driver at the folder of the device files (a Windows path, backslashes only).
-bool SetDeviceFolder(std::string folder) {
-  for (char& c : folder)
-    if (c == '/') c = '\\';
-  const std::wstring value = Wide(folder);
-  return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kServiceKey, L"DeviceFolder", REG_SZ, value.c_str(),
-                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
 
 class DriverTest : public boardtest::BoardLibTest {
  protected:
-  static void SetUpTestSuite() { s_startFailure = StartDriver(); }
+  static void SetUpTestSuite() { s_startFailure = windriver::StartDriver(); }
 
   void SetUp() override {
     ASSERT_EQ(s_startFailure, "");
@@ -74,7 +30,7 @@ class DriverTest : public boardtest::BoardLibTest {
     BoardLibTest::SetUp();
     std::string device;
     ASSERT_TRUE(sim::Device::PathOf("VX20Drv0", &device));
-    ASSERT_TRUE(SetDeviceFolder(device.substr(0, device.find_last_of("\\/"))));
+    ASSERT_TRUE(windriver::SetDeviceFolder(device.substr(0, device.find_last_of("\\/"))));
   }
 
   // A device of the board type (its device base and number 0), kept for the case.
