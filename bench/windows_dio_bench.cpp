@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "bench/windows_ratio.h"
 #include "sim/device.h"
 #include "support/wire/device_layout.h"
 
@@ -113,34 +113,12 @@ void BM_Baseline_ReadFile2(benchmark::State& state) {
 BENCHMARK(BM_Baseline_ReadFile2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DIO_InData_LogOff)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The console report, then the ratio of the two means (wall time per call).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "mean" || run.error_occurred) continue;
-      if (run.run_name.function_name == "BM_Baseline_ReadFile2") m_baseline = run.GetAdjustedRealTime();
-      if (run.run_name.function_name == "BM_DIO_InData_LogOff") m_inData = run.GetAdjustedRealTime();
-    }
-  }
-  bool Ratio(double* ratio) const {
-    if (m_baseline <= 0 || m_inData <= 0) return false;
-    *ratio = m_inData / m_baseline;
-    return true;
-  }
-
- private:
-  double m_baseline = 0;
-  double m_inData = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  winbench::RatioReporter reporter("BM_Baseline_ReadFile2", "BM_DIO_InData_LogOff");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   double ratio = 0;

@@ -4,7 +4,7 @@
 #   windows        installs mingw-w64 and Wine where missing, cross-builds build-win64/ and
 #                  build-win32/, runs their tests under Wine and compares the Windows DIO
 #                  example's log with the Linux one (tools/windows-dio.sh)
-#   windows-bench  builds the Windows benchmark and runs it once under Wine
+#   windows-bench  builds the Windows benchmarks and runs them once under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -184,9 +184,10 @@ windows_bench() {
   cmake -S . -B build-winbench -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=ON \
     -Dbenchmark_DIR="$PWD/build-winbench/benchmark/lib/cmake/benchmark" >/dev/null
-  cmake --build build-winbench -j "$(nproc)" --target windows_dio_bench
+  cmake --build build-winbench -j "$(nproc)" --target windows_dio_bench windows_driver_bench
   export WINEDEBUG=-all WINEPREFIX="$PWD/build-winbench/wine"
-  exec /usr/lib/wine/wine64 build-winbench/bin/windows_dio_bench.exe
+  /usr/lib/wine/wine64 build-winbench/bin/windows_dio_bench.exe
+  exec /usr/lib/wine/wine64 build-winbench/bin/windows_driver_bench.exe
 }
 
 case "${1:-}" in

@@ -274,9 +274,11 @@ NTSTATUS Register(IRP* irp, OpenDevice* open, uint32_t code, const void* record,
   wire::DeviceImage::RegisterFields fields;
   if (record == nullptr || !wire::DeviceImage::ParseRegisterRecord(record, recordSize, &fields))
     return STATUS_INVALID_PARAMETER;
-  // Both register spaces are 4096 bytes: a larger or negative size is refused by the image too.
+  // Refused before the caller's memory is touched, as the device image refuses it: both register
+  // spaces are 4096 bytes.
   static_assert(wire::kGncBytes == 4096 && wire::kCfrBytes == 4096);
-  if (fields.direction > 1 || fields.size < 0 || fields.size > 4096 || fields.offset < 0)
+  if (fields.direction > 1 || fields.size < 0 || fields.size > 4096 || fields.offset < 0 ||
+      fields.offset > 4096 - fields.size)
     return STATUS_INVALID_PARAMETER;
   unsigned char* local = nullptr;
   if (fields.size > 0 && fields.address != 0) {
