@@ -34,8 +34,7 @@
 #include "support/wire/driver_requests.h"
 
 extern "C" {
-NTSYSAPI NTSTATUS NTAPI NtReadVirtualMemory(HANDLE process, PVOID address, PVOID buffer, SIZE_T size,
-                                            PSIZE_T done);
+NTSYSAPI NTSTATUS NTAPI NtReadVirtualMemory(HANDLE process, PVOID address, PVOID buffer, SIZE_T size, PSIZE_T done);
 NTSYSAPI NTSTATUS NTAPI NtWriteVirtualMemory(HANDLE process, PVOID address, const void* buffer, SIZE_T size,
                                              PSIZE_T done);
 DRIVER_INITIALIZE DriverEntry;
@@ -154,8 +153,7 @@ NTSTATUS Map(const DeviceExtension& device, OpenDevice* open) {
     IO_STATUS_BLOCK io;
     status = ZwCreateFile(&open->file, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
                           FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr,
-                          0);
+                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
     if (!NT_SUCCESS(status)) open->file = nullptr;
   }
   ExFreePoolWithTag(chars, kPoolTag);
@@ -240,12 +238,14 @@ NTSTATUS OnTransfer(DEVICE_OBJECT*, IRP* irp) {
   if (open == nullptr) return Complete(irp, STATUS_NO_SUCH_DEVICE, 0);
   const bool read = stack->MajorFunction == IRP_MJ_READ;
   const ULONG length = read ? stack->Parameters.Read.Length : stack->Parameters.Write.Length;
-  const LONGLONG offset = read ? stack->Parameters.Read.ByteOffset.QuadPart : stack->Parameters.Write.ByteOffset.QuadPart;
+  const LONGLONG offset =
+      read ? stack->Parameters.Read.ByteOffset.QuadPart : stack->Parameters.Write.ByteOffset.QuadPart;
   if (open->image.TransferBytes(length) != static_cast<int64_t>(length))
     return Complete(irp, STATUS_INVALID_PARAMETER, 0);
   void* buffer = irp->AssociatedIrp.SystemBuffer;
   int error = 0;
-  const bool ok = read ? open->image.Read(offset, buffer, length, &error) : open->image.Write(offset, buffer, length, &error);
+  const bool ok =
+      read ? open->image.Read(offset, buffer, length, &error) : open->image.Write(offset, buffer, length, &error);
   return Complete(irp, ok ? STATUS_SUCCESS : StatusOf(error), length);
 }
 
@@ -257,8 +257,8 @@ NTSTATUS CopyWithCaller(IRP* irp, uint64_t address, void* local, SIZE_T bytes, b
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, nullptr, OBJ_KERNEL_HANDLE, nullptr, nullptr);
   HANDLE process = nullptr;
-  NTSTATUS status = ZwOpenProcess(&process, PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION, &attributes,
-                                  &client);
+  NTSTATUS status =
+      ZwOpenProcess(&process, PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION, &attributes, &client);
   if (!NT_SUCCESS(status)) return STATUS_ACCESS_VIOLATION;
   SIZE_T done = 0;
   void* remote = reinterpret_cast<void*>(static_cast<uintptr_t>(address));
@@ -282,7 +282,8 @@ NTSTATUS Register(IRP* irp, OpenDevice* open, uint32_t code, const void* record,
     return STATUS_INVALID_PARAMETER;
   unsigned char* local = nullptr;
   if (fields.size > 0 && fields.address != 0) {
-    local = static_cast<unsigned char*>(ExAllocatePoolWithTag(NonPagedPool, static_cast<SIZE_T>(fields.size), kPoolTag));
+    local =
+        static_cast<unsigned char*>(ExAllocatePoolWithTag(NonPagedPool, static_cast<SIZE_T>(fields.size), kPoolTag));
     if (local == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
   }
   NTSTATUS status = STATUS_SUCCESS;
@@ -324,7 +325,8 @@ NTSTATUS OnControl(DEVICE_OBJECT*, IRP* irp) {
         return Complete(irp, StatusOf(error), 0);
       return Complete(irp, STATUS_SUCCESS, returned);
     case wire::kIoctlResetHardware:
-      if (!open->image.Control(code, nullptr, 0, nullptr, 0, &returned, &error)) return Complete(irp, StatusOf(error), 0);
+      if (!open->image.Control(code, nullptr, 0, nullptr, 0, &returned, &error))
+        return Complete(irp, StatusOf(error), 0);
       return Complete(irp, STATUS_SUCCESS, 0);
     case wire::kIoctlCfr:
     case wire::kIoctlGnc:
