@@ -136,8 +136,8 @@ int ReplayCommand(int argc, char** argv) {
   std::vector<std::string> models;
   LinkOptions options;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--keep") == 0) {
-      options.keepDevices = true;
+    if (const int taken = TakeLinkOption("vexa-sim replay", argc, argv, &i, &options)) {
+      if (taken < 0) return 2;
     } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
       if (!ParseSpeed(argv[++i], &speed)) {
         std::fprintf(stderr, "vexa-sim replay: --speed takes 0.01..1000, not '%s'\n", argv[i]);
@@ -145,13 +145,6 @@ int ReplayCommand(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
       models.emplace_back(argv[++i]);
-    } else if (std::strcmp(argv[i], "--cycle-ms") == 0 && i + 1 < argc) {
-      long long ms = 0;
-      if (!ParseSettingNumber(argv[++i], 1, 1000, &ms)) {
-        std::fprintf(stderr, "vexa-sim replay: --cycle-ms takes 1..1000, not '%s'\n", argv[i]);
-        return 2;
-      }
-      options.cycleUs = static_cast<uint32_t>(ms) * 1000u;
     } else if (argv[i][0] != '-' && file == nullptr) {
       file = argv[i];
     } else if (argv[i][0] != '-' && folder == nullptr) {

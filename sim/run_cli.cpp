@@ -25,19 +25,27 @@ constexpr char kRunUsage[] =
 
 }  // namespace
 
+int TakeLinkOption(const char* program, int argc, char** argv, int* i, LinkOptions* options) {
+  if (std::strcmp(argv[*i], "--keep") == 0) {
+    options->keepDevices = true;
+    return 1;
+  }
+  if (std::strcmp(argv[*i], "--cycle-ms") != 0 || *i + 1 >= argc) return 0;
+  long long ms = 0;
+  if (!ParseSettingNumber(argv[++*i], 1, 1000, &ms)) {
+    std::fprintf(stderr, "%s: --cycle-ms takes 1..1000, not '%s'\n", program, argv[*i]);
+    return -1;
+  }
+  options->cycleUs = static_cast<uint32_t>(ms) * 1000u;
+  return 1;
+}
+
 int RunCommand(int argc, char** argv) {
   const char* folder = nullptr;
   LinkOptions options;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--keep") == 0) {
-      options.keepDevices = true;
-    } else if (std::strcmp(argv[i], "--cycle-ms") == 0 && i + 1 < argc) {
-      long long ms = 0;
-      if (!ParseSettingNumber(argv[++i], 1, 1000, &ms)) {
-        std::fprintf(stderr, "vexa-sim: --cycle-ms takes 1..1000, not '%s'\n", argv[i]);
-        return 2;
-      }
-      options.cycleUs = static_cast<uint32_t>(ms) * 1000u;
+    if (const int taken = TakeLinkOption("vexa-sim", argc, argv, &i, &options)) {
+      if (taken < 0) return 2;
     } else if (argv[i][0] != '-' && folder == nullptr) {
       folder = argv[i];
     } else {

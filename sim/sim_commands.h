@@ -3,6 +3,13 @@
 
 namespace sim {
 
+struct LinkOptions;
+
+// The options of the link that run and replay share: --keep and --cycle-ms N at argv[*i]. 1 when
+// it took one (*i on its last word), 0 when argv[*i] is none of them, -1 for a bad value (said
+// on stderr after `program`).
+int TakeLinkOption(const char* program, int argc, char** argv, int* i, LinkOptions* options);
+
 int DeviceCommand(int argc, char** argv);
 int RunCommand(int argc, char** argv);
 int ReplayCommand(int argc, char** argv);
