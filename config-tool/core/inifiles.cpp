@@ -270,6 +270,16 @@ static void WriteCtrs(TVexaIniClass& ini, const ConfigModel& m) {
   }
 }
 
+TVexaIniClass BuildVexaIni(const ConfigModel& m) {
+  TVexaIniClass ini(m.OutputFolder + kVexaIniName);
+  ini.WriteConfigTool(1);
+  ini.WriteBoardCount(m.BoardCount);
+  WriteBoards(ini, m);
+  WriteUnits(ini, m, nullptr);
+  WriteCtrs(ini, m);
+  return ini;
+}
+
 bool SaveVexaIni(const ConfigModel& m, ProgressSink* progress, std::string* error, TSaveReport* report) {
   const std::string path = m.OutputFolder + kVexaIniName;
   TVexaIniClass ini(path);
@@ -511,6 +521,11 @@ bool LoadVexaIni(ConfigModel& m, std::string* error, std::vector<std::string>* n
   }
   TVexaIniClass ini(path);
   if (!ini.Load(error)) return false;
+  return LoadVexaIniImage(m, ini, error, notes);
+}
+
+bool LoadVexaIniImage(ConfigModel& m, const TVexaIniClass& ini, std::string* error, std::vector<std::string>* notes) {
+  const std::string& path = ini.FileName();
   if (ini.LoadedLossy()) Note(notes, path + ": bytes that are neither UTF-8 nor CP932 were read as U+FFFD");
 
   if (ini.ReadConfigTool() == 0) {

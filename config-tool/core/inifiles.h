@@ -106,6 +106,14 @@ bool SaveVexaIni(const ConfigModel& model, ProgressSink* progress = nullptr, std
 // model names.
 bool LoadVexaIni(ConfigModel& model, std::string* error = nullptr, std::vector<std::string>* notes = nullptr);
 
+// The Vexa.ini image SaveVexaIni writes for the model, built in memory (no file is read or
+// written), bound to OutputFolder's Vexa.ini.
+TVexaIniClass BuildVexaIni(const ConfigModel& model);
+
+// LoadVexaIni on an image already in memory (its file name names it in the messages).
+bool LoadVexaIniImage(ConfigModel& model, const TVexaIniClass& ini, std::string* error = nullptr,
+                      std::vector<std::string>* notes = nullptr);
+
 // The VexaConfig.dat bytes for model.DocBoards and the layout.
 std::string BuildConfigDat(const ConfigModel& model);
 // Replaces VexaConfig.dat in OutputFolder atomically; false with the reason on failure (the
