@@ -65,8 +65,8 @@ void CheckTimeOutTimes(const TVexaIniClass& ini, std::vector<TCheckProblem>& pro
       const int32_t times = platform::ParseProfileInt(value);
       const std::string where = path + " [" + section + "] " + key + "=" + raw;
       if (times < 0) {
-        problems.push_back(
-            Problem(where + ": negative, taken as 0 (no wait before the line start, reply time-outs of 0 ms)", section));
+        problems.push_back(Problem(
+            where + ": negative, taken as 0 (no wait before the line start, reply time-outs of 0 ms)", section));
       } else if (times > kMaxTimeOutTimes) {
         problems.push_back(Problem(where + ": above the maximum " + std::to_string(kMaxTimeOutTimes) + ", taken as " +
                                        std::to_string(kMaxTimeOutTimes) + " (line start wait " +
@@ -133,9 +133,10 @@ void CheckBoards(const ConfigModel& model, const TVexaIniClass& ini, const std::
     Appendf(result.Listing, "BOARD %d: %s (kind %d, %s), %d line(s)\n", board.BoardNo, kind.c_str(), board.Kind,
             row.Caption, board.LineCount);
     if (platform::FindLibraryFile(kind.c_str(), dirs).empty()) {
-      TCheckProblem p = Problem(section + ": board library lib" + kind +
-                                    ".so is not installed (looked beside the program, in ../lib and the system library path)",
-                                section);
+      TCheckProblem p =
+          Problem(section + ": board library lib" + kind +
+                      ".so is not installed (looked beside the program, in ../lib and the system library path)",
+                  section);
       p.OfComputer = true;
       result.Problems.push_back(std::move(p));
     }

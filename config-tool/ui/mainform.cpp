@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config-tool/core/modeltable.h"
+#include "config-tool/core/unitfind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -36,6 +38,7 @@
 #include "config-tool/ui/slvmstform.h"
 #include "config-tool/ui/stltoolform.h"
 #include "config-tool/ui/toolsettings.h"
+#include "config-tool/ui/validationdock.h"
 
 namespace vexaui {
 
@@ -101,6 +104,16 @@ TMainForm::TMainForm(vexacfg::ConfigModel& model, QWidget* parent) : QMainWindow
   m_mdi = new TMdiArea(this);
   m_mdi->setObjectName(QStringLiteral("MdiArea"));
   setCentralWidget(m_mdi);
+  // Before the actions: the 表示 menu holds the dock's own action.
+  m_validation = new TValidationDock(this);
+  addDockWidget(Qt::BottomDockWidgetArea, m_validation);
+  m_validation->hide();
+  connect(m_validation, &TValidationDock::GoTo, this, [this](const TSlotRef& at) {
+    if (TSeqVexaForm* doc = Document()) {
+      if (m_docWindow) m_mdi->setActiveSubWindow(m_docWindow);
+      doc->GoToSlot(at);
+    }
+  });
   CreateActions();
   // 閉じる closes the active window: there is nothing to close without one.
   // (Checked once the event loop is back: a closing window is still listed when the next
@@ -192,6 +205,17 @@ void TMainForm::CreateActions() {
        QStringLiteral("バージョン情報|プログラムのバージョンを表示します"), QKeySequence(),
        &TMainForm::HelpAbout1Execute);
 
+  make(EditFind1, "EditFind1", QStringLiteral("検索(&F)..."),
+       QStringLiteral("検索|ユニットを名前、種類、型式または ID で探します"), QKeySequence(Qt::CTRL | Qt::Key_F),
+       &TMainForm::EditFind1Execute);
+  make(EditFindNext1, "EditFindNext1", QStringLiteral("次を検索(&N)"),
+       QStringLiteral("次を検索|前回の検索に合う次のユニットへ移動します"), QKeySequence(Qt::Key_F3), nullptr);
+  connect(EditFindNext1, &QAction::triggered, this, [this] { FindStep(1); });
+  make(EditFindPrev1, "EditFindPrev1", QStringLiteral("前を検索(&P)"),
+       QStringLiteral("前を検索|前回の検索に合う前のユニットへ移動します"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+       nullptr);
+  connect(EditFindPrev1, &QAction::triggered, this, [this] { FindStep(-1); });
+
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
   file->setObjectName(QStringLiteral("File1"));
   file->addAction(FileNew1);
@@ -218,12 +242,21 @@ void TMainForm::CreateActions() {
   edit->setObjectName(QStringLiteral("Edit1"));
   edit->addAction(undo);
   edit->addAction(redo);
+  edit->addSeparator();
+  edit->addAction(EditFind1);
+  edit->addAction(EditFindNext1);
+  edit->addAction(EditFindPrev1);
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   view->setObjectName(QStringLiteral("View1"));
   view->addAction(StlTool);
   view->addAction(UnitView);
   view->addSeparator();
   view->addAction(ViewOnline1);
+  QAction* validation = m_validation->toggleViewAction();
+  validation->setObjectName(QStringLiteral("ViewValidation1"));
+  validation->setText(QStringLiteral("検証結果(&K)"));
+  validation->setStatusTip(QStringLiteral("保存される内容の問題を一覧します"));
+  view->addAction(validation);
   QMenu* config = menuBar()->addMenu(QStringLiteral("設定(&C)"));
   config->setObjectName(QStringLiteral("Config1"));
   config->addAction(HardSet);
@@ -292,6 +325,9 @@ void TMainForm::SetDocumentState(bool open) {
   FileNew1->setEnabled(!open);
   FileOpen1->setEnabled(!open);
   ViewOnline1->setEnabled(open);
+  EditFind1->setEnabled(open);
+  EditFindNext1->setEnabled(open);
+  EditFindPrev1->setEnabled(open);
   if (!open) ViewOnline1->setChecked(false);
 }
 
@@ -362,6 +398,8 @@ void TMainForm::OpenDocument() {
           [sub, title](bool modified) { sub->setWindowTitle(modified ? title + QStringLiteral(" *") : title); });
   m_online->SetDocumentModified(false);
   connect(form, &TSeqVexaForm::ModifiedChanged, m_online, &TOnlineView::SetDocumentModified);
+  form->SetSaveCheck([this] { return ConfirmSaveWithProblems(); });
+  Validate();
   m_undoGroup->addStack(form->UndoStack());
   m_undoGroup->setActiveStack(form->UndoStack());
   if (fromFiles) AddRecentFolder(QString::fromStdString(m_model.OutputFolder));
@@ -430,6 +468,7 @@ void TMainForm::DocumentClosed() {
   m_stlTool->hide();
   m_paletteAtDefault = false;
   static_cast<TMdiArea*>(m_mdi)->SetRightStrip(0);
+  m_validation->Clear();
   SetDocumentState(false);
 }
 
@@ -577,6 +616,80 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+void TMainForm::Validate() {
+  if (Document())
+    m_validation->Check(m_model, m_modelTableError.empty());
+  else
+    m_validation->Clear();
+}
+
+bool TMainForm::ConfirmSaveWithProblems() {
+  Validate();
+  const QStringList problems = m_validation->FileProblems();
+  if (problems.isEmpty()) return true;
+  // The user asked for the save: Enter saves, and the problems stay listed in the dock.
+  const QString text =
+      QStringLiteral("保存される内容に次の問題があります。\n\n%1\n\nこのまま保存しますか？")
+          .arg(problems.mid(0, 10).join(QLatin1Char('\n')) +
+               (problems.size() > 10 ? QStringLiteral("\n(ほか %1 件)").arg(problems.size() - 10) : QString()));
+  return ShowMessage(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+         QMessageBox::Yes;
+}
+
+void TMainForm::EditFind1Execute() {
+  if (!Document()) return;
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, QStringLiteral("ユニットの検索"),
+                                             QStringLiteral("ユニット名 (DIO_1 など)、種類、型式または ID:"),
+                                             QLineEdit::Normal, m_findText, &ok);
+  if (!ok) return;
+  m_findText = text.trimmed();
+  FindStep(1, true);
+}
+
+void TMainForm::FindStep(int step, bool fromStart) {
+  TSeqVexaForm* doc = Document();
+  if (!doc) return;
+  if (m_findText.isEmpty()) {
+    EditFind1Execute();
+    return;
+  }
+  const std::vector<vexacfg::TUnitPlace> found = vexacfg::FindUnits(m_model, m_findText.toStdString());
+  if (found.empty()) {
+    Beep();
+    statusBar()->showMessage(QStringLiteral("「%1」に合うユニットはありません").arg(m_findText));
+    return;
+  }
+  // The next (or previous) match after the current slot, round the end.
+  const auto& cur = m_model.CurrentUnit;
+  const auto key = [](int b, int l, int s) {
+    return (b * vexacfg::kLinesPerBoard + l) * (vexacfg::kSlotsPerLine + 1) + s;
+  };
+  // A new find starts before the first slot: the first unit that matches.
+  const int now = fromStart ? -1 : key(cur.Board, cur.Line, cur.Slot);
+  size_t pick = step > 0 ? 0 : found.size() - 1;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const size_t k = step > 0 ? i : found.size() - 1 - i;
+    const int at = key(found[k].Board, found[k].Line, found[k].Slot);
+    if (step > 0 ? at > now : at < now) {
+      pick = k;
+      break;
+    }
+  }
+  const vexacfg::TUnitPlace& p = found[pick];
+  if (m_docWindow) m_mdi->setActiveSubWindow(m_docWindow);
+  doc->GoToSlot(TSlotRef{p.Board, p.Line, p.Slot});
+  const vexacfg::TStlRec& rec = m_model.Layout[p.Board][p.Line][p.Slot];
+  statusBar()->showMessage(QStringLiteral("%1_%2: ボード%3 ライン%4 ID %5 (%6/%7 件、F3 で次)")
+                               .arg(QString::fromStdString(vexacfg::FamilyName(rec.TypeIdx)))
+                               .arg(rec.UnitNo)
+                               .arg(m_model.DocBoards[p.Board].BoardNo)
+                               .arg(p.Line + 1)
+                               .arg(p.Slot + 1)
+                               .arg(pick + 1)
+                               .arg(found.size()));
+}
+
 void TMainForm::HandleMsg(int msg) {
   switch (msg) {
     case MsgApplyHardware:
@@ -587,6 +700,7 @@ void TMainForm::HandleMsg(int msg) {
       break;
     case MsgRefreshList:
       if (m_unitList) m_unitList->Reload();
+      Validate();
       break;
     case MsgOpenDocument:
       m_reopen = true;

@@ -26,6 +26,7 @@ class TSatelliteForm;
 class TSeqVexaForm;
 class TSlvMstForm;
 class TStlToolForm;
+class TValidationDock;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -82,6 +83,10 @@ class TMainForm : public QMainWindow {
   // Switches the online view on or off as its menu item does.
   void SetOnlineView(bool on);
   void HelpAbout1Execute();
+  // 編集 → 検索 (Ctrl+F): asks what to find, goes to the first unit that matches;
+  // 次を検索 / 前を検索 (F3 / Shift+F3) to the next / previous one after the current slot.
+  void EditFind1Execute();
+  void FindStep(int step, bool fromStart = false);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -91,6 +96,10 @@ class TMainForm : public QMainWindow {
  private:
   void CreateActions();
   void HandleMsg(int msg);
+  // Runs the validation on the open document (clears it without one).
+  void Validate();
+  // Before a save: true when there are no problems of the files or the user saves anyway.
+  bool ConfirmSaveWithProblems();
   void SetDocumentState(bool open);
   // The window menu: tile, cascade and one item per open window.
   void FillWindowMenu(QMenu* menu);
@@ -116,6 +125,10 @@ class TMainForm : public QMainWindow {
   QAction* HardSet = nullptr;
   QAction* ViewOnline1 = nullptr;
   QAction* HelpAbout1 = nullptr;
+  QAction* EditFind1 = nullptr;
+  QAction* EditFindNext1 = nullptr;
+  QAction* EditFindPrev1 = nullptr;
+  QString m_findText;  // what the last find looked for
 
   TBoardSetUpForm* m_boardSetUp = nullptr;
   TAboutBox* m_about = nullptr;
@@ -124,6 +137,7 @@ class TMainForm : public QMainWindow {
   TSatelliteForm* m_satellite = nullptr;
   THardSetForm* m_hardSet = nullptr;
   TOnlineView* m_online = nullptr;
+  TValidationDock* m_validation = nullptr;
 
   QPointer<QMdiSubWindow> m_docWindow;  // the document handle
   QPointer<TListViewForm> m_unitList;

@@ -498,6 +498,21 @@ void TSeqVexaForm::SetCurrent(const TSlotRef& at) {
   m_model.CurrentUnit.Slot = at.Slot;
 }
 
+bool TSeqVexaForm::GoToSlot(const TSlotRef& at) {
+  if (!vexacfg::ValidSlot(at.Board, at.Line, 0) || !m_pages[at.Board][at.Line]) return false;
+  pgcVexa->setCurrentWidget(m_pages[at.Board][at.Line]);
+  if (!at.Valid() || at.Slot >= m_model.DocBoards[at.Board].Lines[at.Line].StlMax) return true;
+  SetCurrent(at);
+  if (TVexaFrame* frame = m_frames[at.Board][at.Line]) {
+    if (QToolButton* button = frame->groups[at.Slot].button) {
+      button->setFocus(Qt::OtherFocusReason);
+      if (auto* scroll = qobject_cast<QScrollArea*>(m_pages[at.Board][at.Line])) scroll->ensureWidgetVisible(button);
+    }
+  }
+  StatusBar1->showMessage(SlotText(m_model.Layout[at.Board][at.Line][at.Slot], at.Slot));
+  return true;
+}
+
 void TSeqVexaForm::AfterChange(int board, int line) {
   vexacfg::RenumberUnits(m_model);
   vexacfg::RebuildIdLists(m_model, board, line);
@@ -662,6 +677,7 @@ void TSeqVexaForm::SlotButtonClick(const TSlotRef& at) {
 }
 
 bool TSeqVexaForm::Save() {
+  if (m_saveCheck && !m_saveCheck()) return false;
   std::string error;
   TProgressFunction progress([this](int max, int pos) {
     PrgBar->setMaximum(std::max(1, max));

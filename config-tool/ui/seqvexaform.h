@@ -1,6 +1,8 @@
 // The document window: one page per board line with the 63 unit slots of that line.
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -118,6 +120,9 @@ class TSeqVexaForm : public QWidget {
   // Writes the same files into `folder` instead, a copy: the document keeps its folder and
   // its modified state. False (the message has been shown) when a file could not be written.
   bool SaveCopyTo(const std::string& folder);
+  // Asked before every save: false calls the save off (the main window's question about the
+  // problems the validation finds).
+  void SetSaveCheck(std::function<bool()> check) { m_saveCheck = std::move(check); }
   // The save question, a box over `parent`: No true; Yes saves, true when every file was
   // written; Cancel or a failed save false (the close is called off).
   bool AskSave(QWidget* parent);
@@ -130,6 +135,11 @@ class TSeqVexaForm : public QWidget {
 
   // The online view's marks on the slots, which the online dock switches on and feeds.
   TOnlineSlotPainter* OnlinePainter() const { return m_onlinePainter; }
+
+  // Shows the page of the slot's line, makes the slot the current one (focused, its contents
+  // on the status line); a slot past the line's end shows the page only. False when the
+  // document has no page for that line.
+  bool GoToSlot(const TSlotRef& at);
 
   QTabWidget* Pages() const { return pgcVexa; }
   // Room for a page's whole drawing at its narrowest (all 16 slot columns) with the tabs,
@@ -197,6 +207,7 @@ class TSeqVexaForm : public QWidget {
   bool m_hasCopy = false;
   bool m_closingByMessage = false;
   TOnlineSlotPainter* m_onlinePainter = nullptr;
+  std::function<bool()> m_saveCheck;
 };
 
 }  // namespace vexaui

@@ -41,16 +41,16 @@ TEST(ConfigCheck, ProblemsOfAnImageNameTheirFileSectionAndSlot) {
   }
 
   const LocateCase cases[] = {
-      {"unknown model", [](TVexaIniClass& i) { i.WriteString("ADA_1", "Model", "NOPE"); }, "ADA_1", "model list", 0,
-       0, 2, false},
+      {"unknown model", [](TVexaIniClass& i) { i.WriteString("ADA_1", "Model", "NOPE"); }, "ADA_1", "model list", 0, 0,
+       2, false},
       {"module flag", [](TVexaIniClass& i) { i.WriteInteger("CTR_1_2_6", "MstFlg", 9); }, "CTR_1_2_6",
        "MstFlg=9 read as 0", 0, 1, 6, false},
       {"library", [](TVexaIniClass& i) { i.WriteString("BOARD_1", "Kind", "VXNone"); }, "BOARD_1",
        "libVXNone.so is not installed", 0, 0, -1, true},
       {"time-out factor", [](TVexaIniClass& i) { i.WriteString("BOARD_1", "TimeOutTimes_2", "-1"); }, "BOARD_1",
        "TimeOutTimes_2=-1: negative", 0, 0, -1, false},
-      {"unit past a gap", [](TVexaIniClass& i) { i.WriteInteger("SIO_3", "Board", 1); }, "SIO_3", "never read", -1,
-       -1, -1, false},
+      {"unit past a gap", [](TVexaIniClass& i) { i.WriteInteger("SIO_3", "Board", 1); }, "SIO_3", "never read", -1, -1,
+       -1, false},
   };
   for (const LocateCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,6 +66,10 @@ class TestVexaConfig : public QObject {
   void onlineDockSaysWhatItShows();
   void onlineViewShowsAStrayUnitAndALinkDown();
 
+  // validation_test.cpp
+  void validationDockListsLeadsAndAsks();
+  void findGoesToUnits();
+
   // gui_test.cpp
   void everyWindowPictureShowsJapaneseText();
 };
