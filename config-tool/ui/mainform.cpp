@@ -30,6 +30,7 @@
 #include "config-tool/ui/aboutbox.h"
 #include "config-tool/ui/boardsetupform.h"
 #include "config-tool/ui/hardsetform.h"
+#include "config-tool/ui/helpwindow.h"
 #include "config-tool/ui/listviewform.h"
 #include "config-tool/ui/messages.h"
 #include "config-tool/ui/onlineview.h"
@@ -205,6 +206,9 @@ void TMainForm::CreateActions() {
        QStringLiteral("バージョン情報|プログラムのバージョンを表示します"), QKeySequence(),
        &TMainForm::HelpAbout1Execute);
 
+  make(HelpManual1, "HelpManual1", QStringLiteral("使い方(&M)..."),
+       QStringLiteral("使い方|ウィンドウ、スロットの色、キーボード、オンライン表示の説明を表示します"),
+       QKeySequence(Qt::Key_F1), &TMainForm::HelpManual1Execute);
   make(EditFind1, "EditFind1", QStringLiteral("検索(&F)..."),
        QStringLiteral("検索|ユニットを名前、種類、型式または ID で探します"), QKeySequence(Qt::CTRL | Qt::Key_F),
        &TMainForm::EditFind1Execute);
@@ -267,6 +271,7 @@ void TMainForm::CreateActions() {
   FillWindowMenu(window);
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   help->setObjectName(QStringLiteral("Help1"));
+  help->addAction(HelpManual1);
   help->addAction(HelpAbout1);
 
   QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
@@ -584,6 +589,13 @@ void TMainForm::ViewOnline1Execute(bool on) {
 void TMainForm::SetOnlineView(bool on) { ViewOnline1->setChecked(on); }
 
 void TMainForm::HelpAbout1Execute() { m_about->exec(); }
+
+void TMainForm::HelpManual1Execute() {
+  if (!m_help) m_help = new THelpWindow(this);
+  m_help->show();
+  m_help->raise();
+  m_help->activateWindow();
+}
 
 void TMainForm::closeEvent(QCloseEvent* e) {
   if (TSeqVexaForm* doc = Document()) {

@@ -18,6 +18,7 @@ class QUndoGroup;
 namespace vexaui {
 
 class TAboutBox;
+class THelpWindow;
 class TBoardSetUpForm;
 class THardSetForm;
 class TListViewForm;
@@ -82,6 +83,9 @@ class TMainForm : public QMainWindow {
   void ViewOnline1Execute(bool on);
   // Switches the online view on or off as its menu item does.
   void SetOnlineView(bool on);
+  // ヘルプ → 使い方 (F1): the bundled manual.
+  void HelpManual1Execute();
+  THelpWindow* HelpWindow() const { return m_help; }
   void HelpAbout1Execute();
   // 編集 → 検索 (Ctrl+F): asks what to find, goes to the first unit that matches;
   // 次を検索 / 前を検索 (F3 / Shift+F3) to the next / previous one after the current slot.
@@ -125,6 +129,8 @@ class TMainForm : public QMainWindow {
   QAction* HardSet = nullptr;
   QAction* ViewOnline1 = nullptr;
   QAction* HelpAbout1 = nullptr;
+  QAction* HelpManual1 = nullptr;
+  THelpWindow* m_help = nullptr;
   QAction* EditFind1 = nullptr;
   QAction* EditFindNext1 = nullptr;
   QAction* EditFindPrev1 = nullptr;

@@ -70,6 +70,9 @@ class TestVexaConfig : public QObject {
   void validationDockListsLeadsAndAsks();
   void findGoesToUnits();
 
+  // help_test.cpp
+  void helpOpensTheManual();
+
   // gui_test.cpp
   void everyWindowPictureShowsJapaneseText();
 };
