@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "config-tool/core/memini.h"
 #include "config-tool/core/modeltable.h"
+#include "config-tool/core/unitexport.h"
 #include "config-tool/core/unitfind.h"
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -29,6 +32,7 @@
 
 #include "config-tool/ui/aboutbox.h"
 #include "config-tool/ui/boardsetupform.h"
+#include "config-tool/ui/docexport.h"
 #include "config-tool/ui/hardsetform.h"
 #include "config-tool/ui/helpwindow.h"
 #include "config-tool/ui/listviewform.h"
@@ -206,6 +210,9 @@ void TMainForm::CreateActions() {
        QStringLiteral("バージョン情報|プログラムのバージョンを表示します"), QKeySequence(),
        &TMainForm::HelpAbout1Execute);
 
+  make(FileExport1, "FileExport1", QStringLiteral("エクスポート(&E)..."),
+       QStringLiteral("エクスポート|ボードのレイアウトとユニット一覧を PDF に、ユニット一覧を CSV に出力します"),
+       QKeySequence(), &TMainForm::FileExport1Execute);
   make(HelpManual1, "HelpManual1", QStringLiteral("使い方(&M)..."),
        QStringLiteral("使い方|ウィンドウ、スロットの色、キーボード、オンライン表示の説明を表示します"),
        QKeySequence(Qt::Key_F1), &TMainForm::HelpManual1Execute);
@@ -227,6 +234,7 @@ void TMainForm::CreateActions() {
   file->addAction(FileClose1);
   file->addAction(FileSave1);
   file->addAction(FileSaveAs1);
+  file->addAction(FileExport1);
   file->addSeparator();
   m_recent = file->addMenu(QStringLiteral("最近使ったフォルダ(&R)"));
   m_recent->setObjectName(QStringLiteral("Recent1"));
@@ -330,6 +338,7 @@ void TMainForm::SetDocumentState(bool open) {
   FileNew1->setEnabled(!open);
   FileOpen1->setEnabled(!open);
   ViewOnline1->setEnabled(open);
+  FileExport1->setEnabled(open);
   EditFind1->setEnabled(open);
   EditFindNext1->setEnabled(open);
   EditFindPrev1->setEnabled(open);
@@ -500,6 +509,31 @@ void TMainForm::FileSaveAs1Execute() {
   AddRecentFolder(folder);
   // Says where the files went: the document itself stays with its own folder.
   statusBar()->showMessage(QStringLiteral("%1 に保存しました").arg(QDir::toNativeSeparators(folder)));
+}
+
+void TMainForm::FileExport1Execute() {
+  if (!Document()) return;
+  QFileDialog dialog(this, QStringLiteral("エクスポート"), QString::fromStdString(m_model.OutputFolder));
+  dialog.setObjectName(QStringLiteral("ExportDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QString pdfFilter = QStringLiteral("レイアウトとユニット一覧 PDF (*.pdf)");
+  const QString csvFilter = QStringLiteral("ユニット一覧 CSV (*.csv)");
+  dialog.setNameFilters({pdfFilter, csvFilter});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  QString path = dialog.selectedFiles().constFirst();
+  // The file's own suffix decides; a name without one takes the filter's.
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  const bool csv =
+      suffix == QStringLiteral("csv") || (suffix != QStringLiteral("pdf") && dialog.selectedNameFilter() == csvFilter);
+  if (suffix.isEmpty()) path += csv ? QStringLiteral(".csv") : QStringLiteral(".pdf");
+  const std::string bytes = csv ? vexacfg::UnitListCsv(m_model) : LayoutPdf(m_model).toStdString();
+  std::string error;
+  if (!vexacfg::WriteFileBytes(path.toStdString(), bytes, &error)) {
+    Beep();
+    ErrorOk(this, QStringLiteral("エクスポートできませんでした。\n%1").arg(QString::fromStdString(error)));
+    return;
+  }
+  statusBar()->showMessage(QStringLiteral("%1 に出力しました").arg(QDir::toNativeSeparators(path)));
 }
 
 void TMainForm::AddRecentFolder(const QString& folder) {

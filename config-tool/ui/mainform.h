@@ -74,6 +74,9 @@ class TMainForm : public QMainWindow {
   void FileSaveAs1Execute();
   // Opens the configuration in `folder` as Open does (no document may be open).
   void OpenRecent(const QString& folder);
+  // ファイル → エクスポート: the layout and the unit list as PDF, or the unit list as CSV, into
+  // the file the save dialog names.
+  void FileExport1Execute();
   void FileExit1Execute();
   void StlToolExecute();
   void UnitViewExecute();
@@ -129,6 +132,7 @@ class TMainForm : public QMainWindow {
   QAction* HardSet = nullptr;
   QAction* ViewOnline1 = nullptr;
   QAction* HelpAbout1 = nullptr;
+  QAction* FileExport1 = nullptr;
   QAction* HelpManual1 = nullptr;
   THelpWindow* m_help = nullptr;
   QAction* EditFind1 = nullptr;

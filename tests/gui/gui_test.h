@@ -70,6 +70,9 @@ class TestVexaConfig : public QObject {
   void validationDockListsLeadsAndAsks();
   void findGoesToUnits();
 
+  // export_test.cpp
+  void exportWritesPdfAndCsv();
+
   // help_test.cpp
   void helpOpensTheManual();
 
