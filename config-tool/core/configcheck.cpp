@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,7 @@ void CheckBoards(const ConfigModel& model, const TVexaIniClass& ini, const std::
 // types that only live inside their family's sections.
 void CheckUnreachedUnits(const TVexaIniClass& ini, std::vector<TCheckProblem>& problems) {
   std::set<std::string> reported;
+  std::map<int, int> stops;
   for (const auto& name : ini.SectionNames()) {
     std::string_view typeName;
     int number = 0;
@@ -173,8 +175,11 @@ void CheckUnreachedUnits(const TVexaIniClass& ini, std::vector<TCheckProblem>& p
       problems.push_back(Problem(name + ": never read (type " + type + " has no IDs)", name));
       continue;
     }
-    int stop = 1;
-    while (stop <= 500 && ini.ReadInteger(type + "_" + std::to_string(stop), "Board", -1) != -1) ++stop;
+    // Where the reader stops for this type, found once per type (the image does not change).
+    auto [known, added] = stops.try_emplace(t, 1);
+    int& stop = known->second;
+    if (added)
+      while (stop <= 500 && ini.ReadInteger(type + "_" + std::to_string(stop), "Board", -1) != -1) ++stop;
     if (number > stop || number > 500) {
       if (!reported.insert(name).second) continue;
       problems.push_back(

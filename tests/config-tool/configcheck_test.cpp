@@ -69,3 +69,39 @@ TEST(ConfigCheck, ProblemsOfAnImageNameTheirFileSectionAndSlot) {
     EXPECT_EQ(found->OfComputer, c.ofComputer);
   }
 }
+
+// Four two-line boards full of DIO units: 504 units, but the reader stops at unit number 500, so
+// the last four would be lost on the next open. The check of the document says so before the
+// save, each at its slot (the last four slots of board 4, line 2).
+TEST(ConfigCheck, UnitsPastTheReadersLastNumberAreFoundAtTheirSlots) {
+  vexacfg_test::TempFolder dir;
+  auto m = vexacfg_test::ModelWithTable();
+  m->SetOutputFolder(dir.file(""));
+  vexacfg_test::RecordingNotifier n;
+  for (int b = 0; b < kBoardSlots; ++b) vexacfg_test::SetBoard(*m, b, b + 1, 6, 1, kSlotsPerLine);
+  for (int b = 0; b < kBoardSlots; ++b)
+    for (int l = 0; l < 2; ++l)
+      for (int s = 0; s < kSlotsPerLine; ++s) {
+        m->Layout[b][l][s] = m->Palette[kDio];
+        m->Layout[b][l][s].ChannelCount = 1;
+      }
+  RenumberUnits(*m);
+  for (int b = 0; b < kBoardSlots; ++b)
+    for (int l = 0; l < 2; ++l) RebuildIdLists(*m, b, l);
+  ASSERT_EQ(m->Layout[3][1][62].UnitNo, 504);
+
+  auto scratch = std::make_unique<ConfigModel>(*m);
+  const TCheckResult r = CheckVexaIni(*scratch, BuildVexaIni(*m), true, {dir.file("")});
+  std::vector<const TCheckProblem*> unread;
+  for (const auto& p : r.Problems)
+    if (p.Text.find("never read") != std::string::npos) unread.push_back(&p);
+  ASSERT_EQ(unread.size(), 4u) << (r.Problems.empty() ? "" : r.Problems.front().Text);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(unread[i]->Section, "DIO_" + std::to_string(501 + i));
+    EXPECT_NE(unread[i]->Text.find("(at most 500)"), std::string::npos) << unread[i]->Text;
+    EXPECT_EQ(unread[i]->Board, 3);
+    EXPECT_EQ(unread[i]->Line, 1);
+    EXPECT_EQ(unread[i]->Slot, 59 + i);
+    EXPECT_FALSE(unread[i]->OfComputer);
+  }
+}
