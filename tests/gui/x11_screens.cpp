@@ -1,9 +1,11 @@
-// VexaConfig on a real X server (run under xvfb-run): opens the sample configuration with the
-// simulator running on it and writes what the server shows of the main window, the online view
-// (answering, a silent unit, the link down) and the unit list into the build tree, with the check that their Japanese
-// texts are drawn in real glyphs.
+// VexaConfig on a real X server (run under xvfb-run): opens the sample configuration (with one
+// unit naming a model no reader knows) while the simulator runs the sample without DIO_2, and
+// writes what the server shows of the main window with its validation dock, the online view
+// (answering, an absent unit, a silent unit, the link down) and the unit list into the build
+// tree, with the check that their Japanese texts are drawn in real glyphs.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,6 +22,7 @@
 #include "config-tool/ui/onlineview.h"
 #include "config-tool/ui/seqvexaform.h"
 #include "config-tool/ui/stltoolform.h"
+#include "config-tool/ui/validationdock.h"
 #include "glyphs.h"
 #include "guidriver.h"
 #include "sim_link.h"
@@ -29,6 +32,26 @@ using vexaui::TMainForm;
 using vexaui::TOnlineView;
 
 namespace {
+
+// Replaces the first `from` after `section` in the file at `path` by `to` (an empty `from`:
+// the whole section goes); false when the file or the text is not there.
+bool EditIni(const QString& path, const QByteArray& section, const QByteArray& from, const QByteArray& to) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray ini = file.readAll();
+  file.close();
+  const qsizetype at = ini.indexOf(section);
+  if (at < 0) return false;
+  if (from.isEmpty()) {
+    const qsizetype next = ini.indexOf("\n[", at);
+    ini.remove(at, next < 0 ? ini.size() - at : next + 1 - at);
+  } else {
+    const qsizetype text = ini.indexOf(from, at);
+    if (text < 0) return false;
+    ini.replace(text, from.size(), to);
+  }
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size();
+}
 
 // The picture the X server holds of `w` (not a rendering of the widget by itself).
 QImage ServerPicture(QWidget* w) {
@@ -88,9 +111,20 @@ class TestX11Screens : public QObject {
   }
 
   void sampleOnRealDisplay() {
+    // The simulator runs the sample without DIO_2 (board 1, line 1): the unit is absent from the
+    // link the windows watch.
+    QTemporaryDir simFolder;
+    QVERIFY(simFolder.isValid());
+    const QString sample = QStringLiteral(VEXA_EXAMPLE_CONFIG_DIR);
+    for (const QString& name : QDir(sample).entryList({QStringLiteral("*.ini")}, QDir::Files))
+      QVERIFY(QFile::copy(sample + QLatin1Char('/') + name, simFolder.path() + QLatin1Char('/') + name));
+    QVERIFY(EditIni(simFolder.path() + QStringLiteral("/Vexa.ini"), "[DIO_2]", {}, {}));
+    QVERIFY(EditIni(simFolder.path() + QStringLiteral("/VexaSim.ini"), "[DIO_2]", {}, {}));
     guitest::SimLink link;
-    const QString started = link.Start();
+    const QString started = link.Start(simFolder.path());
     QVERIFY2(started.isEmpty(), qPrintable(started));
+    // The tool's copy names a model for DIO_3 that no reader knows: the validation dock lists it.
+    QVERIFY(EditIni(link.Folder() + QStringLiteral("/Vexa.ini"), "[DIO_3]", "Model=KVD08M", "Model=KVD99X"));
 
     vexacfg::ConfigModel model;
     TMainForm main(model);
@@ -100,8 +134,13 @@ class TestX11Screens : public QObject {
     main.OpenRecent(link.Folder());
     QVERIFY(main.Document());
     QVERIFY(QTest::qWaitForWindowExposed(main.StlToolForm()));
-    // The palette, a window of its own, lies over the main window's right strip.
-    SaveServerPicture(&main, QStringLiteral("x11-main-window"), {main.Document(), main.StlToolForm()});
+    // The palette, a window of its own, lies over the main window's right strip; the validation
+    // dock below the document lists DIO_3's model.
+    auto* validation = main.findChild<vexaui::TValidationDock*>(QStringLiteral("ValidationDock"));
+    QVERIFY(validation);
+    QTRY_VERIFY(validation->isVisible());
+    SaveServerPicture(&main, QStringLiteral("x11-main-window"), {main.Document(), main.StlToolForm(), validation});
+    validation->close();
 
     // The online view, once the user has started the lines and DIO_1 answers.
     auto* online = main.findChild<QAction*>(QStringLiteral("ViewOnline1"));
@@ -117,12 +156,15 @@ class TestX11Screens : public QObject {
                               QByteArray("answering"), 20000);
     SaveServerPicture(&main, QStringLiteral("x11-online-view"), {view, main.StlToolForm()});
 
-    // A unit that does not answer (as an absent one reads), then the link down: the simulator
-    // gone, its lines say so once and their units show trouble.
-    QCOMPARE(
-        link.Cmd({QStringLiteral("fault"), QStringLiteral("DIO_2"), QStringLiteral("silent"), QStringLiteral("on")}),
-        QString());
+    // DIO_2, absent from the link, does not answer; then DIO_3 stops answering; then the link
+    // down: the simulator gone, its lines say so once and their units show trouble.
     QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 0)->groups[1].number->property("OnlineState").toByteArray(),
+                              QByteArray("silent"), 5000);
+    SaveServerPicture(&main, QStringLiteral("x11-online-absent-unit"), {view, main.StlToolForm()});
+    QCOMPARE(
+        link.Cmd({QStringLiteral("fault"), QStringLiteral("DIO_3"), QStringLiteral("silent"), QStringLiteral("on")}),
+        QString());
+    QTRY_COMPARE_WITH_TIMEOUT(main.Document()->Frame(0, 1)->groups[4].number->property("OnlineState").toByteArray(),
                               QByteArray("silent"), 5000);
     SaveServerPicture(&main, QStringLiteral("x11-online-silent-unit"), {view, main.StlToolForm()});
     link.Kill();
