@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for this tree (installing only what is missing; `setup` does only
 # that), builds it and then runs the main job (`main`), every test (`test`), the serial stream
-# test at its full 256 KiB (`stream`, about five minutes), the test suite under ASan+UBSan
+# test at its full 256 KiB (`stream`, about nine minutes), the test suite under ASan+UBSan
 # (`sanitize`), the support, frame and unit tests under ThreadSanitizer (`tsan`), every fuzz
 # target for a number of seconds each (`fuzz [seconds]`, default 60), the benchmarks (`bench`)
 # or the named-semaphore kill storm for minutes (`soak [seconds]`, default 300), or the Windows
@@ -16,26 +16,32 @@ run_tests() {  # run_tests <dir>
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" -j "$(nproc)" --output-on-failure --timeout 300
 }
 
+# Line tables are all a failing test's backtrace needs (-g1); full debug information made about a
+# quarter of the build. Configure build/ by hand for a debugger.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
 case "${1:-}" in
   setup)
     setup
     ;;
   main)
     setup
-    build build
+    build build "${line_tables[@]}"
     exec tools/main-job.sh build
     ;;
   test)
     setup
-    build build
+    build build "${line_tables[@]}"
     run_tests build
     ;;
   stream)
-    # The serial stream at its full length, once: 256 KiB takes about five minutes.
+    # The serial stream at its full length, once: 256 KiB takes about nine minutes with the
+    # line's TimeOutTimes at 2, whose 200 ms acknowledge wait a thread stalled by the work CI runs
+    # beside it (the sanitizer stages) stays within.
     setup
     cmake -S . -B build -G Ninja >/dev/null
     cmake --build build -j "$(nproc)" --target sio_stream_tests
-    VEXA_SIO_STREAM_BYTES=262144 VEXA_TEST_TIME_LIMIT=1100 build/bin/sio_stream_tests
+    VEXA_SIO_STREAM_BYTES=262144 VEXA_SIO_STREAM_TIMEOUT_TIMES=2 VEXA_TEST_TIME_LIMIT=1500 build/bin/sio_stream_tests
     ;;
   sanitize)
     setup

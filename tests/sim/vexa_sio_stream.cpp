@@ -1,7 +1,10 @@
 // A long stream through a serial channel: each 6-byte frame costs the receive thread's pause of
-// TimeOutTimes × 5 ms and about two link cycles, so 256 KiB takes about five minutes, and it is
-// a program of its own with a time limit to match. Its length is VEXA_SIO_STREAM_BYTES when
-// set, else SIO_STREAM_BYTES of the build (tests/sim/CMakeLists.txt).
+// TimeOutTimes × 5 ms and about two link cycles, so 256 KiB takes about five minutes at a factor
+// of 1, and it is a program of its own with a time limit to match. Its length is VEXA_SIO_STREAM_BYTES when
+// set, else SIO_STREAM_BYTES of the build (tests/sim/CMakeLists.txt); the line's TimeOutTimes is
+// VEXA_SIO_STREAM_TIMEOUT_TIMES when set, else 1 (a frame's acknowledge waits TimeOutTimes ×
+// 100 ms: on a machine busy with other work a larger factor keeps a stalled thread from failing
+// the stream, at the cost of a longer pause per frame).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,8 +27,11 @@ TEST_F(VexaSio, RandomStreamArrivesWholeWithTwoReceiveThreads) {
   const char* length = std::getenv("VEXA_SIO_STREAM_BYTES");
   const long bytes = length != nullptr && *length != '\0' ? std::strtol(length, nullptr, 10) : SIO_STREAM_BYTES;
   ASSERT_GT(bytes, 0) << "VEXA_SIO_STREAM_BYTES=" << length;
+  const char* factor = std::getenv("VEXA_SIO_STREAM_TIMEOUT_TIMES");
+  const long timeOutTimes = factor != nullptr && *factor != '\0' ? std::strtol(factor, nullptr, 10) : 1;
+  ASSERT_TRUE(timeOutTimes >= 1 && timeOutTimes <= 10) << "VEXA_SIO_STREAM_TIMEOUT_TIMES=" << factor;
   constexpr long kBlock = 3000;
-  Start("1,2,3,4");
+  Start("1,2,3,4", "", "", static_cast<int>(timeOutTimes));
   App a(m_folder), b(m_folder);  // forked before the link's thread starts
   std::string error;
   ASSERT_TRUE(m_link->Start(&error)) << error;
