@@ -27,8 +27,11 @@ uint32_t ThrdCtrl::WaitEnd() { return m_thread.Join(); }
 
 void ThrdCtrl::Stop(bool wait) {
   if (!m_thread.Held()) return;
-  if (!Ended() && m_suspended == 0) {
+  if (m_suspended == 0) {
     m_stopRequest.store(1, std::memory_order_release);
+    // Joined also when its loop has already said it ended: the thread still runs the code after
+    // the loop (a last log line reading its parameter, its return), so what it reads may be
+    // freed, or its library unloaded, only once it has returned.
     if (wait) WaitEnd();
   }
   m_threadId = 0;

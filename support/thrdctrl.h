@@ -26,7 +26,8 @@ class ThrdCtrl {
   // Waits for the thread's end and returns its exit code (0xFFFFFFFF when there is no thread
   // or it was never resumed).
   uint32_t WaitEnd();
-  // Asks a running thread to stop (and waits for it when `wait`), then lets go of it.
+  // Asks a running thread to stop (and waits for it to return when `wait`, also after its loop
+  // has called SetEnded), then lets go of it.
   void Stop(bool wait);
 
   bool StopRequested() const { return m_stopRequest.load(std::memory_order_acquire) != 0; }
